@@ -1,0 +1,43 @@
+# make play: installs what is missing, builds, plays.  make test: installs, builds, runs every test.
+BUILD      ?= build
+BUILD_SAN  ?= build-sanitize
+JOBS       ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build build-sanitize play test test-fast bench format clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DTOVRIN_WERROR=ON $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+build-sanitize: deps
+	@cmake -S . -B $(BUILD_SAN) -G Ninja -DTOVRIN_WERROR=ON -DTOVRIN_SANITIZE=ON -DTOVRIN_BENCH=OFF \
+	    -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD_SAN) -j $(JOBS)
+
+play: build
+	@./$(BUILD)/tovrin
+
+# Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: build build-sanitize
+	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --test-dir $(BUILD_SAN) -j $(JOBS) --output-on-failure
+
+# The normal build's tests only.
+test-fast: build
+	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+bench: build
+	@./$(BUILD)/tovrin_bench
+
+format:
+	@clang-format -i $$(git ls-files '*.h' '*.cpp')
+
+clean:
+	@rm -rf $(BUILD) $(BUILD_SAN)

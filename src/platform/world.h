@@ -1,0 +1,185 @@
+// The world: every object of the scene, the clocks, the frame loop and the services the game reaches.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/random.h"
+#include "platform/routine.h"
+#include "platform/time.h"
+
+namespace engine {
+
+class Behaviour;
+class Camera;
+class Physics2D;
+class Input;
+class AudioSystem;
+class UISystem;
+class TweenSystem;
+
+/// What draws a frame. The world calls it in the draw phase; without one nothing is drawn.
+class IFrameRenderer {
+public:
+    virtual ~IFrameRenderer() = default;
+    /// Draws the world as it stands.
+    virtual void DrawFrame(World& world) = 0;
+};
+
+/// The screen the game is shown on, in pixels.
+struct Screen {
+    int width = 1080;  ///< width in pixels
+    int height = 1920; ///< height in pixels
+};
+
+/// One scene and everything that runs it. Single-threaded and deterministic: the same seed and the same input
+/// give the same frames. Objects made before Begin() form the loaded scene: they are woken together at
+/// Begin(), in the order they were made; objects made later are woken as they are made.
+class World {
+public:
+    /// A world with this seed for its random numbers.
+    explicit World(std::uint64_t seed = 1);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- objects ------------------------------------------------------------------------------------
+
+    /// Makes a shown object, under `parent` when given (keeping local placement zero).
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    /// Makes the root of a template: a tree that never takes part in the scene and is only copied.
+    /// Its own flag is shown, so copies are shown; give the copy's flag a value before copying if needed.
+    GameObject* CreateTemplate(std::string name);
+    /// Copies an object tree as it is now. References inside the tree point into the copy; others stay.
+    /// With a parent the copy goes under it, keeping its world placement when worldPositionStays.
+    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr, bool worldPositionStays = true);
+    /// Copies a tree and places the copy's root at a world position and rotation.
+    GameObject* Instantiate(const GameObject& original, Vector3 position, float rotation, GameObject* parent = nullptr);
+    /// Destroys an object and its children: they stop taking part at once and are freed at the end of the frame.
+    void Destroy(GameObject* object);
+    /// Destroys the object of a component.
+    void Destroy(Component* component);
+
+    /// The first shown object with this tag, in creation order, or null.
+    GameObject* FindWithTag(const std::string& tag) const;
+    /// Every shown object with this tag, in creation order.
+    std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
+    /// The first shown object with this name, in creation order, or null.
+    GameObject* Find(const std::string& name) const;
+    /// Every object not yet destroyed, in creation order (templates included).
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    // --- the frame ----------------------------------------------------------------------------------
+
+    /// Wakes the loaded scene (Awake and OnEnable of every active behaviour, in creation order).
+    /// Step() calls it on the first frame when it has not run.
+    void Begin();
+    /// True once Begin() has run.
+    bool begun() const { return begun_; }
+    /// Runs one frame of `realSeconds` of unscaled time.
+    void Step(float realSeconds);
+    /// The clocks.
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+
+    // --- services -----------------------------------------------------------------------------------
+
+    /// The random numbers of this world.
+    Random& random() { return random_; }
+    /// The log of this world.
+    Log& log() { return log_; }
+    /// 2D collision queries and trigger contacts.
+    Physics2D& physics() { return *physics_; }
+    /// Pointer and keyboard state of the current frame.
+    Input& input() { return *input_; }
+    /// Audio sources, the listener volume and the mixer's clock.
+    AudioSystem& audio() { return *audio_; }
+    /// Canvases, the UI raycast and the pointer events of UI elements.
+    UISystem& ui() { return *ui_; }
+    /// Running scale tweens.
+    TweenSystem& tweens() { return *tweens_; }
+
+    /// The screen size in pixels.
+    const Screen& screen() const { return screen_; }
+    /// Sets the screen size in pixels.
+    void SetScreen(Screen s) { screen_ = s; }
+    /// The first enabled camera on a shown object tagged "MainCamera", or null.
+    Camera* mainCamera() const;
+    /// Every camera component, in creation order.
+    const std::vector<Camera*>& cameras() const { return cameras_; }
+
+    /// Sets what draws each frame (null: nothing is drawn).
+    void SetFrameRenderer(IFrameRenderer* r) { renderer_ = r; }
+
+    /// Asks the application to quit; the runner ends after this frame.
+    void Quit() { quitRequested_ = true; }
+    /// True once Quit() has been called.
+    bool quitRequested() const { return quitRequested_; }
+    /// Opens a URL through the handler set by the backend; without one the URL is logged.
+    void OpenURL(const std::string& url);
+    /// Sets how URLs are opened.
+    void SetUrlHandler(std::function<void(const std::string&)> h) { urlHandler_ = std::move(h); }
+
+    // --- used by components -------------------------------------------------------------------------
+
+    /// Registers a behaviour for the frame callbacks (done by Behaviour itself).
+    void RegisterBehaviour(Behaviour* b);
+    /// Queues a behaviour's Start for the next start point.
+    void QueueStart(Behaviour* b);
+    /// Registers a camera (done by Camera itself).
+    void RegisterCamera(Camera* c);
+    /// Removes a camera.
+    void UnregisterCamera(Camera* c);
+    /// Starts a routine for a behaviour (see Behaviour::StartCoroutine).
+    std::uint64_t StartRoutine(Behaviour* owner, Routine routine);
+    /// Ends one routine.
+    void StopRoutine(std::uint64_t id);
+    /// Ends every routine of a behaviour.
+    void StopRoutines(const Behaviour* owner);
+    /// Number of routines waiting to be resumed.
+    int routineCount() const;
+
+private:
+    struct RoutineSlot;
+
+    GameObject* NewObject(std::string name);
+    GameObject* CopyTree(const GameObject& src, std::vector<std::pair<const void*, void*>>& map);
+    void DestroyTree(GameObject* o);
+    void RunStarts();
+    void RunFixedStep();
+    void ResumeRoutines(bool endOfFrame);
+    bool Resume(RoutineSlot& slot);
+    void Arm(RoutineSlot& slot);
+    void FreeDestroyed();
+
+    Time time_;
+    Random random_;
+    Log log_;
+    Screen screen_;
+    std::unique_ptr<Physics2D> physics_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<UISystem> ui_;
+    std::unique_ptr<TweenSystem> tweens_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> destroyedThisFrame_;
+    std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> pendingStarts_;
+    std::vector<Camera*> cameras_;
+    std::vector<std::unique_ptr<RoutineSlot>> routines_;
+    std::uint64_t nextRoutineId_ = 0;
+    std::uint64_t eofPhase_ = 0;
+    double fixedAccumulator_ = 0;
+    bool begun_ = false;
+    bool quitRequested_ = false;
+    IFrameRenderer* renderer_ = nullptr;
+    std::function<void(const std::string&)> urlHandler_;
+};
+
+} // namespace engine
