@@ -1,0 +1,7 @@
+#include "platform/audio.h"
+
+namespace engine {
+
+void AudioSystem::Advance(float) {}
+
+} // namespace engine

@@ -1,0 +1,7 @@
+#include "platform/tween.h"
+
+namespace engine {
+
+void TweenSystem::Update(float) {}
+
+} // namespace engine

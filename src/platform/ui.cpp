@@ -1,0 +1,7 @@
+#include "platform/ui.h"
+
+namespace engine {
+
+void UISystem::ProcessPointer() {}
+
+} // namespace engine
