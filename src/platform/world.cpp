@@ -35,7 +35,13 @@ struct World::RoutineSlot {
 World::World(std::uint64_t seed)
     : random_(seed), physics_(std::make_unique<Physics2D>(*this)), input_(std::make_unique<Input>()),
       audio_(std::make_unique<AudioSystem>(*this)), ui_(std::make_unique<UISystem>(*this)),
-      tweens_(std::make_unique<TweenSystem>(*this)) {}
+      tweens_(std::make_unique<TweenSystem>(*this)), saveStore_(std::make_unique<SaveStore>("", &log_)),
+      prefs_(std::make_unique<PlayerPrefs>("", &log_)) {}
+
+void World::OpenStores(const std::filesystem::path& folder) {
+    saveStore_ = std::make_unique<SaveStore>(folder / "save.txt", &log_);
+    prefs_ = std::make_unique<PlayerPrefs>(folder / "prefs.txt", &log_);
+}
 
 World::~World() {
     for (auto& r : routines_)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/object.h"
 #include "platform/random.h"
 #include "platform/routine.h"
+#include "platform/store.h"
 #include "platform/time.h"
 
 namespace engine {
@@ -103,6 +105,12 @@ public:
     UISystem& ui() { return *ui_; }
     /// Running scale tweens.
     TweenSystem& tweens() { return *tweens_; }
+    /// The typed save store (in memory until OpenStores).
+    SaveStore& saveStore() { return *saveStore_; }
+    /// The integer preferences store (in memory until OpenStores).
+    PlayerPrefs& prefs() { return *prefs_; }
+    /// Keeps both stores as files in this folder ("save.txt", "prefs.txt"), reading what is there.
+    void OpenStores(const std::filesystem::path& folder);
 
     /// The screen size in pixels.
     const Screen& screen() const { return screen_; }
@@ -166,6 +174,8 @@ private:
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<UISystem> ui_;
     std::unique_ptr<TweenSystem> tweens_;
+    std::unique_ptr<SaveStore> saveStore_;
+    std::unique_ptr<PlayerPrefs> prefs_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> destroyedThisFrame_;
