@@ -1,0 +1,96 @@
+// Bricks: grid cells with a hit count that balls knock down.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/event.h"
+#include "platform/math.h"
+
+namespace engine {
+class SpriteRenderer;
+class TextMesh;
+} // namespace engine
+
+namespace Kelvaro::Tovrin {
+
+class Ball;
+class IHitableByBall;
+
+/// The handler type of a brick's destroyed event: it receives the destroyed brick.
+using OnDestroyedEventHandler = std::function<void(IHitableByBall* sender)>;
+
+/// What a ball can hit.
+class IHitableByBall {
+public:
+    virtual ~IHitableByBall() = default;
+    /// Adds a handler to the destroyed event; returns its id.
+    virtual engine::HandlerId AddOnDestroyedByBall(OnDestroyedEventHandler handler) = 0;
+    /// Removes a handler from the destroyed event.
+    virtual void RemoveOnDestroyedByBall(engine::HandlerId id) = 0;
+    /// One hit by a ball.
+    virtual void BallHit(Ball* ball) = 0;
+};
+
+/// The brick shapes; each is a brick template of the scene.
+enum class CellType { Square = 0, Triangle0 = 1, Triangle90 = 2, Triangle180 = 3, Triangle270 = 4 };
+
+/// A brick: a coloured shape with a bird on it and its remaining hit count as a label.
+class Cell : public engine::Script<Cell>, public IHitableByBall {
+public:
+    /// The coloured shape; its colour shows the count.
+    engine::SpriteRenderer* spriteSquareRenderer = nullptr;
+    /// Holds the bird's normal sprite.
+    engine::SpriteRenderer* spriteBird = nullptr;
+    /// Holds the bird's hit sprite; its transform is squashed with the shape.
+    engine::SpriteRenderer* spriteHitBird = nullptr;
+    /// The object whose sprite renderer shows the bird.
+    engine::GameObject* spriteBirdHolder = nullptr;
+    /// The count label (hidden in the template, shown 0.4 s after the brick appears).
+    engine::TextMesh* number = nullptr;
+    /// Local scale of the shape's transform when the brick was created.
+    engine::Vector3 startScale;
+    /// Local scale of the hit-bird transform when the brick was created.
+    engine::Vector3 startScaleBird;
+    /// The sprite renderer of the bird holder, found when the brick is created.
+    engine::SpriteRenderer* changeSprite = nullptr;
+    /// Raised when the count reaches 0, just before the brick destroys itself.
+    engine::Event<IHitableByBall*> OnDestroyedByBall;
+    /// Remaining hits.
+    int _count = 0;
+    /// Hit counts per colour step, given by SetColors.
+    int colorStep = 0;
+    /// The colour gradient, given by SetColors.
+    std::vector<engine::Color> colors;
+
+    /// The remaining hits.
+    int Count() const { return _count; }
+    /// Sets the remaining hits and shows them.
+    void SetCountValue(int value);
+    /// The shape's colour.
+    engine::Color Color() const;
+    /// Sets the shape's colour.
+    void SetColor(engine::Color c);
+    /// Shows a count on the label; `_count` is not changed.
+    void SetCount(int count);
+    /// Stores the gradient and colours the shape by the current count.
+    void SetColors(const std::vector<engine::Color>& colors, int colorStep);
+    /// The colour of a count on the gradient.
+    engine::Color GetColorFromCount(int count) const;
+
+    engine::HandlerId AddOnDestroyedByBall(OnDestroyedEventHandler handler) override;
+    void RemoveOnDestroyedByBall(engine::HandlerId id) override;
+    void BallHit(Ball* ball) override;
+
+    /// The squash of a hit: shrink by `amplitude` over half of `time`, grow back over the other half.
+    engine::Routine DOPunchScaleCoroutine(float amplitude, float time);
+    /// Shows the count label after 0.4 s of game time.
+    engine::Routine ActivateCountCoroutine();
+
+    void Awake() override;
+    void OnEnable() override;
+    void VisitRefs(engine::RefVisitor& v) override;
+};
+
+} // namespace Kelvaro::Tovrin

@@ -1,0 +1,226 @@
+// The game's hub: start-up, the turn loop and the loss, rows and the moving grid, the play-field layout and
+// the screen flow driven by the buttons.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/math.h"
+
+namespace engine {
+class AudioSource;
+class BoxCollider2D;
+class Camera;
+struct AudioClip;
+} // namespace engine
+
+class Hero;
+class AudioManager;
+class Interstitial;
+
+namespace Kelvaro::Tovrin {
+
+class Cell;
+class IHitableByBall;
+class AddBall;
+class AddCoin;
+class UIManager;
+class InputManager;
+class Player;
+
+/// Runs the brick breaker: prepares the play field once, starts games, drives the turns, raises the difficulty,
+/// detects the loss and ends the game. It owns the grid list `cells` and the turn counter `nTurn` (the score).
+class GameManager : public engine::Script<GameManager> {
+public:
+    // --- rule settings (the scene may give other values) ---------------------------------------------
+    /// Ball speed handed to the launcher.
+    float speed = 10;
+    /// Seconds between two balls of one volley.
+    float spawnFrequency = 0.25f;
+    /// Rows the play field is laid out for.
+    int numberOfRow = 8;
+    /// Cells per generated row; also fixes the cell size.
+    int numberOfColumn = 7;
+    /// Period, in turns, of the raise of the maximum brick count.
+    int nTurnToUpgradeMaxCellCount = 1;
+    /// Added to the maximum brick count at each such turn.
+    int upgradeMaxCellCount = 2;
+    /// Period, in turns, of the raise of the minimum brick count.
+    int nTurnToUpgradeMinCellCount = 4;
+    /// Added to the minimum brick count at each such turn.
+    int upgradeMinCellCount = 1;
+    /// Minimum brick count at the start of a game.
+    int startMinCellCount = 1;
+    /// Maximum brick count at the start of a game.
+    int startMaxCellCount = 2;
+    /// The brick colour gradient.
+    std::vector<engine::Color> cellColors;
+    /// Hit counts per colour step.
+    int colorStep = 10;
+    /// Game overs per interstitial ad.
+    int numberOfPlayToShowInterstitial = 2;
+    /// Weight of a brick for a generated cell.
+    float brickProbability = 0.3f;
+    /// Weight of a pick-up for a generated cell.
+    float powerUpProbability = 0.1f;
+    /// Weight of an empty cell for a generated cell.
+    float emptyProbabilty = 0.2f;
+    /// Chance that a pick-up gives a ball rather than a coin.
+    float addBallProbability = 0.75f;
+    /// Brick templates to copy.
+    std::vector<Cell*> brickPrefabs;
+    /// Weight of each brick template; same length as brickPrefabs.
+    std::vector<float> brickProbabilities;
+
+    // --- scene references ----------------------------------------------------------------------------
+    /// Template of the extra-ball pick-up.
+    AddBall* addBallPrefab = nullptr;
+    /// Template of the coin pick-up.
+    AddCoin* addCoinPrefab = nullptr;
+    /// The four walls; the bottom one is tagged "Floor".
+    engine::BoxCollider2D* leftWall = nullptr;
+    engine::BoxCollider2D* rightWall = nullptr;
+    engine::BoxCollider2D* bottomWall = nullptr;
+    engine::BoxCollider2D* topWall = nullptr;
+    /// The play-field background.
+    engine::GameObject* background = nullptr;
+    /// The screens and HUD.
+    UIManager* uiManager = nullptr;
+    /// The aim input.
+    InputManager* inputManager = nullptr;
+    /// The interstitial ads.
+    ::Interstitial* interstitial = nullptr;
+    /// The ball launcher.
+    Player* player = nullptr;
+    /// The hero of the scene.
+    ::Hero* heroPrefab = nullptr;
+    /// Template with a particle system, copied where a brick is destroyed.
+    engine::GameObject* explodeParticle = nullptr;
+    /// The sound manager.
+    ::AudioManager* audioManager = nullptr;
+    /// The source the game-over clip plays on.
+    engine::AudioSource* source = nullptr;
+    /// The clip played when the game is lost.
+    std::shared_ptr<const engine::AudioClip> gameOver;
+    /// The two hero cameras whose sizes the layout sets.
+    engine::Camera* hero1Camera = nullptr;
+    engine::Camera* hero2Camera = nullptr;
+    /// The store page of the game opened by the rate button.
+    std::string rateUrl = "market://details?id=com.kelvaro.tovrin";
+
+    // --- state while running -------------------------------------------------------------------------
+    /// Visible world rectangle of the main camera.
+    engine::Rect screenRect;
+    /// Cell size in world units.
+    float stepX = 0;
+    /// Sum of brickProbabilities.
+    float maxCellProbability = 0;
+    /// brickProbability + powerUpProbability + emptyProbabilty.
+    float maxSpawnProbability = 0;
+    /// Every brick and pick-up standing in the grid, in creation order.
+    std::vector<engine::GameObject*> cells;
+    /// The "Grid" object that holds the grid contents.
+    engine::GameObject* gridContainer = nullptr;
+    /// Floor line of the play field.
+    engine::Vector3 bottomLimit;
+    /// Start position of the launcher.
+    engine::Vector3 playerBottomLimit;
+    /// Layout factors chosen by screen shape.
+    float gridYvariable = 0;
+    float gridXvariable = 0;
+    /// Number of the current turn: the score.
+    int nTurn = 0;
+    /// Extra-ball pick-ups collected since the last turn began.
+    int ballToAddCount = 0;
+    /// Inclusive range of the hit count of new bricks.
+    int currentMinCellCount = 0;
+    int currentMaxCellCount = 0;
+
+    // --- game flow and turn loop ---------------------------------------------------------------------
+    /// Begins a game.
+    void StartGame();
+    /// Shows the turn number and starts the turn routine.
+    void NextTurn();
+    /// The turn routine: new row, grid move, difficulty, loss test, then the launcher's turn or game over.
+    engine::Routine NextTurnCoroutine();
+    /// Raises the brick count range for the current turn.
+    void UpgradeDifficulty();
+    /// True when the lowest brick has reached the floor.
+    bool CheckLoose();
+    /// Handler of the launcher's TurnEnded action.
+    void OnTurnEnded();
+    /// Ends the game.
+    void GameOver();
+    /// Clears the grid and records the best score.
+    void DestroyCells();
+    /// Shows or hides the hero's object.
+    void DisplayHero(bool isShown);
+    /// Shows or hides the launcher's object.
+    void DisplayPlayer(bool isShown);
+    /// Invokes `action` after `seconds` of game time.
+    void Wait(float seconds, std::function<void()> action);
+    /// The routine of Wait.
+    engine::Routine _wait(float time, std::function<void()> callback);
+
+    // --- rows and grid -------------------------------------------------------------------------------
+    /// Cell size, container, list, weight sums.
+    void SetUpGrid();
+    /// Generates one row at y = 0.
+    void CreateLine();
+    /// Creates one brick.
+    void CreateBrick(int x, int y);
+    /// Creates one pick-up.
+    void CreatePowerUp(int x, int y);
+    /// The local position of a grid cell.
+    engine::Vector3 GetPositionFromModel(int x, int y) const;
+    /// Starts the move of every grid object down by one cell.
+    void MoveGrid();
+    /// A brick was destroyed by a ball.
+    void Cell_OnDestroyedByBall(IHitableByBall* sender);
+    /// A ball collected an extra-ball pick-up.
+    void AddBall_OnCollision(AddBall* sender);
+    /// An extra-ball pick-up reached the floor.
+    void AddBall_OnCollisionFloor(AddBall* sender);
+    /// A ball collected a coin pick-up.
+    void AddCoin_OnCollision(AddCoin* sender);
+    /// A coin pick-up reached the floor.
+    void AddCoin_OnCollisionFloor(AddCoin* sender);
+
+    // --- play-field layout ---------------------------------------------------------------------------
+    /// Places walls, background, grid container, floor line and the labels for the screen's shape.
+    void SetUpLevelBounds();
+    /// Scales and configures the launcher and its preview dots.
+    void SetUpPlayer();
+    /// Puts the launcher back at its start with one ball.
+    void StartPlayer();
+    /// Shows the hero and puts it back at its start.
+    void StartHero();
+
+    // --- screen flow ---------------------------------------------------------------------------------
+    /// Adds one handler to each button action of the UI manager.
+    void SubscribeToUIManager();
+    /// Counts game overs and shows an interstitial after every few.
+    void ShowAds();
+    void OnPlayButtonClicked();
+    void OnPauseButtonClicked();
+    void OnResumeButtonClicked();
+    void OnWatchAdButtonClicked();
+    void OnRateButtonClicked();
+    void OnMainMenuButtonClicked();
+    void OnReplayButtonClicked();
+    void OnMuteButtonClicked();
+    void OnMuteMusicButtonClicked();
+    void OnExitButtonClicked();
+    void OnShopButtonClicked();
+    void OnShopCloseButtonClicked();
+
+    /// The turn routine running now, or 0.
+    engine::RoutineId turnRoutine = 0;
+
+    void Start() override;
+    void VisitRefs(engine::RefVisitor& v) override;
+};
+
+} // namespace Kelvaro::Tovrin

@@ -1,0 +1,62 @@
+// Saved progress: the coin balance and the best score, kept in the save store.
+#pragma once
+
+#include <string>
+
+namespace engine {
+class SaveStore;
+class PlayerPrefs;
+class World;
+} // namespace engine
+
+namespace Kelvaro::Tovrin {
+
+/// The coin and best-score bookkeeping. Its state is static, like the stores it reads; `Bind` points it at
+/// the stores of the running world (the scene does it when it is built) and zeroes the amounts.
+class Utils {
+public:
+    /// The preferences store key of an older coin balance.
+    static inline const std::string PLAYER_PREFS_COIN = "COINS";
+    /// The preferences store key of an older best score.
+    static inline const std::string PLAYER_PREFS_BEST_SCORE = "BEST_SCORE";
+    /// The save store key of the coin balance.
+    static inline const std::string COINS = "COINS";
+    /// The save store key of the best score.
+    static inline const std::string BEST_SCORE = "BEST_SCORE";
+
+    /// Working value of the balance.
+    static inline int coins = 0;
+    /// Balance before the last change: where the coin counter starts.
+    static inline int PreviousCoinsAmount = 0;
+    /// Balance after the last change: where the coin counter ends.
+    static inline int CurrentCoinsAmount = 0;
+
+    /// Uses the stores of this world from now on and zeroes the amounts.
+    static void Bind(engine::World& world);
+    /// Uses these stores from now on and zeroes the amounts.
+    static void Bind(engine::SaveStore& save, engine::PlayerPrefs& prefs);
+
+    /// The balance (moving an older balance over from the preferences store once).
+    static int GetCoins();
+    /// Adds coins to the balance.
+    static void AddCoins(int add);
+    /// Takes coins from the balance; callers check the balance first.
+    static void SubtractCoins(int subtract);
+    /// Brings both amounts to the stored balance, so the first display does not count.
+    static void InitializeCoinsOnStart();
+    /// The best score (moving an older one over from the preferences store once).
+    static int GetBestScore();
+    /// Records a score when it beats the best.
+    static void SetBestScore(int score);
+
+    /// The bound save store.
+    static engine::SaveStore& save();
+    /// The bound preferences store.
+    static engine::PlayerPrefs& prefs();
+
+private:
+    static inline engine::SaveStore* save_ = nullptr;
+    static inline engine::PlayerPrefs* prefs_ = nullptr;
+};
+
+} // namespace Kelvaro::Tovrin

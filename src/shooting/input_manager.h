@@ -1,0 +1,61 @@
+// Aim input: press, drag and release of the pointer turned into aiming, with the aim line.
+#pragma once
+
+#include "platform/behaviour.h"
+#include "platform/event.h"
+#include "platform/math.h"
+
+namespace engine {
+class LineRenderer;
+}
+
+namespace Kelvaro::Tovrin {
+
+class Player;
+
+/// Reads the primary pointer every frame. While it is held it draws the aim line from the launcher to the first
+/// wall or brick a ball would touch and on along the reflection; it publishes the aim through three events.
+/// A pointer over the UI does not aim.
+class InputManager : public engine::Script<InputManager> {
+public:
+    /// The launcher: the start of every aim, and the preview operations.
+    Player* player = nullptr;
+    /// The aim line on this object.
+    engine::LineRenderer* lineRenderer = nullptr;
+    /// The layers the aim casts see.
+    std::uint32_t layerMask = 1u << 31;
+    /// Casts per frame: the number of segments of the line.
+    int numberOfReflections = 0;
+    /// Length of the first cast.
+    float maxLength = 0;
+    /// Length of every cast after the first contact.
+    float secondReflectionLength = 0;
+    /// The first contact point of the latest aim (z = 0).
+    engine::Vector3 firstRayHitPoint;
+    /// From the launcher to firstRayHitPoint (z = 0).
+    engine::Vector3 firstRayDirection;
+    /// From firstRayHitPoint to the second contact point, or to the end of the second cast.
+    engine::Vector3 reflectedRayDirection;
+
+    /// Raised on the frame of a press not over the UI, with firstRayHitPoint as the latest aim left it.
+    static inline engine::Event<engine::Vector3> OnSwipeStarted;
+    /// Raised every frame the pointer is held, not over the UI: firstRayDirection, reflectedRayDirection,
+    /// firstRayHitPoint.
+    static inline engine::Event<engine::Vector3, engine::Vector3, engine::Vector3> OnSwipe;
+    /// Raised on the frame of a release not over the UI, with the vector from the launcher to the pointer.
+    static inline engine::Event<engine::Vector3> OnSwipeEnded;
+
+    /// Radius of the aim casts: the size of a ball's own look-ahead cast.
+    static constexpr float kCastRadius = 0.08f;
+
+    /// True when the pointer is over a UI element.
+    bool IsPointerOverUIObject() const;
+    /// Disables the aim line.
+    void TurnOffLineRenderer();
+
+    void Awake() override;
+    void Update() override;
+    void VisitRefs(engine::RefVisitor& v) override;
+};
+
+} // namespace Kelvaro::Tovrin

@@ -1,0 +1,177 @@
+// The ball launcher: owns the stock of balls, fires a volley per turn and counts the balls back.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/event.h"
+#include "platform/math.h"
+
+namespace engine {
+class SpriteRenderer;
+class TextMesh;
+} // namespace engine
+
+class ShopManager;
+class Rewarded;
+class Hero;
+
+namespace Kelvaro::Tovrin {
+
+class Ball;
+
+/// The launcher at the bottom of the play field. When the game manager hands it the turn it listens to the aim
+/// input, lets the trajectory preview follow the aim, and on a release at an allowed angle fires its whole stock,
+/// one ball every SpawnFrequency seconds along the same direction. The first ball back decides where it stands
+/// next; when the last one is back it raises TurnEnded.
+class Player : public engine::Script<Player> {
+public:
+    // --- scene references ----------------------------------------------------------------------------
+    /// Source of the equipped ball skin and hero indices.
+    ::ShopManager* shopManager = nullptr;
+    /// The rewarded-ad flow: its two ball-reward buttons and its flags.
+    ::Rewarded* rewarded = nullptr;
+    /// The hero of the scene.
+    ::Hero* heroPrefab = nullptr;
+    /// Parent of the look of the equipped hero.
+    engine::GameObject* heroContainer = nullptr;
+    /// One hero look per hero of the shop, in shop order (templates).
+    std::vector<engine::GameObject*> allHeroesPrefabs;
+    /// Copied for every ball of the stock.
+    Ball* ballPrefab = nullptr;
+    /// Shows the equipped ball skin on the launcher while it holds its balls.
+    engine::GameObject* ballsSkinContainer = nullptr;
+    /// One ball skin per skin of the shop, in shop order (templates).
+    std::vector<engine::GameObject*> allBallsSkin;
+    /// The count of balls still to fire, as "x" and the number.
+    engine::TextMesh* nRemainingBalls = nullptr;
+    /// The launcher's own sprite.
+    engine::SpriteRenderer* spriteRenderer = nullptr;
+    /// Margin of the allowed aim, in degrees.
+    float offsetRotation = 10;
+
+    // --- trajectory preview --------------------------------------------------------------------------
+    /// One dot: a sprite renderer, tagged "Dot" (a template).
+    engine::GameObject* dotPrefab = nullptr;
+    /// Dots on the first segment.
+    int numberOfDots = 10;
+    /// Dots on the reflected segment.
+    int numberOfReflectedDots = 4;
+    /// Dot colour for an allowed aim.
+    engine::Color defaultColor = engine::Color::White();
+    /// Dot colour for a refused aim or a pointer over the UI.
+    engine::Color warningColor{1, 0, 0, 1};
+    /// The shown objects tagged "Dot" at the last refresh.
+    std::vector<engine::GameObject*> dots;
+    /// The shown objects tagged "ReflectedDot" at the last refresh.
+    std::vector<engine::GameObject*> reflectedDots;
+    /// The dots of the first segment, in placement order.
+    std::vector<engine::GameObject*> trajectoryDots;
+    /// The dots of the reflected segment, in placement order.
+    std::vector<engine::GameObject*> reflectedTrajectoryDots;
+
+    // --- values given by the layout ------------------------------------------------------------------
+    /// Speed given to every ball at launch.
+    float Speed = 0;
+    /// Seconds between two balls of a volley.
+    float SpawnFrequency = 0;
+    /// Factor on the scale of every new ball and preview dot (the cell size).
+    float BallScale = 1;
+    /// World position of the count text at set-up.
+    engine::Vector3 countStartPosition;
+
+    // --- state ---------------------------------------------------------------------------------------
+    /// The stock, in creation order; the volley fires them in this order.
+    std::vector<Ball*> balls;
+    /// Balls of the current volley that have reached the floor.
+    int stopedBallsCount = 0;
+    /// Size of the stock just before the last rewarded balls were added.
+    int savedBallsCount = 0;
+    /// The 50 rewarded balls of this game have been taken out of the stock.
+    bool is50ballsDestroyedOnce = false;
+    /// World position of the count text when the last volley was released.
+    engine::Vector3 countOldPosition;
+    /// Raised when every ball of a volley is back.
+    engine::Event<> TurnEnded;
+    /// The volley routine running now, or 0.
+    engine::RoutineId volleyRoutine = 0;
+
+    /// The equipped ball skin, read afresh from the shop.
+    int equippedBallIndex() const;
+    /// The equipped hero, read afresh from the shop.
+    int equippedHeroIndex() const;
+    /// True when every ball of the volley is back.
+    bool AllBallsStoped() const { return stopedBallsCount == static_cast<int>(balls.size()); }
+    /// The 10-ball reward was granted in this game.
+    bool is10BallsRewarded() const;
+    /// The 50-ball reward was granted in this game.
+    bool is50BallsRewarded() const;
+
+    // --- the turn of balls ---------------------------------------------------------------------------
+    /// A new stock of one ball, the skin shown, the reward buttons reset.
+    void SetUpBalls();
+    /// One more ball in the stock.
+    void AddBall();
+    /// 10 or 50 more balls.
+    void AddRewardBalls(int rewardBallsAmount);
+    /// Takes the rewarded balls back out of the stock (and destroys them).
+    void DestroyRewardedBalls();
+    /// The launcher takes the turn.
+    void StartTurn();
+    /// Attaches the three aim handlers.
+    void SubscribeToInputManager();
+    /// Detaches them.
+    void UnsubscribeToInputManager();
+    /// Release: fire a volley, or refuse too flat an aim.
+    void EndFiring(engine::Vector3 movement);
+    /// The volley.
+    engine::Routine SpawnBallsCoroutine(engine::Vector3 movement);
+    /// A ball is back.
+    void OnBallHitFloor(Ball* ball);
+    /// Raises TurnEnded.
+    void EndTurn();
+    /// Destroys the stock, the skin look and the hero look.
+    void DestroyBalls();
+    /// Shows the equipped skin on the launcher.
+    void EquipBallSkinByIndex();
+    /// Shows the equipped hero's look.
+    void EquipHeroByIndex();
+    /// Count text = "x" + count.
+    void SetNRemainingBalls(int count);
+    /// Shows or hides the count text.
+    void DisplayNRemainingBalls(bool isShown);
+    /// Enables or disables the launcher's own sprite.
+    void DisplayPlayer(bool isShown);
+    /// Shows or hides the skin container.
+    void DisplayPlayerSkin(bool isShown);
+    /// Invokes `action` after `seconds` of game time.
+    void Wait(float seconds, std::function<void()> action);
+    /// The routine of Wait.
+    engine::Routine _wait(float time, std::function<void()> callback);
+
+    // --- trajectory preview --------------------------------------------------------------------------
+    /// Creates the first-segment dots.
+    void SetUpTrajectoryDots();
+    /// Creates the reflected-segment dots.
+    void SetUpReflectedTrajectoryDots();
+    /// Press: shows all dots at their starting points.
+    void StartFiring(engine::Vector3 firstRayHitPoint);
+    /// Drag: colours and places all dots.
+    void Fire(engine::Vector3 movement, engine::Vector3 reflectedRayDirection, engine::Vector3 firstRayHitPoint);
+    /// Places the first-segment dots.
+    void SetTrajectoryPoints(engine::Vector3 posStart, engine::Vector2 direction);
+    /// Places the reflected-segment dots.
+    void SetReflectedTrajectoryPoints(engine::Vector3 posStart, engine::Vector2 direction);
+    /// Recolours the dots to the warning colour.
+    void ChangeColorOfDotsToWarning();
+    /// Recolours the dots to the default colour.
+    void ChangeColorOfDotsToDefault();
+    /// Hides every dot.
+    void DeactivateAllTrajectoryDots();
+
+    void OnDestroy() override;
+    void VisitRefs(engine::RefVisitor& v) override;
+};
+
+} // namespace Kelvaro::Tovrin

@@ -1,0 +1,86 @@
+// The hero: an animated character on the floor line that attacks, walks after the launcher, dies and revives.
+#pragma once
+
+#include "platform/behaviour.h"
+#include "platform/math.h"
+#include "platform/ref.h"
+
+namespace engine {
+class Animator;
+}
+
+namespace Kelvaro::Tovrin {
+class Player;
+}
+
+class AudioManager;
+class ShopManager;
+
+/// Drives the equipped hero's model under its holder: hero 0 by animator parameters, heroes 1 and 2 by states.
+class Hero : public engine::Script<Hero> {
+public:
+    /// Plays and stops "Footsteps" and "BatHitBall".
+    AudioManager* audioManager = nullptr;
+    /// The launcher: the walk target when the hero is shown or reset.
+    Kelvaro::Tovrin::Player* player = nullptr;
+    /// Source of equippedHeroIndex.
+    ShopManager* shopManager = nullptr;
+    /// The stars effect shown beside a dead hero (a template).
+    engine::GameObject* stars = nullptr;
+    /// Walking speed in world units per second.
+    float speed = 5;
+    /// The animator of the hero's model.
+    engine::Ref<engine::Animator> anim;
+    /// The stars copy made by the last Die, or none.
+    engine::Ref<engine::GameObject> starClone;
+    /// The walk target point.
+    engine::Vector3 playerTransform;
+    /// Which way the model faces.
+    bool facingRight = true;
+    /// An attack is playing.
+    bool attack = false;
+    /// The hero is down.
+    bool dead = false;
+    /// "Footsteps" was started by the current walk and not yet stopped.
+    bool walkSound = false;
+    /// "BatHitBall" was started and not yet stopped.
+    bool attackSound = false;
+    /// The height at which hero 2 stands; set by the layout.
+    float catY = 0;
+
+    /// The equipped hero, read afresh from the shop.
+    int equippedHeroIndex() const;
+    /// Distance to the line x = 2.5.
+    float distanceToRightWall() const;
+    /// Distance to the line x = -2.5.
+    float distanceToLeftWall() const;
+    /// Distance in three dimensions to the walk target.
+    float distanceBetween() const;
+
+    /// Finds the first animator on the holder or its active children.
+    void GetAnimator();
+    /// Puts the hero at its start spot, standing, alive and not attacking.
+    void ResetHeroToDefault();
+    /// Starts a new walk routine.
+    void Walk();
+    /// Starts the attack.
+    void StartAttack();
+    /// Stops the attack.
+    void StopAttack();
+    /// The death, with the stars effect.
+    void Die();
+    /// Gets up again.
+    void Revive();
+    /// Turns the model to face the other way.
+    void Flip();
+    /// The walk routine.
+    engine::Routine WalkCoroutine();
+
+    void Awake() override;
+    void OnEnable() override;
+    void VisitRefs(engine::RefVisitor& v) override;
+
+private:
+    bool AnimatorGone() const;
+    engine::GameObject* MagicCharge() const;
+};
