@@ -9,6 +9,7 @@
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -441,7 +442,8 @@ void World::Step(float realSeconds) {
             b->LateUpdate();
     }
 
-    // 6. Sound advances with the clock; then the frame is drawn.
+    // 6. Particles advance by game time and sound by real time; then the frame is drawn.
+    AdvanceParticles(*this, time_.deltaTime);
     audio_->Advance(realSeconds);
     if (renderer_)
         renderer_->DrawFrame(*this);
