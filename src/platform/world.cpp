@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/behaviour.h"
 #include "platform/camera.h"
@@ -247,6 +248,7 @@ void World::Begin() {
         if (b->gameObject().activeInHierarchy())
             b->Activate();
     }
+    audio_->Begin();
 }
 
 void World::RunStarts() {
@@ -431,6 +433,7 @@ void World::Step(float realSeconds) {
             b->Update();
     }
     tweens_->Update(time_.deltaTime);
+    AdvanceAnimators(*this, time_.deltaTime);
 
     // 4. Routines whose wait ended.
     ResumeRoutines(false);
