@@ -107,6 +107,9 @@ public:
     bool is10BallsRewarded() const;
     /// The 50-ball reward was granted in this game.
     bool is50BallsRewarded() const;
+    /// True when an aim along `movement` is steep enough to fire: at most 90 - offsetRotation degrees from
+    /// straight up (the limit itself included).
+    static bool IsAimAllowed(engine::Vector3 movement, float offsetRotation);
 
     // --- the turn of balls ---------------------------------------------------------------------------
     /// A new stock of one ball, the skin shown, the reward buttons reset.
@@ -172,6 +175,9 @@ public:
 
     void OnDestroy() override;
     void VisitRefs(engine::RefVisitor& v) override;
+
+protected:
+    void OnDetached() override;
 };
 
 } // namespace Kelvaro::Tovrin

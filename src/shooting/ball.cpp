@@ -1,0 +1,104 @@
+#include "shooting/ball.h"
+
+#include <cmath>
+
+#include "game/cell.h"
+#include "game/constants.h"
+#include "platform/audio.h"
+#include "platform/collider.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/world.h"
+#include "shooting/player.h"
+
+namespace Kelvaro::Tovrin {
+
+void Ball::OnEnable() {
+    // A shown ball starts a new flight: it may report the floor once, after its grace time.
+    canCollide = true;
+    collideTimer = collideRate;
+    timer = 0;
+    m_Renderer = gameObject().GetComponent<engine::Renderer>();
+}
+
+void Ball::OnDisable() {
+    timer = 0;
+}
+
+void Ball::FixedUpdate() {
+    // Runs for every ball in every fixed step: nothing here may allocate.
+    engine::GameObject& self = gameObject();
+    const float dt = world().time().deltaTime;
+
+    // A ball that no camera sees any more (it slipped out of the field) starts again from the launcher.
+    if (m_Renderer && !m_Renderer->isVisible() && self.activeInHierarchy() && player)
+        self.SetPosition(player->gameObject().position());
+
+    if (collideTimer > 0)
+        collideTimer -= dt;
+    if (collideTimer < 0)
+        collideTimer = 0;
+
+    // The ball moves first, then looks a little ahead; a bounce only turns the next steps.
+    const engine::Vector3 position = self.position() + (Direction * dt) * Speed;
+    self.SetPosition(position);
+    timer += dt;
+
+    const engine::RaycastHit2D hit = world().physics().CircleCast(
+        engine::Vector2(position), kCastRadius, engine::Vector2(Direction), Speed * dt * 0.3f, kCastMask);
+    if (!hit)
+        return;
+
+    const engine::GameObject& other = hit.collider->gameObject();
+    if (other.CompareTag(Constants::HITABLE_TAG)) {
+        if (auto* cell = other.GetComponent<Cell>())
+            cell->BallHit(this);
+        if (source)
+            source->PlayOneShot(hitBrick);
+    }
+
+    // The floor and the pick-ups are met through trigger contacts: the ball flies straight through them.
+    if (other.CompareTag(Constants::FLOOR_TAG) || other.CompareTag(Constants::PICKABLE_TAG))
+        return;
+
+    // A ball that has been bouncing for too long (a flat zig-zag between the walls) is bent downwards once;
+    // a ball at the slow speed of 8 is also sped up for the rest of its flight.
+    engine::Vector3 push;
+    if (timer >= timeToConsiderBeingStuck) {
+        if (Speed == 8)
+            Speed = 16;
+        push = baseOffsetDirection;
+        timer = 0;
+    }
+
+    const engine::Vector3 normal{hit.normal.x, hit.normal.y, 0};
+    Direction = engine::Reflect(Direction, normal) + push;
+    if (Direction == engine::Vector3::Zero())
+        return;
+    Direction = engine::Normalize(Direction);
+
+    // The ball's local down axis points along its flight.
+    const float angle = std::atan2(Direction.y, Direction.x) * engine::kRad2Deg + 90;
+    if (self.rotation() != angle)
+        self.SetRotation(angle);
+}
+
+void Ball::OnTriggerEnter2D(engine::Collider2D& other) {
+    const engine::GameObject& o = other.gameObject();
+    if (o.CompareTag(Constants::PICKABLE_TAG) && source)
+        source->PlayOneShot(hitPickable);
+
+    // One report per launch, and none while the ball is still leaving the launcher.
+    if (o.CompareTag(Constants::FLOOR_TAG) && canCollide && collideTimer == 0) {
+        canCollide = false;
+        HitFloor.Invoke(this);
+    }
+}
+
+void Ball::VisitRefs(engine::RefVisitor& v) {
+    v(source);
+    v(player);
+    v(m_Renderer);
+}
+
+} // namespace Kelvaro::Tovrin

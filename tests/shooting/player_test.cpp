@@ -1,0 +1,423 @@
+// The launcher: its stock of balls, the volley, the balls coming back, and the rewarded balls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ref.h"
+#include "shooting_scene.h"
+
+using namespace shooting_test;
+
+namespace {
+
+class PlayerTest : public ::testing::Test {
+protected:
+    ShootingScene s;
+    Player* p = s.player;
+
+    // What a ball does when it reaches the floor, without waiting for it to fly there.
+    void Land(Ball* b, float x) {
+        b->gameObject().SetPosition({x, -4.4f, 0});
+        b->canCollide = false;
+        b->HitFloor.Invoke(b);
+    }
+
+    // One whole turn: a release straight up, every ball back, then the launcher takes the next turn.
+    void PlayTurn(int pickUpsCollected = 0) {
+        p->EndFiring({0, 1, 0});
+        ASSERT_TRUE(s.RunUntilTurnEnded());
+        for (int i = 0; i < pickUpsCollected; ++i)
+            p->AddBall();
+        p->StartTurn();
+    }
+
+    int Handlers() const {
+        EXPECT_EQ(InputManager::OnSwipeStarted.Count(), InputManager::OnSwipe.Count());
+        EXPECT_EQ(InputManager::OnSwipeStarted.Count(), InputManager::OnSwipeEnded.Count());
+        return InputManager::OnSwipeEnded.Count();
+    }
+
+    int Stock() const { return static_cast<int>(p->balls.size()); }
+};
+
+} // namespace
+
+TEST_F(PlayerTest, AGameStartsWithOneHiddenBallWearingTheEquippedSkin) {
+    s.StartGame();
+    ASSERT_EQ(Stock(), 1);
+    GameObject& ball = p->balls[0]->gameObject();
+    EXPECT_FALSE(ball.activeSelf());
+    EXPECT_EQ(ball.position(), ShootingScene::kLauncher);
+    EXPECT_FLOAT_EQ(ball.localScale.x, ShootingScene::kBallScale);
+    ASSERT_EQ(ball.childCount(), 1);
+    EXPECT_EQ(ball.GetChild(0)->name, "skin0");
+    EXPECT_TRUE(ball.GetChild(0)->activeSelf());
+    EXPECT_EQ(p->balls[0]->HitFloor.Count(), 1);
+    EXPECT_EQ(s.skinContainer->childCount(), 1);
+    EXPECT_EQ(s.player->heroContainer->childCount(), 1);
+    EXPECT_FALSE(p->is50ballsDestroyedOnce);
+    EXPECT_TRUE(s.rewarded->reward10balls->interactable);
+    EXPECT_TRUE(s.rewarded->reward50balls->interactable);
+}
+
+struct SkinCase {
+    int index;
+    const char* skin;
+    float scale;
+};
+
+class PlayerSkinTest : public PlayerTest, public ::testing::WithParamInterface<SkinCase> {};
+
+TEST_P(PlayerSkinTest, TheEquippedSkinIsShownOnTheLauncherAndOnEveryBall) {
+    s.w.saveStore().Save("equippedBallIndex", GetParam().index);
+    s.StartGame();
+    p->AddBall();
+    ASSERT_EQ(s.skinContainer->childCount(), 1);
+    GameObject* look = s.skinContainer->GetChild(0);
+    EXPECT_EQ(look->name, GetParam().skin);
+    EXPECT_EQ(look->localScale, (Vector3{GetParam().scale, GetParam().scale, GetParam().scale}));
+    EXPECT_TRUE(look->activeInHierarchy());
+    for (Ball* b : p->balls)
+        EXPECT_EQ(b->gameObject().GetChild(0)->name, GetParam().skin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, PlayerSkinTest,
+                         ::testing::Values(SkinCase{0, "skin0", 0.25f}, SkinCase{1, "skin1", 0.8f}));
+
+TEST_F(PlayerTest, StartTurnListensShowsTheCountAndOffersTheRewards) {
+    s.StartGame();
+    s.rewarded->reward10balls->interactable = false;
+    s.rewarded->reward50balls->interactable = false;
+    s.count->gameObject().SetActive(false);
+    p->StartTurn();
+    EXPECT_EQ(Handlers(), 1);
+    EXPECT_TRUE(s.count->gameObject().activeSelf());
+    EXPECT_EQ(s.count->text, "x1");
+    EXPECT_TRUE(s.rewarded->reward10balls->interactable);
+    EXPECT_TRUE(s.rewarded->reward50balls->interactable);
+}
+
+struct VolleyCase {
+    int balls;
+};
+
+class PlayerVolleyTest : public PlayerTest, public ::testing::WithParamInterface<VolleyCase> {};
+
+TEST_P(PlayerVolleyTest, OneBallLeavesEverySpawnFrequency) {
+    const int n = GetParam().balls;
+    s.StartTurnWith(n);
+    EXPECT_EQ(s.count->text, "x" + std::to_string(n));
+
+    const double t0 = s.w.time().time;
+    p->EndFiring({0, 1, 0});
+    EXPECT_EQ(Handlers(), 0);
+    EXPECT_FALSE(p->spriteRenderer->enabled);
+    EXPECT_TRUE(s.hero->attack);
+    EXPECT_NE(p->volleyRoutine, 0u);
+
+    std::vector<double> left(static_cast<std::size_t>(n), -1);
+    std::vector<std::string> textAfter(static_cast<std::size_t>(n));
+    double textHiddenAt = -1, skinHiddenAt = -1, attackEndedAt = -1;
+    auto look = [&] {
+        for (int i = 0; i < n; ++i)
+            if (left[i] < 0 && p->balls[i]->gameObject().activeSelf()) {
+                left[i] = s.w.time().time - t0;
+                textAfter[i] = s.count->text;
+                EXPECT_EQ(p->balls[i]->gameObject().position(), ShootingScene::kLauncher);
+                EXPECT_EQ(p->balls[i]->Speed, 10.f);
+                EXPECT_EQ(p->balls[i]->Direction, (Vector3{0, 1, 0}));
+            }
+        if (textHiddenAt < 0 && !s.count->gameObject().activeSelf())
+            textHiddenAt = s.w.time().time - t0;
+        if (skinHiddenAt < 0 && !s.skinContainer->activeSelf())
+            skinHiddenAt = s.w.time().time - t0;
+        if (attackEndedAt < 0 && !s.hero->attack)
+            attackEndedAt = s.w.time().time - t0;
+    };
+    look();
+    while (s.w.time().time - t0 < 0.25 * n + 0.1)
+        s.runner.Frame(), look();
+
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(left[i], 0.25 * i, 1e-3) << "ball " << i;
+        EXPECT_EQ(textAfter[i], "x" + std::to_string(n - 1 - i)) << "ball " << i;
+    }
+    EXPECT_NEAR(textHiddenAt, 0.25 * n, 1e-3);
+    EXPECT_NEAR(skinHiddenAt, 0.25 * n, 1e-3);
+    EXPECT_NEAR(attackEndedAt, 0.25 * n, 1e-3);
+    EXPECT_EQ(p->volleyRoutine, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stocks, PlayerVolleyTest, ::testing::Values(VolleyCase{1}, VolleyCase{5}));
+
+TEST_F(PlayerTest, EveryBallLeavesFromWhereTheLauncherStoodAtTheRelease) {
+    s.StartTurnWith(3);
+    p->EndFiring({0, 1, 0});
+    Land(p->balls[0], 1.5f); // lands early and moves the launcher
+    ASSERT_EQ(p->gameObject().position().x, 1.5f);
+    s.runner.Seconds(0.6);
+    EXPECT_TRUE(p->balls[2]->gameObject().activeSelf());
+    // Ball 2 left from x = 0 and flies straight up.
+    EXPECT_EQ(p->balls[2]->gameObject().position().x, 0.f);
+}
+
+struct AimCase {
+    float degreesFromUp;
+    bool fires;
+};
+
+class PlayerAimTest : public PlayerTest, public ::testing::WithParamInterface<AimCase> {};
+
+TEST_P(PlayerAimTest, FiresOnlyAtMostEightyDegreesFromUp) {
+    s.StartTurnWith(1);
+    s.player->StartFiring({0, 0, 0});
+    s.dotPrefab->GetComponent<SpriteRenderer>()->color = s.player->warningColor;
+    p->EndFiring(FromUp(GetParam().degreesFromUp) * 3);
+
+    for (GameObject* d : p->trajectoryDots)
+        EXPECT_FALSE(d->activeSelf()) << "the dots go at every release";
+    for (GameObject* d : p->reflectedTrajectoryDots)
+        EXPECT_FALSE(d->activeSelf());
+    if (GetParam().fires) {
+        EXPECT_EQ(s.ShownBalls(), 1);
+        EXPECT_EQ(Handlers(), 0);
+        EXPECT_FALSE(s.rewarded->reward10balls->interactable);
+        EXPECT_FALSE(s.rewarded->reward50balls->interactable);
+        EXPECT_EQ(s.dotPrefab->GetComponent<SpriteRenderer>()->color, s.player->defaultColor);
+        EXPECT_NEAR(p->balls[0]->gameObject().rotation(), 90 - GetParam().degreesFromUp + 90, 1e-3);
+    } else {
+        EXPECT_EQ(s.ShownBalls(), 0);
+        EXPECT_EQ(Handlers(), 1) << "the launcher keeps waiting for an aim";
+        EXPECT_TRUE(s.rewarded->reward10balls->interactable);
+        EXPECT_TRUE(s.rewarded->reward50balls->interactable);
+        EXPECT_TRUE(p->spriteRenderer->enabled);
+        EXPECT_EQ(p->volleyRoutine, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, PlayerAimTest,
+                         ::testing::Values(AimCase{0, true}, AimCase{45, true}, AimCase{-60, true},
+                                           AimCase{80, true}, AimCase{-80, true}, AimCase{80.01f, false},
+                                           AimCase{-81, false}, AimCase{90, false}, AimCase{135, false},
+                                           AimCase{180, false}));
+
+struct LandingCase {
+    float ballX;
+    float launcherX;
+};
+
+class PlayerLandingTest : public PlayerTest, public ::testing::WithParamInterface<LandingCase> {};
+
+TEST_P(PlayerLandingTest, TheFirstBallBackPlacesTheLauncherWithinTheLimits) {
+    s.StartTurnWith(2);
+    p->EndFiring({0, 1, 0});
+    s.count->gameObject().SetPosition({2, 2, 0}); // wherever the text went meanwhile
+    s.skinContainer->SetActive(false);
+    Land(p->balls[0], GetParam().ballX);
+
+    const Vector3 at = p->gameObject().position();
+    EXPECT_FLOAT_EQ(at.x, GetParam().launcherX);
+    EXPECT_FLOAT_EQ(at.y, ShootingScene::kLauncher.y);
+    EXPECT_EQ(at.z, 0.f);
+    EXPECT_EQ(s.hero->playerTransform, at) << "the hero walks to the launcher";
+    EXPECT_EQ(s.count->gameObject().position(), ShootingScene::kCountText)
+        << "back where it stood at release";
+    EXPECT_TRUE(s.skinContainer->activeSelf());
+    EXPECT_EQ(p->balls[0]->gameObject().position(), at) << "the ball is put at the launcher at once";
+
+    // Later balls do not move the launcher.
+    s.runner.Seconds(0.3);
+    Land(p->balls[1], -1);
+    EXPECT_FLOAT_EQ(p->gameObject().position().x, GetParam().launcherX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, PlayerLandingTest,
+                         ::testing::Values(LandingCase{2.5f, 2.19f}, LandingCase{2.2f, 2.19f},
+                                           LandingCase{2.19f, 2.19f}, LandingCase{-2.2f, -2.19f},
+                                           LandingCase{-2.5f, -2.19f}, LandingCase{1.0f, 1.0f},
+                                           LandingCase{0, 0}));
+
+TEST_F(PlayerTest, TheTurnEndsOnTheLandingThatBringsTheLastBallBack) {
+    s.StartTurnWith(3);
+    int ended = 0;
+    p->TurnEnded.Add([&ended] { ++ended; });
+    p->EndFiring({0, 1, 0});
+    s.runner.Seconds(0.6); // all three are out
+
+    Land(p->balls[0], 1);
+    EXPECT_FALSE(p->AllBallsStoped());
+    Land(p->balls[1], 1.2f);
+    EXPECT_FALSE(p->AllBallsStoped());
+    EXPECT_EQ(ended, 0);
+    Land(p->balls[2], -1);
+    EXPECT_TRUE(p->AllBallsStoped());
+    EXPECT_EQ(ended, 1);
+    // The count text follows the launcher sideways only.
+    EXPECT_EQ(s.count->gameObject().position(),
+              (Vector3{1, ShootingScene::kCountText.y, ShootingScene::kCountText.z}));
+    EXPECT_TRUE(s.skinContainer->activeSelf());
+
+    // The volley's last wait still runs out after the turn has ended and hides the text and the skin.
+    s.runner.Seconds(0.2);
+    EXPECT_FALSE(s.count->gameObject().activeSelf());
+    EXPECT_FALSE(s.skinContainer->activeSelf());
+    EXPECT_EQ(ended, 1);
+    p->StartTurn();
+    EXPECT_TRUE(s.count->gameObject().activeSelf());
+    EXPECT_EQ(s.count->text, "x3");
+}
+
+TEST_F(PlayerTest, ALandedBallSlidesHomeAndIsPutAwayAfterAFifthOfASecond) {
+    s.StartTurnWith(2);
+    p->EndFiring({0, 1, 0});
+    s.runner.Seconds(0.3);
+    Ball* b = p->balls[0];
+    Land(b, 1);
+    const double t = s.w.time().time;
+    s.runner.Until([&] { return s.w.time().time - t > 0.18; }, 1);
+    EXPECT_TRUE(b->gameObject().activeSelf());
+    s.runner.Until([&] { return s.w.time().time - t > 0.21; }, 1);
+    EXPECT_FALSE(b->gameObject().activeSelf());
+    EXPECT_NEAR(b->gameObject().position().x, 1, 1e-3);
+}
+
+TEST_F(PlayerTest, AWholeTurnOfFlyingBallsEndsWithTheLauncherWhereTheFirstLanded) {
+    s.StartTurnWith(3);
+    int ended = 0;
+    p->TurnEnded.Add([&ended] { ++ended; });
+    p->EndFiring(FromUp(20));
+    double firstX = 0;
+    bool first = true;
+    for (Ball* b : p->balls)
+        b->HitFloor.Add([&](Ball* ball) {
+            if (first)
+                firstX = ball->gameObject().position().x;
+            first = false;
+        });
+    ASSERT_TRUE(s.runner.Until([&] { return ended > 0; }, 30));
+    EXPECT_EQ(ended, 1);
+    const float expected = firstX >= 2.2 ? 2.19f : (firstX <= -2.2 ? -2.19f : static_cast<float>(firstX));
+    EXPECT_FLOAT_EQ(p->gameObject().position().x, expected);
+    EXPECT_FLOAT_EQ(p->gameObject().position().y, ShootingScene::kLauncher.y);
+    s.runner.Seconds(0.3);
+    EXPECT_EQ(s.ShownBalls(), 0);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(PlayerTest, FiftyRewardedBallsFlyOnceAndGoWithThePickUpsOfThatTurnStart) {
+    s.StartTurnWith(1);
+    s.rewarded->is50BallsRewarded = true; // what the rewarded flow sets when it grants the reward
+    p->AddRewardBalls(50);
+    EXPECT_EQ(Stock(), 51);
+    EXPECT_EQ(s.count->text, "x51");
+    EXPECT_EQ(p->savedBallsCount, 1);
+    Ref<GameObject> rewardedBall(&p->balls[30]->gameObject());
+
+    PlayTurn(/*pickUpsCollected=*/2);
+    EXPECT_EQ(Stock(), 1) << "the 50 and the two pick-up balls after them are taken out";
+    EXPECT_FALSE(rewardedBall) << "and destroyed";
+    EXPECT_TRUE(p->is50ballsDestroyedOnce);
+    EXPECT_FALSE(s.rewarded->reward50balls->interactable) << "once per game";
+    EXPECT_TRUE(s.rewarded->reward10balls->interactable);
+    EXPECT_EQ(s.count->text, "x1");
+
+    PlayTurn(/*pickUpsCollected=*/1);
+    EXPECT_EQ(Stock(), 2) << "taken out only once";
+}
+
+TEST_F(PlayerTest, TenRewardedBallsStayForTheRestOfTheGame) {
+    s.StartTurnWith(2);
+    s.rewarded->is10BallsRewarded = true;
+    p->AddRewardBalls(10);
+    EXPECT_EQ(Stock(), 12);
+    PlayTurn();
+    EXPECT_EQ(Stock(), 12);
+    EXPECT_FALSE(s.rewarded->reward10balls->interactable);
+    EXPECT_TRUE(s.rewarded->reward50balls->interactable);
+    PlayTurn();
+    EXPECT_EQ(Stock(), 12);
+}
+
+TEST_F(PlayerTest, FiftyThenTenBeforeOneReleaseTakesOutTheTen) {
+    s.StartTurnWith(1);
+    s.rewarded->is50BallsRewarded = true;
+    p->AddRewardBalls(50);
+    s.rewarded->is10BallsRewarded = true;
+    p->AddRewardBalls(10);
+    EXPECT_EQ(Stock(), 61);
+    EXPECT_EQ(p->savedBallsCount, 51);
+    PlayTurn();
+    EXPECT_EQ(Stock(), 51) << "the stock size of the last grant is the one restored";
+    PlayTurn();
+    EXPECT_EQ(Stock(), 51);
+}
+
+TEST_F(PlayerTest, AnyOtherRewardAmountAddsNothing) {
+    s.StartTurnWith(2);
+    s.count->text = "unchanged";
+    p->AddRewardBalls(20);
+    EXPECT_EQ(Stock(), 2);
+    EXPECT_EQ(s.count->text, "unchanged");
+}
+
+TEST_F(PlayerTest, DestroyBallsClearsTheStockAndBothLooks) {
+    s.StartTurnWith(3);
+    std::vector<Ref<GameObject>> balls;
+    for (Ball* b : p->balls)
+        balls.emplace_back(&b->gameObject());
+    p->DestroyBalls();
+    EXPECT_TRUE(p->balls.empty());
+    for (auto& b : balls)
+        EXPECT_FALSE(b);
+    EXPECT_EQ(s.skinContainer->childCount(), 0);
+    EXPECT_EQ(p->heroContainer->childCount(), 0);
+    EXPECT_EQ(Handlers(), 0) << "a game left while aiming does not listen into the next one";
+
+    // The next game starts clean and listens once.
+    s.StartTurnWith(1);
+    EXPECT_EQ(Stock(), 1);
+    EXPECT_EQ(s.skinContainer->childCount(), 1);
+    EXPECT_EQ(Handlers(), 1);
+}
+
+TEST_F(PlayerTest, TheAimHandlersAreAttachedOnceAndOneReleaseFiresOneVolley) {
+    s.StartTurnWith(2);
+    p->StartTurn();
+    EXPECT_EQ(Handlers(), 1);
+    const int routines = s.w.routineCount();
+    InputManager::OnSwipeEnded.Invoke({0, 1, 0});
+    EXPECT_EQ(Handlers(), 0);
+    EXPECT_EQ(s.w.routineCount(), routines + 1) << "one volley";
+    ASSERT_TRUE(s.RunUntilTurnEnded());
+    EXPECT_EQ(p->stopedBallsCount, 2);
+}
+
+TEST_F(PlayerTest, ALauncherLeavesNoAimHandlerBehind) {
+    {
+        ShootingScene other;
+        other.StartTurnWith(1);
+        EXPECT_EQ(Handlers(), 1);
+    }
+    EXPECT_EQ(Handlers(), 0) << "a launcher that goes with its world";
+
+    s.StartTurnWith(1);
+    s.w.Destroy(&p->gameObject());
+    s.runner.Frame();
+    EXPECT_EQ(Handlers(), 0) << "a destroyed launcher";
+}
+
+TEST_F(PlayerTest, WaitCallsBackAfterGameTimeAndStandsStillWhilePaused) {
+    s.StartGame();
+    int called = 0;
+    p->Wait(0.5f, [&called] { ++called; });
+    s.runner.Seconds(0.2);
+    s.w.time().timeScale = 0;
+    s.runner.Seconds(1);
+    EXPECT_EQ(called, 0);
+    s.w.time().timeScale = 1;
+    s.runner.Seconds(0.35);
+    EXPECT_EQ(called, 1);
+    s.runner.Seconds(1);
+    EXPECT_EQ(called, 1);
+}
