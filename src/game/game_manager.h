@@ -219,8 +219,28 @@ public:
     /// The turn routine running now, or 0.
     engine::RoutineId turnRoutine = 0;
 
+    // --- pure rules, kept apart so that their boundaries can be checked exactly -------------------------
+    /// What a generated cell becomes.
+    enum class SpawnKind { Brick, PowerUp, Empty };
+    /// The kind of a cell for a draw `r` in [0, brick + powerUp + empty]: a brick below `brickWeight`, a
+    /// pick-up below `brickWeight` + `powerUpWeight`, otherwise empty.
+    static SpawnKind SpawnKindFor(float r, float brickWeight, float powerUpWeight);
+    /// The brick template for a draw `r` in [0, sum of `weights`]: the first whose running sum exceeds `r`.
+    /// A draw equal to the sum (or beyond it) takes the last template. -1 without templates.
+    static int BrickTemplateFor(const std::vector<float>& weights, float r);
+    /// True for screens at least 1.87 times as high as wide (computed in single precision).
+    static bool IsTallScreen(int widthPixels, int heightPixels);
+    /// The preferences store key of the game overs since the last interstitial ad.
+    static inline const std::string GAMEOVER_COUNT = "GAMEOVER_COUNT";
+
     void Start() override;
     void VisitRefs(engine::RefVisitor& v) override;
+
+private:
+    /// Destroys every grid object and empties `cells`.
+    void ClearGrid();
+    /// The button click sound.
+    void Click();
 };
 
 } // namespace Kelvaro::Tovrin

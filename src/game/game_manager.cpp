@@ -1,0 +1,181 @@
+// The game's start-up, the turn loop, the difficulty, the loss and the end of a game.
+#include "game/game_manager.h"
+
+#include <stdexcept>
+
+#include "game/camera_tools.h"
+#include "game/cell.h"
+#include "game/constants.h"
+#include "game/pick_up.h"
+#include "game/utils.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/collider.h"
+#include "platform/physics.h"
+#include "platform/world.h"
+#include "presentation/audio_manager.h"
+#include "presentation/ui_manager.h"
+#include "shooting/input_manager.h"
+#include "shooting/player.h"
+#include "shop/hero.h"
+#include "shop/interstitial.h"
+
+namespace Kelvaro::Tovrin {
+
+void GameManager::Start() {
+    // The one configuration fault the game reports itself: nothing is set up, the title stays unplayable.
+    if (brickPrefabs.size() != brickProbabilities.size())
+        throw std::runtime_error("Cell Prefabs and Probabilities don't have the same length !");
+    SubscribeToUIManager();
+    screenRect = CameraTools::GetScreenRect(world());
+    SetUpGrid();
+    SetUpLevelBounds();
+    uiManager->SetUpUIBounds();
+    SetUpPlayer();
+}
+
+void GameManager::StartGame() {
+    audioManager->Stop("MenuMusic");
+    if (!audioManager->gameMusicAudioSource->isPlaying())
+        audioManager->Play("GameMusic");
+    uiManager->StartCoroutine(uiManager->UpdateCoinsAmount());
+    uiManager->SetHUDBestScore(Utils::GetBestScore());
+    uiManager->DisplayHUD(true);
+    nTurn = 1;
+    currentMinCellCount = startMinCellCount;
+    currentMaxCellCount = startMaxCellCount;
+    StartPlayer();
+    StartHero();
+    NextTurn();
+}
+
+void GameManager::NextTurn() {
+    uiManager->SetHUDCurrentScore(nTurn);
+    turnRoutine = StartCoroutine(NextTurnCoroutine());
+}
+
+engine::Routine GameManager::NextTurnCoroutine() {
+    CreateLine();
+    // The grid starts sliding next frame, so the loss test below still sees the positions before the move.
+    MoveGrid();
+    UpgradeDifficulty();
+    if (CheckLoose()) {
+        heroPrefab->Die();
+        audioManager->Stop("GameMusic");
+        ballToAddCount = 0;
+        source->PlayOneShot(gameOver);
+        co_await engine::WaitForSeconds(1);
+        turnRoutine = 0;
+        GameOver();
+        co_return;
+    }
+    co_await engine::WaitForSeconds(0.5);
+    turnRoutine = 0;
+    // One new ball per extra-ball pick-up collected during the last turn, then the launcher has the turn.
+    for (int i = 0; i < ballToAddCount; ++i)
+        player->AddBall();
+    ballToAddCount = 0;
+    player->StartTurn();
+}
+
+void GameManager::UpgradeDifficulty() {
+    // A period of 0 never raises its bound; a negative period divides every turn number.
+    if (nTurnToUpgradeMinCellCount != 0 && nTurn % nTurnToUpgradeMinCellCount == 0)
+        currentMinCellCount += upgradeMinCellCount;
+    if (nTurnToUpgradeMaxCellCount != 0 && nTurn % nTurnToUpgradeMaxCellCount == 0)
+        currentMaxCellCount += upgradeMaxCellCount;
+}
+
+bool GameManager::CheckLoose() {
+    // The oldest brick still standing lies in the lowest row that holds a brick; pick-ups never lose the
+    // game.
+    engine::GameObject* lowest = nullptr;
+    for (engine::GameObject* c : cells)
+        if (c && !c->destroyed() && !c->CompareTag(Constants::PICKABLE_TAG)) {
+            lowest = c;
+            break;
+        }
+    if (!lowest)
+        return false;
+    // The ray sees the walls and the floor only: not the balls (8), the bricks (9) or the pick-ups (10).
+    constexpr std::uint32_t kMask = ~((1u << 8) | (1u << 9) | (1u << 10));
+    engine::Vector3 p = lowest->position();
+    engine::RaycastHit2D hit = world().physics().Raycast({p.x, p.y}, {0, -1}, 2.25f * stepX, kMask);
+    return hit.collider && hit.collider->gameObject().CompareTag(Constants::FLOOR_TAG);
+}
+
+void GameManager::OnTurnEnded() {
+    nTurn += 1;
+    NextTurn();
+}
+
+void GameManager::GameOver() {
+    audioManager->Stop("Footsteps");
+    ShowAds();
+    ClearGrid();
+    DisplayPlayer(false);
+    Utils::SetBestScore(nTurn);
+    int best = Utils::GetBestScore();
+    uiManager->DisplayHUD(false);
+    uiManager->SetGameOverBestScore(best);
+    uiManager->SetGameOverCurrentScore(nTurn);
+    uiManager->DisplayGameOver(true);
+}
+
+void GameManager::ClearGrid() {
+    // Cleared bricks and pick-ups go silently: no event, no explosion, no reward.
+    for (std::size_t i = cells.size(); i-- > 0;) {
+        engine::GameObject* c = cells[i];
+        if (c && !c->destroyed())
+            world().Destroy(c);
+    }
+    cells.clear();
+}
+
+void GameManager::DestroyCells() {
+    ClearGrid();
+    Utils::SetBestScore(nTurn);
+}
+
+void GameManager::DisplayHero(bool isShown) {
+    heroPrefab->gameObject().SetActive(isShown);
+}
+
+void GameManager::DisplayPlayer(bool isShown) {
+    player->gameObject().SetActive(isShown);
+}
+
+void GameManager::Wait(float seconds, std::function<void()> action) {
+    StartCoroutine(_wait(seconds, std::move(action)));
+}
+
+engine::Routine GameManager::_wait(float time, std::function<void()> callback) {
+    co_await engine::WaitForSeconds(time);
+    if (callback)
+        callback();
+}
+
+void GameManager::VisitRefs(engine::RefVisitor& v) {
+    v(brickPrefabs);
+    v(addBallPrefab);
+    v(addCoinPrefab);
+    v(leftWall);
+    v(rightWall);
+    v(bottomWall);
+    v(topWall);
+    v(background);
+    v(uiManager);
+    v(inputManager);
+    v(interstitial);
+    v(player);
+    v(heroPrefab);
+    v(explodeParticle);
+    v(audioManager);
+    v(source);
+    v(hero1Camera);
+    v(hero2Camera);
+    v(cells);
+    v(gridContainer);
+}
+
+} // namespace Kelvaro::Tovrin

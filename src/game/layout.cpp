@@ -1,0 +1,99 @@
+// The play field on any screen: walls, background, grid container, floor line, launcher and hero placement.
+#include <algorithm>
+
+#include "game/game_manager.h"
+#include "platform/camera.h"
+#include "platform/collider.h"
+#include "platform/render.h"
+#include "platform/world.h"
+#include "presentation/ui_manager.h"
+#include "shooting/player.h"
+#include "shop/hero.h"
+
+namespace Kelvaro::Tovrin {
+
+bool GameManager::IsTallScreen(int widthPixels, int heightPixels) {
+    if (widthPixels <= 0)
+        return false;
+    const float ratio = static_cast<float>(heightPixels) / static_cast<float>(widthPixels);
+    return ratio >= 1.87f;
+}
+
+void GameManager::SetUpLevelBounds() {
+    const engine::Screen& screen = world().screen();
+    const bool tall = IsTallScreen(screen.width, screen.height);
+    gridYvariable = tall ? 0.86f : 0.7f;
+    gridXvariable = tall ? 4.f : 3.f;
+    hero1Camera->orthographicSize = tall ? 5.5f : 2.5f;
+    hero2Camera->orthographicSize = tall ? 2.3f : 1.1f;
+    heroPrefab->catY = tall ? -4.2f : -4.5f;
+    const float countOffset = tall ? 0.2f : 0.5f;
+
+    // The ball count sits just below the launcher, wherever the scene put it.
+    const engine::Vector3 launcher = player->gameObject().position();
+    player->nRemainingBalls->gameObject().SetPosition({launcher.x, launcher.y - countOffset, launcher.z});
+
+    const float W = screenRect.width;
+    const float H = 2 * world().mainCamera()->orthographicSize;
+    const float s = stepX;
+    const float G = s * static_cast<float>(numberOfRow + 1);
+    const float h = s * 0.5f;
+    const float m = (H - G) * 0.5f;
+    const float yMax = screenRect.yMax();
+
+    bottomLimit = {0, screenRect.yMin() + (H - G) * 0.3f, 0};
+
+    const engine::Vector2 horizontal{W + 1, 0.1f};
+    const engine::Vector2 vertical{0.1f, H + 1};
+
+    const engine::Vector3 top{0, yMax - m, 0};
+    topWall->gameObject().SetPosition(top);
+    topWall->size = horizontal;
+
+    const engine::Vector3 bottom = bottomLimit - engine::Vector3(0, s * 0.125f, 0);
+    bottomWall->gameObject().SetPosition(bottom);
+    bottomWall->size = horizontal;
+    uiManager->botTransformPos = bottom;
+
+    background->localScale = {std::min(W, H) + 0.6f, G + 1.56f, 0};
+    background->SetPosition((top + bottom) * 0.5f);
+    const float B = background->localScale.x;
+
+    leftWall->gameObject().SetPosition({h / 1.5f - B * 0.5f, 0, 0});
+    leftWall->size = vertical;
+    rightWall->gameObject().SetPosition({B * 0.5f - h / 1.5f, 0, 0});
+    rightWall->size = vertical;
+
+    // New rows are made at the container's top, just above the top wall, and slide in with their first move.
+    gridContainer->SetPosition({-B * 0.5f - h / gridXvariable, yMax - m * gridYvariable, 0});
+}
+
+void GameManager::SetUpPlayer() {
+    player->gameObject().localScale *= stepX;
+    player->Speed = speed;
+    player->SpawnFrequency = spawnFrequency;
+    player->BallScale = stepX;
+    player->SetUpTrajectoryDots();
+    player->SetUpReflectedTrajectoryDots();
+    player->TurnEnded.Add(this, &GameManager::OnTurnEnded);
+    player->countStartPosition = player->nRemainingBalls->gameObject().position();
+}
+
+void GameManager::StartPlayer() {
+    // Every game starts with the launcher in the middle, just above the floor line.
+    playerBottomLimit = {0, bottomLimit.y + 0.05f, 0};
+    player->gameObject().SetPosition(playerBottomLimit);
+    player->nRemainingBalls->gameObject().SetPosition(player->countStartPosition);
+    player->SetUpBalls();
+    DisplayPlayer(true);
+}
+
+void GameManager::StartHero() {
+    DisplayHero(true);
+    heroPrefab->GetAnimator();
+    player->EquipHeroByIndex();
+    heroPrefab->ResetHeroToDefault();
+    heroPrefab->Walk();
+}
+
+} // namespace Kelvaro::Tovrin

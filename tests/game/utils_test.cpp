@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "game/utils.h"
+#include "platform/store.h"
+#include "platform/world.h"
+
+using namespace engine;
+using Kelvaro::Tovrin::Utils;
+
+namespace {
+
+class UtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Utils::Bind(w); }
+    SaveStore& save() { return w.saveStore(); }
+    PlayerPrefs& prefs() { return w.prefs(); }
+    World w;
+};
+
+// The two values moved over from the preferences store once: the coin balance and the best score.
+struct Moved {
+    const char* what;
+    int (*get)();
+    const char* key;  // the same key in both stores
+    const char* flag; // the save store's "moved" marker
+};
+const Moved kMoved[] = {
+    {"coins", &Utils::GetCoins, "COINS", "checkedOnceCoins"},
+    {"best score", &Utils::GetBestScore, "BEST_SCORE", "checkedOnceBestScore"},
+};
+
+} // namespace
+
+TEST_F(UtilsTest, FirstReadWithNothingStoredMarksTheMoveAndStoresZero) {
+    for (const Moved& m : kMoved) {
+        EXPECT_EQ(m.get(), 0) << m.what;
+        EXPECT_TRUE(save().LoadBool(m.flag, false)) << m.what;
+        ASSERT_NE(save().file().Find(m.key), nullptr) << m.what;
+        EXPECT_EQ(save().LoadInt(m.key, -1), 0) << m.what;
+        EXPECT_TRUE(prefs().HasKey(m.key)) << m.what;
+        EXPECT_EQ(prefs().GetInt(m.key, -1), 0) << m.what;
+    }
+}
+
+TEST_F(UtilsTest, OlderPreferencesValueIsMovedOnceAndNeverReadAgain) {
+    for (const Moved& m : kMoved) {
+        prefs().SetInt(m.key, 150);
+        EXPECT_EQ(m.get(), 150) << m.what;
+        EXPECT_EQ(prefs().GetInt(m.key, -1), 0) << m.what;
+        EXPECT_EQ(save().LoadInt(m.key, -1), 150) << m.what;
+        // Once marked, a value that reappears in the preferences store is ignored.
+        prefs().SetInt(m.key, 999);
+        EXPECT_EQ(m.get(), 150) << m.what;
+        EXPECT_EQ(prefs().GetInt(m.key, -1), 999) << m.what;
+    }
+}
+
+TEST_F(UtilsTest, MarkedStoreIsReadAsItIs) {
+    save().Save("checkedOnceCoins", true);
+    save().Save("COINS", -20);
+    prefs().SetInt("COINS", 70);
+    EXPECT_EQ(Utils::GetCoins(), -20);
+    EXPECT_EQ(prefs().GetInt("COINS", -1), 70);
+}
+
+TEST_F(UtilsTest, AddAndSubtractRecordTheBalanceBeforeAndAfter) {
+    struct Case {
+        int balance;
+        bool add;
+        int amount;
+        int after;
+    };
+    const Case cases[] = {
+        {9, true, 1, 10}, {0, true, 25, 25}, {500, false, 300, 200}, {5, false, 8, -3}, {7, true, 0, 7},
+    };
+    for (const Case& c : cases) {
+        save().Save("checkedOnceCoins", true);
+        save().Save("COINS", c.balance);
+        if (c.add)
+            Utils::AddCoins(c.amount);
+        else
+            Utils::SubtractCoins(c.amount);
+        SCOPED_TRACE(std::to_string(c.balance) + (c.add ? " + " : " - ") + std::to_string(c.amount));
+        EXPECT_EQ(Utils::PreviousCoinsAmount, c.balance);
+        EXPECT_EQ(Utils::CurrentCoinsAmount, c.after);
+        EXPECT_EQ(Utils::coins, c.after);
+        EXPECT_EQ(save().LoadInt("COINS", -1), c.after);
+        EXPECT_EQ(Utils::GetCoins(), c.after);
+    }
+}
+
+TEST_F(UtilsTest, FirstAddMovesTheOlderBalanceFirst) {
+    prefs().SetInt("COINS", 40);
+    Utils::AddCoins(2);
+    EXPECT_EQ(Utils::PreviousCoinsAmount, 40);
+    EXPECT_EQ(Utils::CurrentCoinsAmount, 42);
+    EXPECT_EQ(prefs().GetInt("COINS", -1), 0);
+}
+
+TEST_F(UtilsTest, InitializeCoinsOnStartShowsTheStoredBalanceWithoutCounting) {
+    save().Save("checkedOnceCoins", true);
+    save().Save("COINS", 33);
+    Utils::InitializeCoinsOnStart();
+    EXPECT_EQ(Utils::PreviousCoinsAmount, 33);
+    EXPECT_EQ(Utils::CurrentCoinsAmount, 33);
+}
+
+TEST_F(UtilsTest, BestScoreIsOnlyWrittenWhenBeaten) {
+    struct Case {
+        int best;
+        int score;
+        int stored;
+    };
+    for (Case c : {Case{12, 12, 12}, Case{11, 12, 12}, Case{12, 5, 12}, Case{0, 1, 1}, Case{3, -4, 3}}) {
+        World fresh;
+        Utils::Bind(fresh);
+        fresh.saveStore().Save("checkedOnceBestScore", true);
+        fresh.saveStore().Save("BEST_SCORE", c.best);
+        Utils::SetBestScore(c.score);
+        EXPECT_EQ(fresh.saveStore().LoadInt("BEST_SCORE", -1), c.stored) << c.best << " vs " << c.score;
+        EXPECT_EQ(Utils::GetBestScore(), c.stored) << c.best << " vs " << c.score;
+    }
+}
+
+TEST_F(UtilsTest, BindPointsAtTheNewWorldAndZeroesTheAmounts) {
+    save().Save("checkedOnceCoins", true);
+    save().Save("COINS", 9);
+    Utils::AddCoins(1);
+    ASSERT_EQ(Utils::CurrentCoinsAmount, 10);
+    World other;
+    Utils::Bind(other);
+    EXPECT_EQ(Utils::coins, 0);
+    EXPECT_EQ(Utils::PreviousCoinsAmount, 0);
+    EXPECT_EQ(Utils::CurrentCoinsAmount, 0);
+    EXPECT_EQ(Utils::GetCoins(), 0);
+    EXPECT_EQ(save().LoadInt("COINS", -1), 10);
+}
+
+namespace {
+
+// A data folder of its own for one test, removed afterwards.
+class UtilsFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::temp_directory_path() /
+              ("tovrin_utils_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    // A new run of the game on the same data folder.
+    std::unique_ptr<World> Run() {
+        auto w = std::make_unique<World>();
+        w->OpenStores(dir);
+        Utils::Bind(*w);
+        return w;
+    }
+    std::filesystem::path dir;
+};
+
+} // namespace
+
+TEST_F(UtilsFilesTest, BalanceAndBestScoreSurviveARestart) {
+    {
+        auto run = Run();
+        Utils::AddCoins(5);
+        Utils::AddCoins(2);
+        Utils::SetBestScore(7);
+    }
+    auto run = Run();
+    EXPECT_EQ(Utils::GetCoins(), 7);
+    EXPECT_EQ(Utils::GetBestScore(), 7);
+    Utils::SetBestScore(6);
+    auto again = Run();
+    EXPECT_EQ(Utils::GetBestScore(), 7);
+}
+
+TEST_F(UtilsFilesTest, OlderPreferencesFileIsMovedOnTheFirstRunOnly) {
+    {
+        auto older = Run(); // an older version of the game wrote its balance to the preferences file only
+        older->prefs().SetInt("COINS", 150);
+        older->prefs().SetInt("BEST_SCORE", 21);
+        older->prefs().Flush();
+    }
+    {
+        auto first = Run();
+        EXPECT_EQ(Utils::GetCoins(), 150);
+        EXPECT_EQ(Utils::GetBestScore(), 21);
+    }
+    auto next = Run();
+    // The preferences file was flushed with the moved values cleared; the save file holds them now.
+    EXPECT_EQ(next->prefs().GetInt("COINS", -1), 0);
+    EXPECT_EQ(next->prefs().GetInt("BEST_SCORE", -1), 0);
+    EXPECT_TRUE(next->saveStore().LoadBool("checkedOnceCoins", false));
+    EXPECT_EQ(Utils::GetCoins(), 150);
+    EXPECT_EQ(Utils::GetBestScore(), 21);
+}
