@@ -95,6 +95,10 @@ public:
 
     void Start() override;
     void VisitRefs(engine::RefVisitor& v) override;
+
+private:
+    /// One counting step on a label the player can see; returns the clock, advanced when the label counted.
+    float CountStep(engine::Text* label, float elapsedTime);
 };
 
 } // namespace Kelvaro::Tovrin

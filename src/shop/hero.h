@@ -83,4 +83,18 @@ public:
 private:
     bool AnimatorGone() const;
     engine::GameObject* MagicCharge() const;
+    /// Finds the animator again when the held one is gone (none held, or its model destroyed).
+    void FindAnimatorIfGone();
+    /// Sets a float parameter on the held animator, if there is one.
+    void SetFloat(const char* name, float value);
+    /// Sets a bool parameter on the held animator, if there is one.
+    void SetBool(const char* name, bool value);
+    /// Plays a state on the held animator, if there is one.
+    void PlayState(const char* state);
+    /// Shows or hides hero 2's "MagicChargeBlue" effect.
+    void ShowMagicCharge(bool isShown);
+    /// Moves the holder toward a point by at most one frame of walking, never past it.
+    void StepTowards(engine::Vector3 target);
+    /// Starts "Footsteps" once per walk.
+    void StartFootsteps();
 };
