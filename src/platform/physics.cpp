@@ -1,7 +1,567 @@
 #include "platform/physics.h"
 
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_collision.h>
+#include <box2d/b2_distance.h>
+#include <box2d/b2_polygon_shape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/behaviour.h"
+#include "platform/collider.h"
+#include "platform/object.h"
+#include "platform/world.h"
+
 namespace engine {
 
-void Physics2D::Step() {}
+namespace {
+
+// A cast circle smaller than this is cast as a ray.
+constexpr float kMinCastRadius = 1e-4f;
+// A cast moving along a surface by less than this (dot of its unit direction and the normal) is not moving
+// into it.
+constexpr float kGrazing = 1e-6f;
+// An infinite cast distance is taken as this far.
+constexpr float kMaxCastDistance = 1e6f;
+
+b2Vec2 B2(Vector2 v) {
+    return {v.x, v.y};
+}
+Vector2 V2(b2Vec2 v) {
+    return {v.x, v.y};
+}
+
+bool Overlaps(const Rect& a, const Rect& b) {
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+// The closest point of a polygon to a point, and how far it is (0 when the point is inside).
+struct Closest {
+    Vector2 point;
+    float distance = 0;
+};
+
+// Box2D's GJK distance between the polygon's corners and the point, both as proxies of radius 0 (no skin).
+Closest ClosestPoint(const ColliderShape& polygon, Vector2 p) {
+    b2Vec2 corners[kMaxPolygonPoints];
+    for (int i = 0; i < polygon.count; ++i)
+        corners[i] = B2(polygon.points[i]);
+    const b2Vec2 point = B2(p);
+    b2DistanceInput in;
+    in.proxyA.Set(corners, polygon.count, 0.0f);
+    in.proxyB.Set(&point, 1, 0.0f);
+    in.transformA.SetIdentity();
+    in.transformB.SetIdentity();
+    in.useRadii = false;
+    b2SimplexCache cache;
+    cache.count = 0;
+    b2DistanceOutput out;
+    b2Distance(&out, &cache, &in);
+    return {V2(out.pointA), out.distance};
+}
+
+// The face of a polygon the point is furthest outside of (or, inside, least deep behind), and that distance.
+struct FaceSeparation {
+    float separation = -std::numeric_limits<float>::infinity();
+    int face = 0;
+};
+
+FaceSeparation MaxFaceSeparation(const ColliderShape& s, Vector2 p) {
+    FaceSeparation best;
+    for (int i = 0; i < s.count; ++i) {
+        float d = Dot(s.normals[i], p - s.points[i]);
+        if (d > best.separation) {
+            best.separation = d;
+            best.face = i;
+        }
+    }
+    return best;
+}
+
+// The largest separation of polygon b from the faces of polygon a.
+float PolygonSeparation(const ColliderShape& a, const ColliderShape& b) {
+    float best = -std::numeric_limits<float>::infinity();
+    for (int i = 0; i < a.count; ++i) {
+        float deepest = std::numeric_limits<float>::infinity();
+        for (int j = 0; j < b.count; ++j)
+            deepest = std::min(deepest, Dot(a.normals[i], b.points[j] - a.points[i]));
+        best = std::max(best, deepest);
+    }
+    return best;
+}
+
+// True when the point's projection on the line of face i falls within the face.
+bool OverFace(const ColliderShape& s, int i, Vector2 p) {
+    const Vector2 a = s.points[i];
+    const Vector2 e = s.points[(i + 1) % s.count] - a;
+    const float along = Dot(p - a, e);
+    const float slack = kContactSlop * std::sqrt(Dot(e, e));
+    return along >= -slack && along <= Dot(e, e) + slack;
+}
+
+// The signed distance between two shapes: negative by the overlap depth when they overlap. A positive result
+// is only promised to be positive (it may be less than the true distance).
+float Separation(const ColliderShape& a, const ColliderShape& b) {
+    if (a.circle && b.circle)
+        return (a.centre - b.centre).Magnitude() - a.radius - b.radius;
+    if (!a.circle && !b.circle)
+        return std::max(PolygonSeparation(a, b), PolygonSeparation(b, a));
+    const ColliderShape& circle = a.circle ? a : b;
+    const ColliderShape& polygon = a.circle ? b : a;
+    const FaceSeparation f = MaxFaceSeparation(polygon, circle.centre);
+    if (f.separation <= 0 || f.separation > circle.radius || OverFace(polygon, f.face, circle.centre))
+        return f.separation - circle.radius;
+    // The centre is in a corner's region, within the radius of a face's line: the true distance decides.
+    return ClosestPoint(polygon, circle.centre).distance - circle.radius;
+}
+
+// One cast: a circle of radius r (0 for a ray) from origin along the unit direction u over distance.
+struct Cast {
+    Vector2 origin;
+    Vector2 u;
+    float distance = 0;
+    float radius = 0;
+    bool moving = false;
+};
+
+// Where a cast first meets one shape.
+struct ShapeHit {
+    Vector2 point;
+    Vector2 normal;
+    Vector2 centroid;
+    float distance = 0;
+};
+
+// The rule for a cast that starts in contact: reported at distance 0 unless it is moving out or along.
+bool StartsInContact(const Cast& cast, Vector2 point, Vector2 normal, ShapeHit& hit) {
+    if (cast.moving && Dot(cast.u, normal) >= -kGrazing)
+        return false;
+    hit = {point, normal, cast.origin, 0};
+    return true;
+}
+
+bool CastCircle(const ColliderShape& s, const Cast& cast, ShapeHit& hit) {
+    const float reach = s.radius + cast.radius;
+    const Vector2 v = cast.origin - s.centre;
+    const float d = v.Magnitude();
+    if (d - reach <= kContactSlop) {
+        // From the circle's centre towards the cast's; straight up when the two centres coincide.
+        const Vector2 n = d > 1e-6f ? v / d : Vector2{0, 1};
+        return StartsInContact(cast, s.centre + n * s.radius, n, hit);
+    }
+    if (!cast.moving || cast.distance <= 0 || Dot(cast.u, v) >= 0)
+        return false;
+    // The cast circle's centre meets the circle grown by the cast radius.
+    b2CircleShape grown;
+    grown.m_p = B2(s.centre);
+    grown.m_radius = reach;
+    b2RayCastInput in;
+    in.p1 = B2(cast.origin);
+    in.p2 = B2(cast.origin + cast.u * cast.distance);
+    in.maxFraction = 1;
+    b2Transform xf;
+    xf.SetIdentity();
+    b2RayCastOutput out;
+    if (!grown.RayCast(&out, in, xf, 0))
+        return false;
+    const float t = out.fraction * cast.distance;
+    const Vector2 n = V2(out.normal);
+    hit = {s.centre + n * s.radius, n, cast.origin + cast.u * t, t};
+    return true;
+}
+
+bool CastPolygon(const ColliderShape& s, const Cast& cast, ShapeHit& hit) {
+    const float r = cast.radius;
+    const FaceSeparation face = MaxFaceSeparation(s, cast.origin);
+    if (face.separation <= kContactSlop) {
+        // The centre is inside (or on the border): out through the face it is least deep behind.
+        const Vector2 n = s.normals[face.face];
+        return StartsInContact(cast, cast.origin - n * face.separation, n, hit);
+    }
+    if (face.separation <= r + kContactSlop) {
+        // Perhaps touching (the distance is at least the face separation): the closest point decides. Over a
+        // face it is the projection; in a corner's region Box2D's distance finds it.
+        Vector2 q = cast.origin - s.normals[face.face] * face.separation;
+        float d = face.separation;
+        if (!OverFace(s, face.face, cast.origin)) {
+            const Closest c = ClosestPoint(s, cast.origin);
+            q = c.point;
+            d = c.distance;
+        }
+        if (d - r <= kContactSlop)
+            return StartsInContact(cast, q, (cast.origin - q) / d, hit);
+    }
+    if (!cast.moving || cast.distance <= 0)
+        return false;
+
+    // The centre's path against the polygon grown by the radius: a ray cast against the faces pushed out by r
+    // (Box2D's polygon ray cast only needs a point of each face's line and its normal)...
+    b2RayCastInput in;
+    in.p1 = B2(cast.origin);
+    in.p2 = B2(cast.origin + cast.u * cast.distance);
+    in.maxFraction = 1;
+    b2Transform xf;
+    xf.SetIdentity();
+    b2RayCastOutput out;
+    b2PolygonShape grown;
+    grown.m_count = s.count;
+    for (int i = 0; i < s.count; ++i) {
+        grown.m_vertices[i] = B2(s.points[i] + s.normals[i] * r);
+        grown.m_normals[i] = B2(s.normals[i]);
+    }
+    if (grown.RayCast(&out, in, xf, 0)) {
+        const float t = out.fraction * cast.distance;
+        const Vector2 at = cast.origin + cast.u * t;
+        const Vector2 n = V2(out.normal);
+        int entered = 0;
+        for (int i = 1; i < s.count; ++i)
+            if (Dot(s.normals[i], n) > Dot(s.normals[entered], n))
+                entered = i;
+        // Entering over the face itself, it touches the face; beyond the face's ends it will meet a corner.
+        const Vector2 p = at - n * r;
+        if (r == 0 || OverFace(s, entered, p)) {
+            hit = {p, n, at, t};
+            return true;
+        }
+    }
+    if (r == 0)
+        return false;
+
+    // ...and, for a path that meets no face, against the circles of radius r around the corners.
+    bool found = false;
+    for (int i = 0; i < s.count; ++i) {
+        b2CircleShape disk;
+        disk.m_p = B2(s.points[i]);
+        disk.m_radius = r;
+        if (!disk.RayCast(&out, in, xf, 0))
+            continue;
+        in.maxFraction = out.fraction; // later corners must come sooner
+        const float t = out.fraction * cast.distance;
+        hit = {s.points[i], V2(out.normal), cast.origin + cast.u * t, t};
+        found = true;
+    }
+    return found;
+}
+
+bool CastShape(const ColliderShape& s, const Cast& cast, ShapeHit& hit) {
+    return s.circle ? CastCircle(s, cast, hit) : CastPolygon(s, cast, hit);
+}
+
+// The bounds of a cast's path over its first `reach` units, grown by its radius and the slop.
+Rect PathBounds(const Cast& cast, float reach) {
+    const Vector2 end = cast.origin + cast.u * reach;
+    const float grow = cast.radius + kContactSlop;
+    const float x0 = std::min(cast.origin.x, end.x) - grow, x1 = std::max(cast.origin.x, end.x) + grow;
+    const float y0 = std::min(cast.origin.y, end.y) - grow, y1 = std::max(cast.origin.y, end.y) + grow;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Whether the cast's centre comes within its radius (plus the slop) of the box over its first `reach` units:
+// the slab test of its path against the box grown by the radius. `inverse` holds 1 / u (0 where u is 0).
+bool PathNearBox(const Cast& cast, Vector2 inverse, float reach, const Rect& box) {
+    const float grow = cast.radius + kContactSlop;
+    float lo = 0, hi = reach;
+    auto slab = [&](float o, float d, float inv, float min, float max) {
+        if (d == 0)
+            return o >= min && o <= max;
+        float t1 = (min - o) * inv, t2 = (max - o) * inv;
+        if (t1 > t2)
+            std::swap(t1, t2);
+        lo = std::max(lo, t1);
+        hi = std::min(hi, t2);
+        return lo <= hi;
+    };
+    return slab(cast.origin.x, cast.u.x, inverse.x, box.x - grow, box.x + box.width + grow) &&
+           slab(cast.origin.y, cast.u.y, inverse.y, box.y - grow, box.y + box.height + grow);
+}
+
+// A collider takes part while enabled, joined and on a shown object.
+bool Live(const Collider2D& c) {
+    return c.enabled && c.gameObject().activeInHierarchy();
+}
+
+bool InMask(const Collider2D& c, std::uint32_t mask) {
+    return (mask >> static_cast<unsigned>(c.gameObject().layer())) & 1u;
+}
+
+std::uint64_t ContactKey(std::uint32_t a, std::uint32_t b) {
+    return (std::uint64_t{a} << 32) | b;
+}
+
+} // namespace
+
+Physics2D::Physics2D(World& world) : world_(world) {}
+
+Physics2D::~Physics2D() {
+    // Colliders that outlive the physics (they should not) forget it.
+    for (Collider2D* c : colliders_)
+        c->physics_ = nullptr;
+}
+
+// --- queries ---------------------------------------------------------------------------------------
+
+RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distance,
+                                std::uint32_t layerMask) const {
+    return CircleCast(origin, 0, direction, distance, layerMask);
+}
+
+RaycastHit2D Physics2D::CircleCast(Vector2 origin, float radius, Vector2 direction, float distance,
+                                   std::uint32_t layerMask) const {
+    Cast cast;
+    cast.origin = origin;
+    cast.u = Normalize(direction);
+    cast.moving = cast.u != Vector2{};
+    cast.radius = radius >= kMinCastRadius ? radius : 0.f;
+    if (std::isnan(distance) || distance < 0)
+        distance = 0;
+    cast.distance = std::min(distance, kMaxCastDistance);
+
+    RaycastHit2D best;
+    float reach = cast.moving ? cast.distance : 0.f;
+    Rect path = PathBounds(cast, reach);
+    const Vector2 inverse{cast.u.x != 0 ? 1 / cast.u.x : 0.f, cast.u.y != 0 ? 1 / cast.u.y : 0.f};
+    for (Collider2D* c : colliders_) {
+        if (!InMask(*c, layerMask) || !Live(*c))
+            continue;
+        const Rect bounds = c->Bounds();
+        if (!Overlaps(bounds, path) || !PathNearBox(cast, inverse, reach, bounds))
+            continue;
+        const ColliderShape& s = c->cachedShape();
+        ShapeHit h;
+        if (!s.valid() || !CastShape(s, cast, h) || (best.collider && !(h.distance < best.distance)))
+            continue;
+        best.collider = c;
+        best.point = h.point;
+        best.normal = h.normal;
+        best.centroid = h.centroid;
+        best.distance = h.distance;
+        if (h.distance == 0)
+            break; // nothing made later can come first
+        reach = h.distance;
+        path = PathBounds(cast, reach);
+    }
+    if (best.collider && cast.distance > 0)
+        best.fraction = best.distance / cast.distance;
+    return best;
+}
+
+Collider2D* Physics2D::OverlapPoint(Vector2 point, std::uint32_t layerMask) const {
+    for (Collider2D* c : colliders_) {
+        if (!InMask(*c, layerMask) || !Live(*c) || !c->Bounds().Contains(point))
+            continue;
+        const ColliderShape& s = c->cachedShape();
+        if (!s.valid())
+            continue;
+        const bool inside = s.circle ? (point - s.centre).Magnitude() <= s.radius + kContactSlop
+                                     : MaxFaceSeparation(s, point).separation <= kContactSlop;
+        if (inside)
+            return c;
+    }
+    return nullptr;
+}
+
+Collider2D* Physics2D::OverlapCircle(Vector2 centre, float radius, std::uint32_t layerMask) const {
+    ColliderShape probe;
+    probe.circle = true;
+    probe.centre = centre;
+    probe.radius = std::max(radius, 0.f);
+    probe.bounds = {centre.x - probe.radius - kContactSlop, centre.y - probe.radius - kContactSlop,
+                    2 * (probe.radius + kContactSlop), 2 * (probe.radius + kContactSlop)};
+    for (Collider2D* c : colliders_) {
+        if (!InMask(*c, layerMask) || !Live(*c) || !Overlaps(c->Bounds(), probe.bounds))
+            continue;
+        const ColliderShape& s = c->cachedShape();
+        if (s.valid() && Separation(probe, s) <= kContactSlop)
+            return c;
+    }
+    return nullptr;
+}
+
+// --- colliders -------------------------------------------------------------------------------------
+
+void Physics2D::Register(Collider2D* c) {
+    if (c->physics_ == this)
+        return;
+    c->physics_ = this;
+    c->id_ = ++nextId_;
+    colliders_.push_back(c);
+}
+
+void Physics2D::Unregister(Collider2D* c) {
+    if (c->physics_ != this)
+        return;
+    EndContacts(c);
+    std::erase(colliders_, c);
+    c->physics_ = nullptr;
+}
+
+void Physics2D::EndContacts(const Collider2D* c) {
+    std::erase_if(contacts_, [c](const Contact& k) { return k.a == c || k.b == c; });
+}
+
+// --- trigger contacts ------------------------------------------------------------------------------
+
+void Physics2D::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31)
+        return;
+    const auto ua = static_cast<unsigned>(a), ub = static_cast<unsigned>(b);
+    if (ignore) {
+        ignored_[ua] |= 1u << ub;
+        ignored_[ub] |= 1u << ua;
+    } else {
+        ignored_[ua] &= ~(1u << ub);
+        ignored_[ub] &= ~(1u << ua);
+    }
+}
+
+bool Physics2D::GetIgnoreLayerCollision(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31)
+        return false;
+    return (ignored_[static_cast<unsigned>(a)] >> static_cast<unsigned>(b)) & 1u;
+}
+
+void Physics2D::Step() {
+    if (stepping_)
+        return; // a trigger callback stepping the world again: the outer step finishes its own work
+    struct Guard {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+    } guard(stepping_);
+    FindContacts();
+
+    // The contacts that began: found now, not there after the last step (both lists are sorted by key).
+    began_.clear();
+    std::size_t j = 0;
+    for (const Contact& c : found_) {
+        while (j < contacts_.size() && contacts_[j].key < c.key)
+            ++j;
+        if (j == contacts_.size() || contacts_[j].key != c.key)
+            began_.push_back(c);
+    }
+    contacts_.swap(found_);
+
+    // Callbacks may hide, destroy or make objects: a hidden collider's contacts leave contacts_
+    // (EndContacts), new colliders wait for the next step, and nothing is freed before the end of the frame.
+    for (std::size_t i = 0; i < began_.size(); ++i)
+        Raise(began_[i]);
+    began_.clear();
+}
+
+void Physics2D::FindContacts() {
+    proxies_.clear();
+    for (Collider2D* c : colliders_) {
+        if (!Live(*c))
+            continue;
+        const Rect bounds = c->Bounds();
+        const ColliderShape& s = c->cachedShape();
+        if (!s.valid())
+            continue;
+        const GameObject& o = c->gameObject();
+        proxies_.push_back({bounds, c, &s, &o, c->id_, o.layer() * 2 + (c->isTrigger ? 1 : 0)});
+    }
+    // Grouped by layer and trigger flag, each group ordered along x for the sweeps.
+    std::sort(proxies_.begin(), proxies_.end(), [](const Proxy& p, const Proxy& q) {
+        if (p.group != q.group)
+            return p.group < q.group;
+        if (p.bounds.x != q.bounds.x)
+            return p.bounds.x < q.bounds.x;
+        return p.id < q.id;
+    });
+
+    found_.clear();
+    // [start, end) of each group present, in group order.
+    struct Range {
+        int group;
+        std::size_t begin, end;
+    };
+    Range ranges[64];
+    int rangeCount = 0;
+    for (std::size_t i = 0; i < proxies_.size();) {
+        std::size_t k = i;
+        while (k < proxies_.size() && proxies_[k].group == proxies_[i].group)
+            ++k;
+        ranges[rangeCount++] = {proxies_[i].group, i, k};
+        i = k;
+    }
+    for (int x = 0; x < rangeCount; ++x) {
+        for (int y = x; y < rangeCount; ++y) {
+            const Range& a = ranges[x];
+            const Range& b = ranges[y];
+            const bool trigger = (a.group & 1) || (b.group & 1);
+            if (!trigger || GetIgnoreLayerCollision(a.group / 2, b.group / 2))
+                continue;
+            if (x == y)
+                SweepGroup(a.begin, a.end);
+            else
+                SweepGroups(a.begin, a.end, b.begin, b.end);
+        }
+    }
+    std::sort(found_.begin(), found_.end(), [](const Contact& p, const Contact& q) { return p.key < q.key; });
+}
+
+void Physics2D::SweepGroup(std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const Proxy& p = proxies_[i];
+        const float right = p.bounds.x + p.bounds.width;
+        for (std::size_t k = i + 1; k < end && proxies_[k].bounds.x <= right; ++k)
+            TestPair(p, proxies_[k]);
+    }
+}
+
+void Physics2D::SweepGroups(std::size_t beginA, std::size_t endA, std::size_t beginB, std::size_t endB) {
+    // Both groups are ordered by left edge: walk them together; each box meets the boxes of the other group
+    // that start between its own left and right edges.
+    std::size_t i = beginA, k = beginB;
+    while (i < endA && k < endB) {
+        if (proxies_[i].bounds.x <= proxies_[k].bounds.x) {
+            const Proxy& p = proxies_[i];
+            const float right = p.bounds.x + p.bounds.width;
+            for (std::size_t m = k; m < endB && proxies_[m].bounds.x <= right; ++m)
+                TestPair(p, proxies_[m]);
+            ++i;
+        } else {
+            const Proxy& q = proxies_[k];
+            const float right = q.bounds.x + q.bounds.width;
+            for (std::size_t m = i; m < endA && proxies_[m].bounds.x <= right; ++m)
+                TestPair(q, proxies_[m]);
+            ++k;
+        }
+    }
+}
+
+void Physics2D::TestPair(const Proxy& p, const Proxy& q) {
+    if (p.bounds.y > q.bounds.y + q.bounds.height || q.bounds.y > p.bounds.y + p.bounds.height)
+        return;
+    if (((p.group | q.group) & 1) == 0 || p.object == q.object)
+        return; // two solid colliders, or two of one object, never meet
+    if (!(Separation(*p.shape, *q.shape) < -kContactSlop))
+        return;
+    const Proxy& a = p.id < q.id ? p : q;
+    const Proxy& b = p.id < q.id ? q : p;
+    found_.push_back({ContactKey(a.id, b.id), a.collider, b.collider});
+}
+
+void Physics2D::Raise(const Contact& c) {
+    // Each side's shown, enabled behaviours hear of the other collider: a's first, then b's. A callback that
+    // hides or destroys either object (or disables either collider) ends the rest of this contact's calls.
+    auto tell = [&c](Collider2D* self, Collider2D* other) {
+        GameObject& o = self->gameObject();
+        for (std::size_t i = 0; i < o.components().size(); ++i) {
+            if (!c.a->isActiveAndEnabled() || !c.b->isActiveAndEnabled())
+                return false;
+            auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+            if (b && b->isActiveAndEnabled())
+                b->OnTriggerEnter2D(*other);
+        }
+        return true;
+    };
+    if (tell(c.a, c.b))
+        tell(c.b, c.a);
+}
 
 } // namespace engine

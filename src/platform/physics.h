@@ -1,19 +1,118 @@
-// 2D collision queries and trigger contacts.
+// 2D collision queries (ray and circle casts, overlap tests) and trigger contacts.
 #pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
 
 namespace engine {
 
 class World;
+class GameObject;
+class Collider2D;
+struct ColliderShape;
 
-/// 2D collision queries and trigger contacts.
+/// A layer mask with every layer in it.
+inline constexpr std::uint32_t kAllLayers = 0xffffffffu;
+
+/// Two shapes closer than this are touching: casts that start this close report the collider at distance 0.
+/// Trigger contacts need an overlap deeper than this.
+inline constexpr float kContactSlop = 1e-5f;
+
+/// What a cast hit first. Without a hit the collider is null and the rest is zero.
+struct RaycastHit2D {
+    Collider2D* collider = nullptr; ///< the collider hit, or null
+    Vector2 point;                  ///< the contact point on the collider's surface
+    Vector2 normal;                 ///< unit normal out of the collider, towards the cast circle's centre
+    Vector2 centroid;               ///< the cast circle's centre at contact (the contact point for a ray)
+    float distance = 0;             ///< how far the cast travelled before the contact
+    float fraction = 0;             ///< distance over the cast's distance (0 when the cast distance is 0)
+
+    /// True when something was hit.
+    explicit operator bool() const { return collider != nullptr; }
+};
+
+/// The collision queries and trigger contacts of one world. Objects are moved by position only: there are no
+/// bodies, velocities or solver. Queries see every shown, enabled collider whose object's layer is in the
+/// mask, triggers included; among equal results the collider made first wins.
 class Physics2D {
 public:
-    explicit Physics2D(World& world) : world_(world) {}
-    /// Called by the world: runs after each fixed step: reports the trigger contacts that began.
+    /// The physics of a world.
+    explicit Physics2D(World& world);
+    ~Physics2D();
+    Physics2D(const Physics2D&) = delete;
+    Physics2D& operator=(const Physics2D&) = delete;
+
+    // --- queries ------------------------------------------------------------------------------------
+
+    /// The first collider a ray from origin along direction meets within distance (a cast of radius 0).
+    RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance,
+                         std::uint32_t layerMask = kAllLayers) const;
+    /// The first collider a circle of this radius meets moving from origin along direction over distance.
+    /// A collider the circle already touches is reported at distance 0 unless the circle is moving out of it
+    /// or along it; a zero direction reports only what the circle already touches.
+    RaycastHit2D CircleCast(Vector2 origin, float radius, Vector2 direction, float distance,
+                            std::uint32_t layerMask = kAllLayers) const;
+    /// The first collider (in creation order) containing the point, borders included, or null.
+    Collider2D* OverlapPoint(Vector2 point, std::uint32_t layerMask = kAllLayers) const;
+    /// The first collider (in creation order) the circle touches or overlaps, or null.
+    Collider2D* OverlapCircle(Vector2 centre, float radius, std::uint32_t layerMask = kAllLayers) const;
+
+    // --- trigger contacts ---------------------------------------------------------------------------
+
+    /// Stops (or resumes) trigger contacts between colliders on layers a and b (0..31; others are ignored).
+    void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    /// True when trigger contacts between layers a and b are not reported.
+    bool GetIgnoreLayerCollision(int a, int b) const;
+    /// Called by the world after each fixed step: raises OnTriggerEnter2D for the contacts that began.
     void Step();
 
+    // --- used by colliders --------------------------------------------------------------------------
+
+    /// Every collider joined, in the order they joined.
+    const std::vector<Collider2D*>& colliders() const { return colliders_; }
+    /// Joins a collider (done by Collider2D itself).
+    void Register(Collider2D* c);
+    /// Removes a collider and its contacts.
+    void Unregister(Collider2D* c);
+    /// Ends the contacts of a collider whose object was hidden, so that showing it again begins new ones.
+    void EndContacts(const Collider2D* c);
+
 private:
+    // A contact between two colliders, a joined before b; the key orders contacts by (a, b).
+    struct Contact {
+        std::uint64_t key = 0;
+        Collider2D* a = nullptr;
+        Collider2D* b = nullptr;
+    };
+    // A collider taking part in this step's contact search.
+    struct Proxy {
+        Rect bounds;
+        Collider2D* collider = nullptr;
+        const ColliderShape* shape = nullptr;
+        const GameObject* object = nullptr;
+        std::uint32_t id = 0;
+        int group = 0; // layer * 2 + (1 for a trigger)
+    };
+
+    void FindContacts();
+    void SweepGroup(std::size_t begin, std::size_t end);
+    void SweepGroups(std::size_t beginA, std::size_t endA, std::size_t beginB, std::size_t endB);
+    void TestPair(const Proxy& p, const Proxy& q);
+    void Raise(const Contact& c);
+
     World& world_;
+    std::vector<Collider2D*> colliders_;
+    std::uint32_t nextId_ = 0;
+    std::uint32_t ignored_[32] = {}; // bit b of ignored_[a]: layers a and b report no trigger contacts
+    bool stepping_ = false;
+
+    // Reused from step to step, so that a step without new contacts allocates nothing.
+    std::vector<Proxy> proxies_;
+    std::vector<Contact> contacts_; // the contacts after the last step, sorted by key
+    std::vector<Contact> found_;    // this step's contacts while they are searched for
+    std::vector<Contact> began_;    // this step's new contacts while they are raised
 };
 
 } // namespace engine

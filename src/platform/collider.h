@@ -1,0 +1,186 @@
+// Colliders: the 2D shapes of scene objects that casts, overlap tests and trigger contacts see.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace engine {
+
+class Physics2D;
+
+/// Most corners a polygon collider may have; further points are ignored.
+inline constexpr int kMaxPolygonPoints = 8;
+
+/// A collider's shape in world space as the queries see it: a convex polygon with its corners
+/// counter-clockwise, or a circle. An empty shape (no area, no corners) takes part in nothing.
+struct ColliderShape {
+    Vector2 points[kMaxPolygonPoints];  ///< polygon corners, counter-clockwise
+    Vector2 normals[kMaxPolygonPoints]; ///< outward unit normal of the edge from corner i to corner i + 1
+    int count = 0;                      ///< number of polygon corners (0 for a circle or an empty shape)
+    bool circle = false;                ///< true for a circle
+    Vector2 centre;                     ///< circle centre
+    float radius = 0;                   ///< circle radius
+    Rect bounds;                        ///< world axis-aligned bounds
+
+    /// True when the shape can be hit: a circle, or a polygon of at least three corners.
+    bool valid() const { return circle || count >= 3; }
+};
+
+/// The base of every 2D collider. Its world shape follows its object: the collider's own shape plus `offset`,
+/// scaled by the object's lossyScale(), turned by its rotation() and moved to its position(). Colliders join
+/// their world's Physics2D when attached, in the order they were made, and leave it when destroyed.
+class Collider2D : public Component {
+public:
+    /// A copy keeps the settings and nothing else (it joins the physics when its object adopts it).
+    Collider2D(const Collider2D& o);
+    ~Collider2D() override;
+
+    /// Where the shape sits in its object's space, before the object's scale.
+    Vector2 offset;
+    /// A trigger reports its contacts through OnTriggerEnter2D; casts see triggers like any collider.
+    bool isTrigger = false;
+    /// A disabled collider takes part in nothing.
+    bool enabled = true;
+
+    /// The world axis-aligned bounds of the shape.
+    Rect Bounds() const {
+        if (!QuickCacheValid())
+            Refresh();
+        return bounds_;
+    }
+    /// The shape in world space, brought up to date with the object's placement and the collider's settings.
+    const ColliderShape& WorldShape() const;
+    /// True when the collider takes part in queries and contacts: enabled, joined and its object shown.
+    bool isActiveAndEnabled() const;
+
+protected:
+    /// The kinds of collider the engine knows.
+    enum class Kind : std::uint8_t { Box, Circle, Polygon };
+    /// Made by the concrete colliders.
+    explicit Collider2D(Kind kind);
+
+    void OnAttached() override;
+    void OnActiveChanged(bool active) override;
+    void OnDetached() override;
+
+private:
+    friend class Physics2D;
+
+    // The placement of one object of the chain the cached shape was built from, as bit patterns.
+    struct CachedLevel {
+        const GameObject* object = nullptr;
+        const GameObject* parent = nullptr; // its parent then
+        std::uint64_t position = 0;         // localPosition x and y
+        std::uint64_t scale = 0;            // localScale x and y
+        std::uint32_t rotation = 0;
+
+        // Zero when the object, its parent and its placement are what they were.
+        std::uint64_t Diff(const GameObject* o) const;
+        void Keep(const GameObject* o);
+    };
+    // Objects of the chain kept next to the hot fields, and in all (deeper chains are rebuilt every time).
+    static constexpr int kNearLevels = 2;
+    static constexpr int kCachedLevels = 4;
+    struct Cache;
+
+    // True when the cached shape surely matches the settings and the placement: the quick check of boxes and
+    // circles on objects at most one level below a root, done inline for every collider of every query.
+    bool QuickCacheValid() const;
+    // The full check, for every collider.
+    bool CacheValid() const;
+    // Brings the cache up to date after the quick check failed.
+    void Refresh() const;
+    void Rebuild() const;
+    // The shape as last built (for the physics, right after Bounds() brought it up to date).
+    const ColliderShape& cachedShape() const;
+
+    // What every query reads is kept together here, next to the concrete collider's settings; the shape
+    // itself and the placements of deeper parents live in `cache_`.
+    Kind kind_;
+    mutable int levelCount_ = -1; // objects from this one to the root; -1: nothing cached or a chain too deep
+    Physics2D* physics_ = nullptr;
+    std::uint32_t id_ = 0;
+    mutable Rect bounds_;
+    mutable std::uint64_t cachedOffset_ = 0;  // bits of the offset
+    mutable std::uint64_t cachedSetting_ = 0; // bits of the size, or of the radius
+    mutable CachedLevel near_[kNearLevels];
+    mutable std::unique_ptr<Cache> cache_;
+};
+
+/// A rectangle centred on the offset.
+class BoxCollider2D : public Cloneable<BoxCollider2D, Collider2D> {
+public:
+    BoxCollider2D() : Cloneable(Kind::Box) {}
+    /// Width and height in the object's space.
+    Vector2 size{1, 1};
+};
+
+/// A circle centred on the offset; its radius is scaled by the larger of |scale.x| and |scale.y|.
+class CircleCollider2D : public Cloneable<CircleCollider2D, Collider2D> {
+public:
+    CircleCollider2D() : Cloneable(Kind::Circle) {}
+    /// Radius in the object's space.
+    float radius = 0.5f;
+};
+
+/// A convex polygon of at most kMaxPolygonPoints corners, in either winding order, moved by the offset.
+class PolygonCollider2D : public Cloneable<PolygonCollider2D, Collider2D> {
+public:
+    PolygonCollider2D() : Cloneable(Kind::Polygon) {}
+    /// The corners in the object's space; they must form a convex polygon.
+    std::vector<Vector2> points;
+};
+
+namespace detail {
+/// The bits of a float, so that unchanged values compare cheaply (a changed sign of zero counts as a change).
+inline std::uint64_t Bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+/// The bits of a pair of floats.
+inline std::uint64_t Bits(Vector2 v) {
+    return std::bit_cast<std::uint64_t>(v);
+}
+/// The bits of the x and y of a vector.
+inline std::uint64_t Bits(const Vector3& v) {
+    return Bits(Vector2{v.x, v.y});
+}
+/// The bits of a pointer.
+inline std::uint64_t Bits(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
+} // namespace detail
+
+inline std::uint64_t Collider2D::CachedLevel::Diff(const GameObject* o) const {
+    using detail::Bits;
+    // Every comparison is made (no early exit): the answer is nearly always "unchanged".
+    return (Bits(o) ^ Bits(object)) | (Bits(o->parent()) ^ Bits(parent)) |
+           (Bits(o->localPosition) ^ position) | (Bits(o->localScale) ^ scale) |
+           (Bits(o->localRotation) ^ rotation);
+}
+
+inline bool Collider2D::QuickCacheValid() const {
+    using detail::Bits;
+    std::uint64_t setting;
+    if (kind_ == Kind::Box)
+        setting = Bits(static_cast<const BoxCollider2D*>(this)->size);
+    else if (kind_ == Kind::Circle)
+        setting = Bits(static_cast<const CircleCollider2D*>(this)->radius);
+    else
+        return false;
+    const std::uint64_t diff =
+        (Bits(offset) ^ cachedOffset_) | (setting ^ cachedSetting_) | near_[0].Diff(&gameObject());
+    if (diff != 0)
+        return false;
+    if (levelCount_ == 1)
+        return true; // the cached parent, null, is still the parent
+    // The parent is the one cached, so not null.
+    return levelCount_ == 2 && near_[1].Diff(near_[1].object) == 0;
+}
+
+} // namespace engine
