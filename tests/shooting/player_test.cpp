@@ -202,6 +202,14 @@ INSTANTIATE_TEST_SUITE_P(Angles, PlayerAimTest,
                                            AimCase{-81, false}, AimCase{90, false}, AimCase{135, false},
                                            AimCase{180, false}));
 
+TEST_F(PlayerTest, ReleaseOnTheLauncherItselfFiresNothing) {
+    s.StartTurnWith(1);
+    p->EndFiring({0, 0, 0});
+    EXPECT_EQ(s.ShownBalls(), 0);
+    EXPECT_EQ(Handlers(), 1) << "the launcher keeps waiting for an aim";
+    EXPECT_EQ(p->volleyRoutine, 0u);
+}
+
 struct LandingCase {
     float ballX;
     float launcherX;
