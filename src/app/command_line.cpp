@@ -1,0 +1,261 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+#include "app/script.h"
+#include "app/session.h"
+#include "game/game_manager.h"
+#include "platform/camera.h"
+
+namespace Kelvaro::Tovrin::app {
+
+namespace {
+
+template <class T> bool ParseWhole(const std::string& s, T& out) {
+    T v{};
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        return false;
+    out = v;
+    return true;
+}
+
+bool ParseScreen(const std::string& s, engine::Screen& out) {
+    const auto x = s.find_first_of("xX");
+    if (x == std::string::npos)
+        return false;
+    int w = 0, h = 0;
+    if (!ParseWhole(s.substr(0, x), w) || !ParseWhole(s.substr(x + 1), h))
+        return false;
+    if (w < 1 || h < 1 || w > 16384 || h > 16384)
+        return false;
+    out = {w, h};
+    return true;
+}
+
+// The options that take a value.
+bool TakesValue(const std::string& name) {
+    return name == "--seed" || name == "--screen" || name == "--frame-dt" || name == "--data-dir" ||
+           name == "--set" || name == "--script" || name == "--autoplay" || name == "--bot";
+}
+
+std::string Apply(Options& o, const std::string& name, const std::string& value) {
+    if (name == "--seed") {
+        if (!ParseWhole(value, o.seed))
+            return "--seed needs a whole number from 0 up, not '" + value + "'";
+    } else if (name == "--screen") {
+        if (!ParseScreen(value, o.screen))
+            return "--screen needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '" + value + "'";
+    } else if (name == "--frame-dt") {
+        float dt = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), dt);
+        if (value.empty() || ec != std::errc() || end != value.data() + value.size() || !std::isfinite(dt) ||
+            dt <= 0 || dt > 1)
+            return "--frame-dt needs seconds above 0 and at most 1, not '" + value + "'";
+        o.frameSeconds = dt;
+    } else if (name == "--data-dir") {
+        if (value.empty())
+            return "--data-dir needs a folder";
+        o.dataDir = value;
+    } else if (name == "--set") {
+        if (std::string why = ApplyAssignment(o.settings, value); !why.empty())
+            return "--set: " + why;
+    } else if (name == "--script") {
+        if (value.empty())
+            return "--script needs a file";
+        o.script = value;
+    } else if (name == "--autoplay") {
+        if (!ParseWhole(value, o.autoplayGames) || o.autoplayGames < 1 || o.autoplayGames > 1'000'000)
+            return "--autoplay needs a number of games from 1 up, not '" + value + "'";
+    } else if (name == "--bot") {
+        auto bot = BotNamed(value);
+        if (!bot)
+            return "--bot needs 'random' or 'lowest', not '" + value + "'";
+        o.bot = *bot;
+    }
+    return "";
+}
+
+// Some screens and field sizes leave no room below the grid: the floor line, and the launcher on it, fall out
+// of the view and no shot can be aimed. The scene is laid out once, in memory, to find out.
+std::string CheckFieldFits(const Options& o) {
+    SessionOptions probe;
+    probe.screen = o.screen;
+    probe.frameSeconds = o.frameSeconds;
+    probe.settings = o.settings;
+    GameSession game(probe);
+    game.Frame();
+    const engine::Rect view = game.scene().mainCamera->ViewRect();
+    const float floor = game.scene().gameManager->bottomLimit.y;
+    constexpr float kRoom = 0.1f;
+    if (std::isfinite(floor) && floor >= view.yMin() + kRoom)
+        return "";
+    std::ostringstream why;
+    why << "the field does not fit the screen: " << o.settings.numberOfRow << " rows of "
+        << o.settings.numberOfColumn << " columns on a " << o.screen.width << "x" << o.screen.height
+        << " screen put the floor line below the view (use fewer rows, more columns or a taller screen)";
+    return why.str();
+}
+
+} // namespace
+
+std::string Usage() {
+    return "usage: tovrin --headless [--seed N] [--screen WxH] [--frame-dt S] [--data-dir DIR]\n"
+           "              [--set NAME=VALUE]... --script FILE\n"
+           "       tovrin --headless --autoplay GAMES [--bot random|lowest] [--seed N] [the options above]\n";
+}
+
+ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
+    ParsedOptions parsed;
+    Options& o = parsed.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (name == "--headless" && !hasValue) {
+            o.headless = true;
+            continue;
+        }
+        if (!TakesValue(name)) {
+            parsed.error = "unknown option '" + args[i] + "'";
+            return parsed;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                parsed.error = name + " needs a value";
+                return parsed;
+            }
+            value = args[++i];
+        }
+        if (std::string why = Apply(o, name, value); !why.empty()) {
+            parsed.error = why;
+            return parsed;
+        }
+    }
+    if (!o.script.empty() && o.autoplayGames > 0)
+        parsed.error = "give either --script or --autoplay, not both";
+    else if (o.headless && !o.help && o.script.empty() && o.autoplayGames == 0)
+        parsed.error = "--headless needs --script FILE or --autoplay GAMES";
+    return parsed;
+}
+
+std::filesystem::path DataFolder(const Options& options, const Environment& env) {
+    if (!options.dataDir.empty())
+        return options.dataDir;
+    // Only an absolute XDG_DATA_HOME counts; a relative one is ignored.
+    if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty() && std::filesystem::path(*xdg).is_absolute())
+        return std::filesystem::path(*xdg) / "tovrin";
+    if (auto home = env("HOME"); home && !home->empty())
+        return std::filesystem::path(*home) / ".local" / "share" / "tovrin";
+    return {};
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const Environment& env) {
+    ParsedOptions parsed = ParseCommandLine(args);
+    if (!parsed.error.empty()) {
+        err << "tovrin: " << parsed.error << "\n" << Usage();
+        return 2;
+    }
+    const Options& o = parsed.options;
+    if (o.help) {
+        out << Usage();
+        return 0;
+    }
+    if (!o.headless) {
+        out << "tovrin: the windowed game is not built yet.\n"
+               "Play it headless with a script:   tovrin --headless --script FILE\n"
+               "or watch the bot play:            tovrin --headless --autoplay GAMES [--bot random|lowest]\n";
+        return 0;
+    }
+
+    // The script is read and checked before anything runs, so a bad line never leaves a half-played game.
+    ParsedScript script;
+    if (!o.script.empty()) {
+        std::ifstream in(o.script, std::ios::binary);
+        if (!in) {
+            err << "tovrin: cannot read the script " << o.script.string() << "\n";
+            return 2;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        script = ParseScript(text.str());
+        if (!script.error.empty()) {
+            err << "tovrin: " << o.script.string() << ": " << script.error << "\n";
+            return 2;
+        }
+    }
+
+    try {
+        if (std::string why = CheckFieldFits(o); !why.empty()) {
+            err << "tovrin: " << why << "\n";
+            return 2;
+        }
+    } catch (const std::exception& e) {
+        err << "tovrin: the game stopped: " << e.what() << "\n";
+        return 1;
+    }
+
+    SessionOptions session;
+    session.seed = o.seed;
+    session.screen = o.screen;
+    session.frameSeconds = o.frameSeconds;
+    session.settings = o.settings;
+    session.dataFolder = DataFolder(o, env);
+    if (session.dataFolder.empty()) {
+        err << "tovrin: no data folder: set HOME or give --data-dir DIR\n";
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(session.dataFolder, ec);
+    if (ec) {
+        err << "tovrin: cannot make the data folder " << session.dataFolder.string() << ": " << ec.message()
+            << "\n";
+        return 1;
+    }
+
+    try {
+        GameSession game(session);
+        if (o.autoplayGames > 0) {
+            AutoplayOptions autoplay;
+            autoplay.games = o.autoplayGames;
+            autoplay.bot = o.bot;
+            autoplay.seed = o.seed;
+            AutoplayReport report = Autoplay(game, autoplay);
+            for (const std::string& line : DescribeAutoplay(report))
+                out << line << "\n";
+            if (!report.error.empty()) {
+                err << "tovrin: " << report.error << "\n";
+                return 1;
+            }
+            return 0;
+        }
+        ScriptResult result = RunScript(game, script.commands, [&out](const std::string& line) {
+            out << line << "\n";
+            out.flush();
+        });
+        if (result.exitCode != 0)
+            err << "tovrin: " << o.script.string() << ": " << result.error << "\n";
+        return result.exitCode;
+    } catch (const std::exception& e) {
+        // The game stops on a fault of its own set-up (such as a scene that does not fit its rules).
+        err << "tovrin: the game stopped: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+} // namespace Kelvaro::Tovrin::app

@@ -1,0 +1,62 @@
+// The command line of the game:
+//
+//   tovrin --headless [--seed N] [--screen WxH] [--frame-dt S] [--data-dir DIR] [--set NAME=VALUE]...
+//          --script FILE
+//   tovrin --headless --autoplay GAMES [--seed N] [--bot random|lowest] [same options]
+//
+// Bad options or script lines are refused with a message and exit status 2; a script command that fails while
+// the game runs ends it with status 1.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "content/settings.h"
+#include "platform/world.h"
+
+namespace Kelvaro::Tovrin::app {
+
+/// What the command line asked for.
+struct Options {
+    bool help = false;
+    bool headless = false;
+    std::uint64_t seed = 1;
+    engine::Screen screen;           ///< 1080 x 1920 unless --screen
+    float frameSeconds = 1.f / 60.f; ///< --frame-dt
+    std::filesystem::path dataDir;   ///< --data-dir, empty when not given
+    Settings settings;               ///< the defaults with every --set applied
+    std::filesystem::path script;    ///< --script
+    int autoplayGames = 0;           ///< --autoplay, 0 when not given
+    BotKind bot = BotKind::Random;   ///< --bot
+};
+
+/// Parsed options, or why they were refused.
+struct ParsedOptions {
+    Options options;
+    std::string error;
+};
+
+/// Parses the arguments (without the program's name).
+ParsedOptions ParseCommandLine(const std::vector<std::string>& args);
+
+/// Reads an environment variable: its value, or none when it is not set.
+using Environment = std::function<std::optional<std::string>(const std::string&)>;
+
+/// The player's data folder: --data-dir, else $XDG_DATA_HOME/tovrin, else ~/.local/share/tovrin.
+/// Empty when none can be found (no HOME).
+std::filesystem::path DataFolder(const Options& options, const Environment& env);
+
+/// Runs the command line and returns its exit status; what it prints goes to `out`, messages to `err`.
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const Environment& env);
+
+/// The usage text.
+std::string Usage();
+
+} // namespace Kelvaro::Tovrin::app

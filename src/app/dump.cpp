@@ -1,0 +1,178 @@
+#include "app/dump.h"
+
+#include <variant>
+
+#include "app/json.h"
+#include "app/session.h"
+#include "game/cell.h"
+#include "game/game_manager.h"
+#include "game/pick_up.h"
+#include "game/utils.h"
+#include "platform/animator.h"
+#include "platform/audio.h"
+#include "platform/render.h"
+#include "platform/store.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "presentation/ui_manager.h"
+#include "shooting/ball.h"
+#include "shooting/player.h"
+#include "shop/hero.h"
+
+namespace Kelvaro::Tovrin::app {
+
+namespace {
+
+const char* ShapeName(CellType t) {
+    switch (t) {
+    case CellType::Square:
+        return "Square";
+    case CellType::Triangle0:
+        return "Triangle0";
+    case CellType::Triangle90:
+        return "Triangle90";
+    case CellType::Triangle180:
+        return "Triangle180";
+    case CellType::Triangle270:
+        return "Triangle270";
+    }
+    return "";
+}
+
+bool Shown(const engine::RectTransform* screen) {
+    return screen && screen->gameObject().activeInHierarchy();
+}
+
+std::string TextOf(const engine::Text* label) {
+    return label ? label->text : std::string();
+}
+
+void Store(JsonWriter& j, const engine::KeyValueFile& file) {
+    j.BeginObject();
+    for (const auto& [key, value] : file.values()) {
+        j.Key(key);
+        if (const bool* b = std::get_if<bool>(&value))
+            j.Bool(*b);
+        else
+            j.Int(std::get<int>(value));
+    }
+    j.EndObject();
+}
+
+void Cells(JsonWriter& j, const GameManager& gm) {
+    j.BeginArray();
+    for (engine::GameObject* o : gm.cells) {
+        if (!o || o->destroyed())
+            continue;
+        j.BeginObject();
+        const Cell* cell = o->GetComponent<Cell>();
+        if (cell) {
+            j.Key("kind").String("brick");
+            const CellShape* shape = o->GetComponent<CellShape>();
+            j.Key("shape").String(shape ? ShapeName(shape->type) : "");
+        } else if (o->GetComponent<AddBall>()) {
+            j.Key("kind").String("addBall");
+        } else {
+            j.Key("kind").String(o->GetComponent<AddCoin>() ? "addCoin" : "unknown");
+        }
+        const engine::Vector3 p = o->position();
+        j.Key("x").Number(p.x).Key("y").Number(p.y);
+        if (cell)
+            j.Key("count").Int(cell->_count);
+        j.EndObject();
+    }
+    j.EndArray();
+}
+
+} // namespace
+
+std::string DumpState(GameSession& session, bool* nonFinite) {
+    engine::World& w = session.world();
+    const Scene& scene = session.scene();
+    const UIManager& ui = *scene.uiManager;
+    const GameManager& gm = *scene.gameManager;
+    const Player& player = *scene.player;
+    const engine::Time& time = w.time();
+
+    JsonWriter j;
+    j.BeginObject();
+    j.Key("frame").Int(static_cast<std::int64_t>(time.frameCount));
+    j.Key("time").Number(time.time);
+    j.Key("realTime").Number(time.realtimeSinceStartup);
+    j.Key("timeScale").Number(time.timeScale);
+
+    j.Key("screens").BeginObject();
+    j.Key("title").Bool(Shown(ui.titlecard));
+    j.Key("hud").Bool(Shown(ui.hud));
+    j.Key("pause").Bool(Shown(ui.pause));
+    j.Key("gameOver").Bool(Shown(ui.gameOver));
+    j.Key("shop").Bool(ui.shop && ui.shop->activeInHierarchy());
+    j.EndObject();
+
+    j.Key("turn").Int(gm.nTurn);
+    j.Key("ballToAddCount").Int(gm.ballToAddCount);
+    // Read straight from the save store, so that looking never moves an older balance over.
+    j.Key("coins").Int(w.saveStore().LoadInt(Utils::COINS, 0));
+    j.Key("best").Int(w.saveStore().LoadInt(Utils::BEST_SCORE, 0));
+
+    const engine::Vector3 lp = player.gameObject().position();
+    j.Key("launcher").BeginObject();
+    j.Key("x").Number(lp.x).Key("y").Number(lp.y);
+    j.Key("balls").Int(static_cast<std::int64_t>(player.balls.size()));
+    j.Key("aiming").Bool(session.Aiming());
+    j.EndObject();
+
+    int inFlight = 0;
+    for (const Ball* ball : player.balls)
+        if (ball->gameObject().activeInHierarchy() && ball->canCollide)
+            ++inFlight;
+    j.Key("ballsInFlight").Int(inFlight);
+
+    j.Key("cells");
+    Cells(j, gm);
+
+    j.Key("texts").BeginObject();
+    j.Key("hudCurrentScore").String(TextOf(ui.hudCurrentScore));
+    j.Key("hudBestScore").String(TextOf(ui.hudBestScore));
+    j.Key("hudCoins").String(TextOf(ui.hudCoins));
+    j.Key("shopCoins").String(TextOf(ui.shopCoins));
+    j.Key("gameOverCurrentScore").String(TextOf(ui.gameOverCurrentScore));
+    j.Key("gameOverBestScore").String(TextOf(ui.gameOverBestScore));
+    j.Key("nRemainingBalls").String(player.nRemainingBalls ? player.nRemainingBalls->text : std::string());
+    j.EndObject();
+
+    const ::Hero& hero = *scene.hero;
+    const engine::Vector3 hp = hero.gameObject().position();
+    j.Key("hero").BeginObject();
+    j.Key("x").Number(hp.x).Key("y").Number(hp.y);
+    j.Key("shown").Bool(hero.gameObject().activeInHierarchy());
+    j.Key("dead").Bool(hero.dead);
+    const engine::Animator* anim = hero.anim.get();
+    j.Key("state").String(anim ? anim->currentState() : std::string());
+    j.EndObject();
+
+    j.Key("sounds").BeginArray();
+    for (const std::string& s : session.TakeSoundRequests())
+        j.String(s);
+    j.EndArray();
+    j.Key("listenerVolume").Number(w.audio().listenerVolume());
+
+    j.Key("stores").BeginObject();
+    j.Key("save");
+    Store(j, w.saveStore().file());
+    j.Key("prefs");
+    Store(j, w.prefs().file());
+    j.EndObject();
+
+    j.Key("log").BeginArray();
+    for (const engine::LogLine& line : w.log().Take())
+        j.String(line.level == engine::LogLevel::Warning ? "warning: " + line.text : line.text);
+    j.EndArray();
+    j.EndObject();
+
+    if (nonFinite)
+        *nonFinite = j.wroteNonFinite();
+    return j.str();
+}
+
+} // namespace Kelvaro::Tovrin::app

@@ -1,0 +1,151 @@
+// The grid's templates: five brick shapes, the extra-ball and coin pick-ups, and the explosion of a brick.
+// Everything is made for a cell of about one world unit; the grid scales every copy by the cell size.
+#include <string>
+#include <vector>
+
+#include "content/builder.h"
+#include "game/cell.h"
+#include "game/constants.h"
+#include "game/pick_up.h"
+#include "platform/collider.h"
+#include "platform/object.h"
+#include "platform/render.h"
+
+namespace Kelvaro::Tovrin::content {
+
+namespace {
+
+// A brick is a little smaller than its cell: the gaps between bricks stay narrower than a ball.
+constexpr float kBrickSize = 0.9f;
+constexpr float kHalf = kBrickSize * 0.5f;
+
+struct BrickShape {
+    CellType type;
+    const char* name;                     // template name; copies get "_" and their column appended
+    const char* sprite;                   // the shape's art
+    std::vector<engine::Vector2> corners; // the triangle's corners; none for the square
+    engine::Vector2 bird;                 // where the bird sits, inside the shape's solid part
+};
+
+// Triangles are named by where their right angle has turned to, counter-clockwise from the lower left.
+const BrickShape kShapes[] = {
+    {CellType::Square, "Square", "brick_square", {}, {0, 0.1f}},
+    {CellType::Triangle0,
+     "Triangle0",
+     "brick_triangle0",
+     {{-kHalf, -kHalf}, {kHalf, -kHalf}, {-kHalf, kHalf}},
+     {-0.17f, -0.12f}},
+    {CellType::Triangle90,
+     "Triangle90",
+     "brick_triangle90",
+     {{-kHalf, -kHalf}, {kHalf, -kHalf}, {kHalf, kHalf}},
+     {0.17f, -0.12f}},
+    {CellType::Triangle180,
+     "Triangle180",
+     "brick_triangle180",
+     {{kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}},
+     {0.17f, 0.17f}},
+    {CellType::Triangle270,
+     "Triangle270",
+     "brick_triangle270",
+     {{-kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}},
+     {-0.17f, 0.17f}},
+};
+
+engine::SpriteRenderer* SpritePart(Builder& b, engine::GameObject* parent, const std::string& name,
+                                   engine::SpriteRef sprite, int order, int layer) {
+    engine::GameObject* o = b.Object(name, parent, layer);
+    auto* sr = o->AddComponent<engine::SpriteRenderer>();
+    sr->sprite = std::move(sprite);
+    sr->sortingOrder = order;
+    return sr;
+}
+
+Cell* Brick(Builder& b, const BrickShape& shape) {
+    engine::GameObject* root = b.Template(shape.name, Layers::Bricks);
+    root->tag = Constants::HITABLE_TAG;
+    root->AddComponent<CellShape>()->type = shape.type;
+    if (shape.corners.empty()) {
+        root->AddComponent<engine::BoxCollider2D>()->size = {kBrickSize, kBrickSize};
+    } else {
+        root->AddComponent<engine::PolygonCollider2D>()->points = shape.corners;
+    }
+
+    auto* square =
+        SpritePart(b, root, "Shape", b.Sprite(shape.sprite, {kBrickSize, kBrickSize}), 0, Layers::Bricks);
+    square->color = b.settings.cellColors.empty() ? engine::Color::White() : b.settings.cellColors.front();
+
+    // The hit bird is squashed with the shape; the holder under it shows whichever bird is current, and the
+    // two hidden renderers only keep the normal and the hit art.
+    auto* hitBird = SpritePart(b, root, "HitBird", b.Sprite("bird_hit", {0.5f, 0.5f}), 1, Layers::Bricks);
+    hitBird->enabled = false;
+    hitBird->gameObject().localPosition = {shape.bird.x, shape.bird.y, 0};
+    if (shape.type != CellType::Square)
+        hitBird->gameObject().localScale = {0.7f, 0.7f, 1};
+    auto* holder = SpritePart(b, &hitBird->gameObject(), "BirdHolder", b.Sprite("bird", {0.5f, 0.5f}), 1,
+                              Layers::Bricks);
+    auto* bird = SpritePart(b, root, "Bird", b.Sprite("bird", {0.5f, 0.5f}), 1, Layers::Bricks);
+    bird->enabled = false;
+
+    engine::GameObject* label = b.Object("Count", root, Layers::Bricks);
+    label->localPosition = shape.type == CellType::Square
+                               ? engine::Vector3{0, -0.26f, 0}
+                               : engine::Vector3{shape.bird.x, shape.bird.y - 0.2f, 0};
+    auto* number = label->AddComponent<engine::TextMesh>();
+    // The text comes with the count the grid draws for each copy.
+    number->characterSize = 0.08f;
+    number->fontSize = 32;
+    number->sortingOrder = 2;
+    // The count shows a moment after the brick appears.
+    label->SetActive(false);
+
+    auto* cell = root->AddComponent<Cell>();
+    cell->spriteSquareRenderer = square;
+    cell->spriteBird = bird;
+    cell->spriteHitBird = hitBird;
+    cell->spriteBirdHolder = &holder->gameObject();
+    cell->number = number;
+    return cell;
+}
+
+template <class T> T* PickUpTemplate(Builder& b, const std::string& name, const std::string& art) {
+    engine::GameObject* root = b.Template(name, Layers::PickUps);
+    root->tag = Constants::PICKABLE_TAG;
+    auto* trigger = root->AddComponent<engine::CircleCollider2D>();
+    trigger->radius = 0.28f;
+    trigger->isTrigger = true;
+    SpritePart(b, root, "Icon", b.Sprite(art, {0.4f, 0.4f}), 1, Layers::PickUps);
+    std::string borderArt = art;
+    borderArt.append("_border");
+    auto* border = SpritePart(b, root, "Border", b.Sprite(borderArt, {0.6f, 0.6f}), 0, Layers::PickUps);
+    auto* pickUp = root->AddComponent<T>();
+    pickUp->border = &border->gameObject();
+    return pickUp;
+}
+
+} // namespace
+
+void BuildBricks(Builder& b) {
+    for (const BrickShape& shape : kShapes)
+        b.brickPrefabs.push_back(Brick(b, shape));
+
+    b.addBallPrefab = PickUpTemplate<AddBall>(b, "AddBall", "pickup_ball");
+    b.addCoinPrefab = PickUpTemplate<AddCoin>(b, "AddCoin", "pickup_coin");
+
+    engine::GameObject* explosion = b.Template("Explosion", Layers::Walls);
+    auto* particles = explosion->AddComponent<engine::ParticleSystem>();
+    particles->duration = 0.3f;
+    particles->loop = false;
+    particles->startLifetime = 0.6f;
+    particles->startSpeed = 2.5f;
+    particles->startSize = 0.12f;
+    particles->startColor = engine::Color::FromBytes(255, 236, 179);
+    particles->rateOverTime = 0;
+    particles->burstCount = 16;
+    particles->gravity = 4;
+    particles->playOnAwake = false;
+    particles->sortingOrder = 8;
+    b.explodeParticle = explosion;
+}
+
+} // namespace Kelvaro::Tovrin::content

@@ -1,0 +1,90 @@
+// The scene builder's shared state: what each area of the scene makes and the others wire together.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/scene.h"
+#include "content/settings.h"
+#include "platform/audio.h"
+#include "platform/math.h"
+#include "platform/render.h"
+
+namespace engine {
+class World;
+class GameObject;
+class TextMesh;
+class AudioSource;
+class RectTransform;
+} // namespace engine
+
+namespace Kelvaro::Tovrin {
+
+class Cell;
+class AddBall;
+class AddCoin;
+class Ball;
+
+namespace content {
+
+/// What the areas of the scene make while the scene is built.
+struct Builder {
+    Builder(engine::World& w, const Settings& s) : world(w), settings(s) {}
+
+    engine::World& world;
+    const Settings& settings;
+    Scene scene;
+
+    // --- bricks, pick-ups and the explosion ------------------------------------------------------------
+    std::vector<Cell*> brickPrefabs;
+    AddBall* addBallPrefab = nullptr;
+    AddCoin* addCoinPrefab = nullptr;
+    engine::GameObject* explodeParticle = nullptr;
+
+    // --- sounds ----------------------------------------------------------------------------------------
+    engine::AudioSource* gameOverSource = nullptr;
+    engine::ClipRef gameOverClip;
+    engine::ClipRef hitBrickClip;
+    engine::ClipRef hitPickableClip;
+
+    // --- launcher ----------------------------------------------------------------------------------------
+    Ball* ballPrefab = nullptr;
+    std::vector<engine::GameObject*> ballSkins;
+    engine::GameObject* dotPrefab = nullptr;
+    engine::TextMesh* ballCount = nullptr;
+    engine::GameObject* ballsSkinContainer = nullptr;
+
+    // --- hero --------------------------------------------------------------------------------------------
+    std::vector<engine::GameObject*> heroLooks;
+    engine::GameObject* starsPrefab = nullptr;
+
+    /// The sprite of this name, made once with this size (world units at scale 1) and shared.
+    engine::SpriteRef Sprite(const std::string& name, engine::Vector2 size,
+                             engine::Vector2 pixelSize = {100, 100});
+    /// A shown object on a layer, under a parent when given (a part of a template when the parent is one).
+    engine::GameObject* Object(const std::string& name, engine::GameObject* parent = nullptr, int layer = 0);
+    /// A template root on a layer.
+    engine::GameObject* Template(const std::string& name, int layer);
+
+private:
+    std::map<std::string, engine::SpriteRef> sprites_;
+};
+
+/// The main camera, the background and the four walls.
+void BuildField(Builder& b);
+/// The five brick templates, the two pick-up templates and the explosion.
+void BuildBricks(Builder& b);
+/// The sound manager with its catalogue, the game-over sound and the balls' hit clips.
+void BuildSounds(Builder& b);
+/// The ball, its skins, the preview dot, the launcher with its count label, and the aim input.
+void BuildLauncher(Builder& b);
+/// The hero holder, the three hero looks, the stars and the two hero cameras.
+void BuildHero(Builder& b);
+/// The canvas with its screens, panels, labels and buttons, and the UI manager.
+void BuildScreens(Builder& b);
+
+} // namespace content
+} // namespace Kelvaro::Tovrin

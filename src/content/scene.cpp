@@ -1,0 +1,149 @@
+// The scene as a whole: every area is built, then the game's behaviours are given their references and
+// settings.
+#include "content/scene.h"
+
+#include "content/builder.h"
+#include "game/game_manager.h"
+#include "game/utils.h"
+#include "platform/collider.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "presentation/audio_manager.h"
+#include "presentation/ui_manager.h"
+#include "shooting/ball.h"
+#include "shooting/input_manager.h"
+#include "shooting/player.h"
+#include "shop/hero.h"
+#include "shop/interstitial.h"
+#include "shop/rewarded.h"
+#include "shop/shop_manager.h"
+
+namespace Kelvaro::Tovrin {
+
+engine::Button* Scene::FindButton(const std::string& name) const {
+    auto it = buttons.find(name);
+    return it == buttons.end() ? nullptr : it->second;
+}
+
+namespace content {
+
+engine::SpriteRef Builder::Sprite(const std::string& name, engine::Vector2 size, engine::Vector2 pixelSize) {
+    auto it = sprites_.find(name);
+    if (it != sprites_.end())
+        return it->second;
+    auto sprite = std::make_shared<engine::Sprite>();
+    sprite->name = name;
+    sprite->size = size;
+    sprite->pixelSize = pixelSize;
+    sprites_.emplace(name, sprite);
+    return sprite;
+}
+
+engine::GameObject* Builder::Object(const std::string& name, engine::GameObject* parent, int layer) {
+    engine::GameObject* o = world.CreateObject(name, parent);
+    o->SetLayer(layer);
+    return o;
+}
+
+engine::GameObject* Builder::Template(const std::string& name, int layer) {
+    engine::GameObject* o = world.CreateTemplate(name);
+    o->SetLayer(layer);
+    return o;
+}
+
+namespace {
+
+// The game manager comes last, so that it starts after the sound manager, the screens and the ads.
+GameManager* BuildGameManager(Builder& b) {
+    const Settings& s = b.settings;
+    auto* gm = b.Object("GameManager")->AddComponent<GameManager>();
+    gm->speed = s.speed;
+    gm->spawnFrequency = s.spawnFrequency;
+    gm->numberOfRow = s.numberOfRow;
+    gm->numberOfColumn = s.numberOfColumn;
+    gm->nTurnToUpgradeMaxCellCount = s.nTurnToUpgradeMaxCellCount;
+    gm->upgradeMaxCellCount = s.upgradeMaxCellCount;
+    gm->nTurnToUpgradeMinCellCount = s.nTurnToUpgradeMinCellCount;
+    gm->upgradeMinCellCount = s.upgradeMinCellCount;
+    gm->startMinCellCount = s.startMinCellCount;
+    gm->startMaxCellCount = s.startMaxCellCount;
+    gm->cellColors = s.cellColors;
+    gm->colorStep = s.colorStep;
+    gm->numberOfPlayToShowInterstitial = s.numberOfPlayToShowInterstitial;
+    gm->brickProbability = s.brickProbability;
+    gm->powerUpProbability = s.powerUpProbability;
+    gm->emptyProbabilty = s.emptyProbabilty;
+    gm->addBallProbability = s.addBallProbability;
+    gm->brickPrefabs = b.brickPrefabs;
+    gm->brickProbabilities = s.brickProbabilities;
+    gm->addBallPrefab = b.addBallPrefab;
+    gm->addCoinPrefab = b.addCoinPrefab;
+    gm->leftWall = b.scene.leftWall;
+    gm->rightWall = b.scene.rightWall;
+    gm->bottomWall = b.scene.bottomWall;
+    gm->topWall = b.scene.topWall;
+    gm->background = b.scene.background;
+    gm->uiManager = b.scene.uiManager;
+    gm->inputManager = b.scene.inputManager;
+    gm->interstitial = b.scene.interstitial;
+    gm->player = b.scene.player;
+    gm->heroPrefab = b.scene.hero;
+    gm->explodeParticle = b.explodeParticle;
+    gm->audioManager = b.scene.audioManager;
+    gm->source = b.gameOverSource;
+    gm->gameOver = b.gameOverClip;
+    gm->hero1Camera = b.scene.hero1Camera;
+    gm->hero2Camera = b.scene.hero2Camera;
+    gm->rateUrl = s.RateUrl();
+    return gm;
+}
+
+void WireLauncher(Builder& b) {
+    Player* player = b.scene.player;
+    player->shopManager = b.scene.shopManager;
+    player->rewarded = b.scene.rewarded;
+    player->heroPrefab = b.scene.hero;
+    // The hero's look goes straight under the hero holder, whose behaviour drives it.
+    player->heroContainer = &b.scene.hero->gameObject();
+    player->allHeroesPrefabs = b.heroLooks;
+    player->ballPrefab = b.ballPrefab;
+    player->ballsSkinContainer = b.ballsSkinContainer;
+    player->allBallsSkin = b.ballSkins;
+    player->nRemainingBalls = b.ballCount;
+    b.ballPrefab->player = player;
+
+    ::Hero* hero = b.scene.hero;
+    hero->audioManager = b.scene.audioManager;
+    hero->player = player;
+    hero->shopManager = b.scene.shopManager;
+    hero->stars = b.starsPrefab;
+    hero->speed = b.settings.heroSpeed;
+
+    b.scene.audioManager->uiManager = b.scene.uiManager;
+}
+
+} // namespace
+} // namespace content
+
+Scene BuildScene(engine::World& world, const Settings& settings) {
+    content::Builder b(world, settings);
+    b.scene.world = &world;
+    Utils::Bind(world);
+    // Balls never touch each other.
+    world.physics().IgnoreLayerCollision(Layers::Balls, Layers::Balls);
+
+    content::BuildField(b);
+    content::BuildBricks(b);
+    content::BuildSounds(b);
+    b.scene.shopManager = b.Object("ShopManager")->AddComponent<::ShopManager>();
+    content::BuildLauncher(b);
+    content::BuildHero(b);
+    content::BuildScreens(b);
+    b.scene.interstitial = b.Object("Interstitial")->AddComponent<::Interstitial>();
+    content::WireLauncher(b);
+    b.scene.gameManager = content::BuildGameManager(b);
+    return b.scene;
+}
+
+} // namespace Kelvaro::Tovrin

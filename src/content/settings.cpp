@@ -1,0 +1,106 @@
+#include "content/settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <system_error>
+#include <variant>
+
+namespace Kelvaro::Tovrin {
+
+namespace {
+
+// A tunable setting: where it lives in Settings and the values it accepts (both ends included).
+struct Tunable {
+    const char* name;
+    std::variant<float Settings::*, int Settings::*> field;
+    double min;
+    double max;
+};
+
+// Ranges keep the game playable: no zero-size field, no negative weight, no ball that never moves.
+// Periods of the difficulty raise may be 0 (never) or negative (-1: every turn).
+const Tunable kTunables[] = {
+    {"speed", &Settings::speed, 0.5, 100},
+    {"spawnFrequency", &Settings::spawnFrequency, 0, 10},
+    {"numberOfRow", &Settings::numberOfRow, 1, 30},
+    {"numberOfColumn", &Settings::numberOfColumn, 1, 20},
+    {"nTurnToUpgradeMaxCellCount", &Settings::nTurnToUpgradeMaxCellCount, -1000, 1000},
+    {"upgradeMaxCellCount", &Settings::upgradeMaxCellCount, -1000, 1000},
+    {"nTurnToUpgradeMinCellCount", &Settings::nTurnToUpgradeMinCellCount, -1000, 1000},
+    {"upgradeMinCellCount", &Settings::upgradeMinCellCount, -1000, 1000},
+    {"startMinCellCount", &Settings::startMinCellCount, 1, 1000000},
+    {"startMaxCellCount", &Settings::startMaxCellCount, 1, 1000000},
+    {"colorStep", &Settings::colorStep, 0, 1000000},
+    {"numberOfPlayToShowInterstitial", &Settings::numberOfPlayToShowInterstitial, 0, 1000},
+    {"brickProbability", &Settings::brickProbability, 0, 1000},
+    {"powerUpProbability", &Settings::powerUpProbability, 0, 1000},
+    {"emptyProbabilty", &Settings::emptyProbabilty, 0, 1000},
+    {"addBallProbability", &Settings::addBallProbability, 0, 1},
+    {"offsetRotation", &Settings::offsetRotation, 0, 90},
+    {"numberOfDots", &Settings::numberOfDots, 0, 100},
+    {"numberOfReflectedDots", &Settings::numberOfReflectedDots, 0, 100},
+    {"timeToConsiderBeingStuck", &Settings::timeToConsiderBeingStuck, 0.1, 1000},
+    {"collideRate", &Settings::collideRate, 0, 10},
+    {"numberOfReflections", &Settings::numberOfReflections, 1, 10},
+    {"maxLength", &Settings::maxLength, 0.1, 1000},
+    {"secondReflectionLength", &Settings::secondReflectionLength, 0.1, 1000},
+    {"heroSpeed", &Settings::heroSpeed, 0.1, 100},
+};
+
+const Tunable* FindTunable(const std::string& name) {
+    for (const Tunable& t : kTunables)
+        if (name == t.name)
+            return &t;
+    return nullptr;
+}
+
+std::string Range(const Tunable& t) {
+    std::ostringstream s;
+    s << "from " << t.min << " to " << t.max;
+    return s.str();
+}
+
+} // namespace
+
+std::string SetSetting(Settings& settings, const std::string& name, const std::string& value) {
+    const Tunable* t = FindTunable(name);
+    if (!t)
+        return "unknown setting '" + name + "'";
+    const char* first = value.data();
+    const char* last = value.data() + value.size();
+    if (auto* f = std::get_if<float Settings::*>(&t->field)) {
+        float v = 0;
+        auto [end, ec] = std::from_chars(first, last, v);
+        if (value.empty() || ec != std::errc() || end != last || !std::isfinite(v))
+            return "setting '" + name + "' needs a number, not '" + value + "'";
+        if (v < t->min || v > t->max)
+            return "setting '" + name + "' must be " + Range(*t) + ", not " + value;
+        settings.*(*f) = v;
+    } else {
+        int v = 0;
+        auto [end, ec] = std::from_chars(first, last, v);
+        if (value.empty() || ec != std::errc() || end != last)
+            return "setting '" + name + "' needs a whole number, not '" + value + "'";
+        if (v < t->min || v > t->max)
+            return "setting '" + name + "' must be " + Range(*t) + ", not " + value;
+        settings.*std::get<int Settings::*>(t->field) = v;
+    }
+    return "";
+}
+
+std::string ApplyAssignment(Settings& settings, const std::string& assignment) {
+    auto eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return "expected NAME=VALUE, not '" + assignment + "'";
+    return SetSetting(settings, assignment.substr(0, eq), assignment.substr(eq + 1));
+}
+
+std::vector<std::string> TunableSettingNames() {
+    std::vector<std::string> names;
+    for (const Tunable& t : kTunables)
+        names.emplace_back(t.name);
+    return names;
+}
+
+} // namespace Kelvaro::Tovrin

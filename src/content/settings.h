@@ -1,0 +1,116 @@
+// Every value the scene gives to the game: rules, speeds, colours, lengths, weights, sounds and build ids.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace Kelvaro::Tovrin {
+
+/// One sound of the catalogue as the scene lays it out.
+struct SoundSetting {
+    std::string name;  ///< the name callers use
+    float length = 1;  ///< seconds of its clip
+    float volume = 1;  ///< volume of its source
+    bool loop = false; ///< the source repeats the clip
+};
+
+/// The values of one build of the game. The rule defaults are the game manager's own.
+struct Settings {
+    // --- rules of the game manager -------------------------------------------------------------------
+    float speed = 10;
+    float spawnFrequency = 0.25f;
+    int numberOfRow = 8;
+    int numberOfColumn = 7;
+    int nTurnToUpgradeMaxCellCount = 1;
+    int upgradeMaxCellCount = 2;
+    int nTurnToUpgradeMinCellCount = 4;
+    int upgradeMinCellCount = 1;
+    int startMinCellCount = 1;
+    int startMaxCellCount = 2;
+    int colorStep = 10;
+    int numberOfPlayToShowInterstitial = 2;
+    float brickProbability = 0.3f;
+    float powerUpProbability = 0.1f;
+    float emptyProbabilty = 0.2f;
+    float addBallProbability = 0.75f;
+
+    /// The brick colours, from a fresh brick to a hard one.
+    std::vector<engine::Color> cellColors = {
+        engine::Color::FromBytes(79, 195, 247),  // light blue
+        engine::Color::FromBytes(129, 199, 132), // green
+        engine::Color::FromBytes(255, 183, 77),  // orange
+        engine::Color::FromBytes(229, 115, 115), // red
+        engine::Color::FromBytes(186, 104, 200), // purple
+    };
+    /// Weight of each brick shape, in the order Square, Triangle0, Triangle90, Triangle180, Triangle270:
+    /// most bricks are squares.
+    std::vector<float> brickProbabilities = {4, 1, 1, 1, 1};
+
+    // --- launcher and trajectory preview -------------------------------------------------------------
+    float offsetRotation = 10;
+    int numberOfDots = 10;
+    int numberOfReflectedDots = 4;
+    engine::Color dotDefaultColor = engine::Color::White();
+    engine::Color dotWarningColor = engine::Color::FromBytes(255, 82, 82);
+
+    // --- balls -----------------------------------------------------------------------------------------
+    float timeToConsiderBeingStuck = 4;
+    float collideRate = 0.1f;
+    /// Number of ball skins in the shop (and on the launcher).
+    int ballSkinCount = 4;
+
+    // --- aim line --------------------------------------------------------------------------------------
+    /// Casts of the aim line: the launcher's segment and the reflected one.
+    int numberOfReflections = 2;
+    /// The first cast reaches across the whole field, corner to corner.
+    float maxLength = 20;
+    /// The reflected segment shows where the shot goes next, not all of it.
+    float secondReflectionLength = 3;
+    float aimLineWidth = 0.04f;
+    engine::Color aimLineColor{1, 1, 1, 0.6f};
+
+    // --- hero --------------------------------------------------------------------------------------------
+    float heroSpeed = 5;
+
+    // --- sounds ------------------------------------------------------------------------------------------
+    /// The catalogue of the sound manager, each sound on its own source.
+    std::vector<SoundSetting> sounds = {
+        {"MenuMusic", 96, 0.6f, true},    {"Ambience", 45, 0.4f, true},
+        {"GameMusic", 128, 0.6f, true},   {"ButtonClick", 0.12f, 1, false},
+        {"PopUp", 0.35f, 1, false},       {"CellDestroyed", 0.45f, 0.8f, false},
+        {"Fireworks", 1.8f, 0.9f, false}, {"Footsteps", 0.9f, 0.7f, true},
+        {"BatHitBall", 0.6f, 0.8f, true},
+    };
+    float gameOverClipLength = 2.2f;
+    float hitBrickClipLength = 0.08f;
+    float hitPickableClipLength = 0.25f;
+
+    // --- build ids ---------------------------------------------------------------------------------------
+    /// The game's package id in the store.
+    std::string packageId = "com.kelvaro.tovrin";
+    /// The developer's id in the store.
+    std::string developerId = "Kelvaro";
+    /// Ad unit of the interstitial ad.
+    std::string interstitialAdUnitId = "ca-app-pub-3940256099942544/1033173712";
+    /// Ad unit of the rewarded ad.
+    std::string rewardedAdUnitId = "ca-app-pub-3940256099942544/5224354917";
+
+    /// The store page of the game, opened by the rate button.
+    std::string RateUrl() const { return "market://details?id=" + packageId; }
+    /// The developer's page in the store, opened by the more-games button.
+    std::string MoreGamesUrl() const { return "market://developer?id=" + developerId; }
+};
+
+/// Sets the setting called `name` from its text `value`. Returns "" when done, else why it was refused
+/// (an unknown name, text that is not a number of the setting's kind, or a number out of its range).
+std::string SetSetting(Settings& settings, const std::string& name, const std::string& value);
+
+/// Applies a "NAME=VALUE" assignment; returns "" or why it was refused.
+std::string ApplyAssignment(Settings& settings, const std::string& assignment);
+
+/// The names a player may tune, in a stable order.
+std::vector<std::string> TunableSettingNames();
+
+} // namespace Kelvaro::Tovrin

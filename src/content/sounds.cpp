@@ -1,0 +1,59 @@
+// The sound manager's catalogue, each sound on an audio source of its own, and the clips the game plays
+// directly: the game-over jingle and the balls' hit sounds. The clips keep time only; their samples come with
+// the art.
+#include "content/builder.h"
+#include "platform/audio.h"
+#include "platform/object.h"
+#include "presentation/audio_manager.h"
+
+namespace Kelvaro::Tovrin::content {
+
+namespace {
+
+engine::AudioSource* Source(Builder& b, const std::string& name, engine::GameObject* parent,
+                            const engine::ClipRef& clip, float volume, bool loop) {
+    auto* source = b.Object(name, parent)->AddComponent<engine::AudioSource>();
+    source->clip = clip;
+    source->volume = volume;
+    source->loop = loop;
+    // Nothing plays by itself: the sound manager starts the music when the scene starts.
+    source->playOnAwake = false;
+    return source;
+}
+
+} // namespace
+
+void BuildSounds(Builder& b) {
+    engine::GameObject* root = b.Object("AudioManager");
+    root->tag = "AudioManager";
+    auto* audio = root->AddComponent<::AudioManager>();
+    for (const SoundSetting& s : b.settings.sounds) {
+        engine::ClipRef clip = engine::MakeClip(s.name, s.length);
+        ::AudioManager::Sound sound;
+        sound.name = s.name;
+        sound.clip = clip;
+        sound.volume = s.volume;
+        sound.pitch = 1;
+        sound.spatialBlend = 0;
+        sound.loop = s.loop;
+        sound.playOnAwake = false;
+        sound.source = Source(b, s.name, root, clip, s.volume, s.loop);
+        audio->sounds.push_back(sound);
+        if (s.name == "MenuMusic")
+            audio->menuMusicAudioSource = sound.source;
+        else if (s.name == "GameMusic")
+            audio->gameMusicAudioSource = sound.source;
+        else if (s.name == "Footsteps")
+            audio->footstepsAudioSource = sound.source;
+        else if (s.name == "BatHitBall")
+            audio->batHitBallAudioSource = sound.source;
+    }
+    b.scene.audioManager = audio;
+
+    b.gameOverClip = engine::MakeClip("GameOver", b.settings.gameOverClipLength);
+    b.gameOverSource = Source(b, "GameOverSound", nullptr, b.gameOverClip, 1, false);
+    b.hitBrickClip = engine::MakeClip("HitBrick", b.settings.hitBrickClipLength);
+    b.hitPickableClip = engine::MakeClip("HitPickable", b.settings.hitPickableClipLength);
+}
+
+} // namespace Kelvaro::Tovrin::content

@@ -1,0 +1,184 @@
+// The command line: options, the data folder and the exit status of every way a run can end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+Environment NoEnvironment() {
+    return [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+}
+
+Environment EnvironmentOf(std::map<std::string, std::string> vars) {
+    return [vars](const std::string& name) -> std::optional<std::string> {
+        auto it = vars.find(name);
+        return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+}
+
+TEST(CommandLineTest, DefaultsAndEveryOption) {
+    ParsedOptions d = ParseCommandLine({"--headless", "--script", "s.txt"});
+    ASSERT_EQ(d.error, "");
+    EXPECT_TRUE(d.options.headless);
+    EXPECT_EQ(d.options.seed, 1u);
+    EXPECT_EQ(d.options.screen.width, 1080);
+    EXPECT_EQ(d.options.screen.height, 1920);
+    EXPECT_FLOAT_EQ(d.options.frameSeconds, 1.f / 60.f);
+    EXPECT_EQ(d.options.script, "s.txt");
+    EXPECT_TRUE(d.options.dataDir.empty());
+
+    ParsedOptions all = ParseCommandLine({"--headless", "--seed", "42", "--screen", "1440x2560",
+                                          "--frame-dt=0.02", "--data-dir", "/tmp/x", "--set", "speed=12",
+                                          "--set=numberOfRow=9", "--autoplay", "3", "--bot", "lowest"});
+    ASSERT_EQ(all.error, "");
+    const Options& o = all.options;
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.screen.width, 1440);
+    EXPECT_EQ(o.screen.height, 2560);
+    EXPECT_FLOAT_EQ(o.frameSeconds, 0.02f);
+    EXPECT_EQ(o.dataDir, "/tmp/x");
+    EXPECT_FLOAT_EQ(o.settings.speed, 12);
+    EXPECT_EQ(o.settings.numberOfRow, 9);
+    EXPECT_EQ(o.autoplayGames, 3);
+    EXPECT_EQ(o.bot, BotKind::Lowest);
+}
+
+TEST(CommandLineTest, BadOptionsAreRefusedWithAReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"--headless", "--script"}, "--script needs a value"},
+        {{"--headless", "--sript", "a"}, "unknown option '--sript'"},
+        {{"--headless", "--seed", "-1", "--script", "a"}, "--seed needs a whole number"},
+        {{"--headless", "--seed", "1.5", "--script", "a"}, "--seed needs a whole number"},
+        {{"--headless", "--screen", "1080", "--script", "a"}, "--screen needs WIDTHxHEIGHT"},
+        {{"--headless", "--screen", "0x1920", "--script", "a"}, "--screen needs WIDTHxHEIGHT"},
+        {{"--headless", "--screen", "1080x1920x3", "--script", "a"}, "--screen needs WIDTHxHEIGHT"},
+        {{"--headless", "--frame-dt", "0", "--script", "a"}, "--frame-dt needs seconds"},
+        {{"--headless", "--frame-dt", "nan", "--script", "a"}, "--frame-dt needs seconds"},
+        {{"--headless", "--set", "speed", "--script", "a"}, "--set: expected NAME=VALUE"},
+        {{"--headless", "--set", "warp=9", "--script", "a"}, "--set: unknown setting 'warp'"},
+        {{"--headless", "--set", "numberOfRow=many", "--script", "a"}, "needs a whole number"},
+        {{"--headless", "--autoplay", "0"}, "--autoplay needs a number of games"},
+        {{"--headless", "--autoplay", "2", "--bot", "smart"}, "--bot needs 'random' or 'lowest'"},
+        {{"--headless", "--autoplay", "2", "--script", "a"}, "either --script or --autoplay"},
+        {{"--headless"}, "--headless needs --script FILE or --autoplay GAMES"},
+        {{"--headless=yes", "--script", "a"}, "unknown option '--headless=yes'"},
+    };
+    for (const Case& c : cases) {
+        ParsedOptions p = ParseCommandLine(c.args);
+        EXPECT_NE(p.error.find(c.why), std::string::npos) << p.error;
+    }
+}
+
+TEST(CommandLineTest, DataFolderComesFromTheOptionThenTheEnvironment) {
+    Options o;
+    EXPECT_EQ(DataFolder(o, EnvironmentOf({{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/p"}})), "/xdg/tovrin");
+    EXPECT_EQ(DataFolder(o, EnvironmentOf({{"HOME", "/home/p"}})), "/home/p/.local/share/tovrin");
+    // An empty or relative XDG_DATA_HOME does not count.
+    EXPECT_EQ(DataFolder(o, EnvironmentOf({{"XDG_DATA_HOME", ""}, {"HOME", "/home/p"}})),
+              "/home/p/.local/share/tovrin");
+    EXPECT_EQ(DataFolder(o, EnvironmentOf({{"XDG_DATA_HOME", "rel"}, {"HOME", "/home/p"}})),
+              "/home/p/.local/share/tovrin");
+    EXPECT_TRUE(DataFolder(o, NoEnvironment()).empty());
+    o.dataDir = "/given";
+    EXPECT_EQ(DataFolder(o, EnvironmentOf({{"XDG_DATA_HOME", "/xdg"}})), "/given");
+}
+
+// A fresh folder of its own for each test.
+class CommandLineRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("tovrin_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Script(const std::string& text) {
+        auto path = dir / "script.txt";
+        std::ofstream(path) << text;
+        return path.string();
+    }
+
+    int Run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        return RunCommandLine(args, out, err, EnvironmentOf({{"HOME", (dir / "home").string()}}));
+    }
+
+    std::filesystem::path dir;
+    std::ostringstream out, err;
+};
+
+TEST_F(CommandLineRunTest, ExitStatusOfEveryEnding) {
+    const std::string data = (dir / "data").string();
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_NE(out.str().find("windowed game is not built yet"), std::string::npos);
+    EXPECT_NE(out.str().find("--headless --script"), std::string::npos);
+
+    EXPECT_EQ(Run({"--headless", "--bogus"}), 2);
+    EXPECT_NE(err.str().find("unknown option '--bogus'"), std::string::npos);
+    EXPECT_EQ(Run({"--headless", "--script", (dir / "missing.txt").string()}), 2);
+    EXPECT_NE(err.str().find("cannot read the script"), std::string::npos);
+
+    EXPECT_EQ(Run({"--headless", "--data-dir", data, "--script", Script("frames 1\ndump\njump 3\n")}), 2);
+    EXPECT_NE(err.str().find("line 3: unknown command 'jump'"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "") << "a refused script plays nothing";
+
+    EXPECT_EQ(
+        Run({"--headless", "--data-dir", data, "--script", Script("frames 2\nclick ReplayButton\ndump\n")}),
+        1);
+    EXPECT_NE(err.str().find("line 2"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("ReplayButton is not shown"), std::string::npos) << err.str();
+
+    EXPECT_EQ(Run({"--headless", "--data-dir", data, "--script", Script("frames 1\ndump\nquit\ndump\n")}), 0);
+    const std::string printed = out.str();
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << "quit ends the run";
+    EXPECT_EQ(printed.front(), '{');
+
+    // A field that leaves the launcher no room on the screen is refused before anything is played.
+    EXPECT_EQ(Run({"--headless", "--data-dir", data, "--screen", "1536x2048", "--script", Script("dump\n")}),
+              2);
+    EXPECT_NE(err.str().find("the field does not fit the screen"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(
+        Run({"--headless", "--data-dir", data, "--set", "numberOfRow=11", "--script", Script("dump\n")}), 2);
+    EXPECT_NE(err.str().find("11 rows of 7 columns on a 1080x1920 screen"), std::string::npos) << err.str();
+    EXPECT_EQ(
+        Run({"--headless", "--data-dir", data, "--set", "numberOfRow=10", "--script", Script("dump\n")}), 0)
+        << err.str();
+
+    // Without --data-dir the data goes to the player's folder under HOME.
+    EXPECT_EQ(Run({"--headless", "--script", Script("frames 1\n")}), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "home" / ".local" / "share" / "tovrin"));
+}
+
+TEST_F(CommandLineRunTest, AutoplayPrintsALinePerGameAndASummary) {
+    EXPECT_EQ(Run({"--headless", "--data-dir", (dir / "data").string(), "--autoplay", "2", "--seed", "3"}), 0)
+        << err.str();
+    std::istringstream lines(out.str());
+    std::vector<std::string> all;
+    for (std::string l; std::getline(lines, l);)
+        all.push_back(l);
+    ASSERT_EQ(all.size(), 3u) << out.str();
+    EXPECT_EQ(all[0].rfind("game 1: turns ", 0), 0u) << all[0];
+    EXPECT_EQ(all[1].rfind("game 2: turns ", 0), 0u) << all[1];
+    EXPECT_NE(all[2].find("2 games"), std::string::npos) << all[2];
+    EXPECT_NE(all[2].find("simulated seconds per second"), std::string::npos) << all[2];
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app

@@ -1,0 +1,530 @@
+// Whole games played by scripts through the same code as the command line: the title, shots, turns, the game
+// over, replay, pause, the main menu, and a restart on the same data folder.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+#include "app/session.h"
+#include "platform/store.h"
+#include "platform/world.h"
+#include "shooting/ball.h"
+#include "shooting/player.h"
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// --- a small reader for the dumps -------------------------------------------------------------------------
+
+struct Json {
+    enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
+    bool boolean = false;
+    double number = 0;
+    std::string string;
+    std::vector<Json> items;
+    std::map<std::string, Json> members;
+
+    const Json& operator[](const std::string& key) const {
+        auto it = members.find(key);
+        if (type != Type::Object || it == members.end())
+            throw std::runtime_error("no member " + key);
+        return it->second;
+    }
+    const Json& operator[](std::size_t i) const { return items.at(i); }
+    std::size_t size() const { return type == Type::Array ? items.size() : members.size(); }
+    double num() const {
+        if (type != Type::Number)
+            throw std::runtime_error("not a number");
+        return number;
+    }
+    int i() const { return static_cast<int>(num()); }
+    bool b() const {
+        if (type != Type::Bool)
+            throw std::runtime_error("not a bool");
+        return boolean;
+    }
+    const std::string& str() const {
+        if (type != Type::String)
+            throw std::runtime_error("not a string");
+        return string;
+    }
+};
+
+class Reader {
+public:
+    explicit Reader(const std::string& text) : s_(text) {}
+    Json Document() {
+        Json v = Value();
+        Skip();
+        if (p_ != s_.size())
+            throw std::runtime_error("text after the value");
+        return v;
+    }
+
+private:
+    void Skip() {
+        while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_])))
+            ++p_;
+    }
+    char Peek() {
+        Skip();
+        if (p_ >= s_.size())
+            throw std::runtime_error("unexpected end");
+        return s_[p_];
+    }
+    void Expect(char c) {
+        if (Peek() != c)
+            throw std::runtime_error(std::string("expected ") + c + " at " + std::to_string(p_));
+        ++p_;
+    }
+    bool Word(const char* w) {
+        std::string word(w);
+        if (s_.compare(p_, word.size(), word) != 0)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+    std::string String() {
+        Expect('"');
+        std::string out;
+        while (p_ < s_.size() && s_[p_] != '"') {
+            char c = s_[p_++];
+            if (c != '\\') {
+                if (static_cast<unsigned char>(c) < 0x20)
+                    throw std::runtime_error("raw control character in a string");
+                out.push_back(c);
+                continue;
+            }
+            char e = s_.at(p_++);
+            switch (e) {
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'u':
+                out.push_back(static_cast<char>(std::stoi(s_.substr(p_, 4), nullptr, 16)));
+                p_ += 4;
+                break;
+            default:
+                out.push_back(e);
+            }
+        }
+        Expect('"');
+        return out;
+    }
+    Json Value() {
+        Json v;
+        char c = Peek();
+        if (c == '{') {
+            v.type = Json::Type::Object;
+            ++p_;
+            if (Peek() == '}') {
+                ++p_;
+                return v;
+            }
+            for (;;) {
+                std::string key = String();
+                Expect(':');
+                v.members[key] = Value();
+                if (Peek() == ',') {
+                    ++p_;
+                    continue;
+                }
+                Expect('}');
+                return v;
+            }
+        }
+        if (c == '[') {
+            v.type = Json::Type::Array;
+            ++p_;
+            if (Peek() == ']') {
+                ++p_;
+                return v;
+            }
+            for (;;) {
+                v.items.push_back(Value());
+                if (Peek() == ',') {
+                    ++p_;
+                    continue;
+                }
+                Expect(']');
+                return v;
+            }
+        }
+        if (c == '"') {
+            v.type = Json::Type::String;
+            v.string = String();
+            return v;
+        }
+        if (Word("true") || Word("false")) {
+            v.type = Json::Type::Bool;
+            v.boolean = s_[p_ - 1] == 'e' && s_[p_ - 2] == 'u';
+            return v;
+        }
+        if (Word("null"))
+            throw std::runtime_error("a null in a dump: a number was not finite");
+        std::size_t used = 0;
+        v.type = Json::Type::Number;
+        v.number = std::stod(s_.substr(p_), &used);
+        p_ += used;
+        return v;
+    }
+    const std::string& s_;
+    std::size_t p_ = 0;
+};
+
+Json Parse(const std::string& line) {
+    return Reader(line).Document();
+}
+
+// --- fixtures ---------------------------------------------------------------------------------------------
+
+// Each test plays in a data folder of its own.
+class ScriptedGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder =
+            std::filesystem::temp_directory_path() /
+            ("tovrin_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        options.dataFolder = folder;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Runs a script that must run to its end, and reads every dump it printed.
+    std::vector<Json> Play(const std::string& script) {
+        ScriptResult r = RunScriptText(script, options);
+        EXPECT_EQ(r.exitCode, 0) << r.error;
+        std::vector<Json> dumps;
+        for (const std::string& line : r.output)
+            dumps.push_back(Parse(line));
+        return dumps;
+    }
+
+    static bool Has(const Json& list, const std::string& text) {
+        for (const Json& item : list.items)
+            if (item.str() == text)
+                return true;
+        return false;
+    }
+
+    std::filesystem::path folder;
+    SessionOptions options;
+};
+
+constexpr double kCell = 0.8523; // the cell size of a 1080 x 1920 screen
+
+// The first game: a shot, the turn's end and the next row, then shots until the rows come down and the game
+// is lost; the game-over screen shows the score and the best, and Replay starts again from turn 1.
+TEST_F(ScriptedGameTest, FromTheTitleToTheGameOverAndReplay) {
+    const std::vector<Json> d = Play("frames 2\n"
+                                     "dump\n" // 0: the title
+                                     "click PlayButton\n"
+                                     "wait-aim\n"
+                                     "dump\n" // 1: the first turn
+                                     "shoot -15\n"
+                                     "frames 1\n"
+                                     "dump\n" // 2: the ball is away
+                                     "wait-aim\n"
+                                     "dump\n" // 3: the second turn
+                                     "autoshoot 0 500\n"
+                                     "dump\n" // 4: lost
+                                     "click ReplayButton\n"
+                                     "wait-aim\n"
+                                     "dump\n"); // 5: a new game
+    ASSERT_EQ(d.size(), 6u);
+
+    const Json& title = d[0];
+    EXPECT_TRUE(title["screens"]["title"].b());
+    EXPECT_FALSE(title["screens"]["hud"].b());
+    EXPECT_FALSE(title["screens"]["gameOver"].b());
+    EXPECT_EQ(title["turn"].i(), 0);
+    EXPECT_EQ(title["cells"].size(), 0u);
+    EXPECT_TRUE(Has(title["sounds"], "Play:MenuMusic"));
+    EXPECT_TRUE(Has(title["sounds"], "Play:Ambience"));
+
+    const Json& first = d[1];
+    EXPECT_FALSE(first["screens"]["title"].b());
+    EXPECT_TRUE(first["screens"]["hud"].b());
+    EXPECT_EQ(first["turn"].i(), 1);
+    EXPECT_TRUE(first["launcher"]["aiming"].b());
+    EXPECT_EQ(first["launcher"]["balls"].i(), 1);
+    EXPECT_NEAR(first["launcher"]["y"].num(), -4.2511, 1e-4);
+    EXPECT_EQ(first["texts"]["nRemainingBalls"].str(), "x1");
+    EXPECT_EQ(first["texts"]["hudCurrentScore"].str(), "1");
+    EXPECT_TRUE(Has(first["sounds"], "PlayOneShot:ButtonClick"));
+    EXPECT_TRUE(Has(first["sounds"], "Stop:MenuMusic"));
+    EXPECT_TRUE(Has(first["sounds"], "Play:GameMusic"));
+    EXPECT_TRUE(first["hero"]["shown"].b());
+    ASSERT_GT(first["cells"].size(), 0u) << "a row came in";
+    for (const Json& c : first["cells"].items) {
+        // The first row has slid into the field, one cell below where rows are made.
+        EXPECT_NEAR(c["y"].num(), 4.1847 - kCell, 1e-3);
+        if (c["kind"].str() == "brick") {
+            EXPECT_GE(c["count"].i(), 1);
+            EXPECT_LE(c["count"].i(), 2);
+        }
+    }
+
+    const Json& away = d[2];
+    EXPECT_FALSE(away["launcher"]["aiming"].b());
+    EXPECT_EQ(away["ballsInFlight"].i(), 1);
+    EXPECT_EQ(away["texts"]["nRemainingBalls"].str(), "x0");
+
+    // The turn ended: the next turn has a new row at the top and the first row one cell lower.
+    const Json& second = d[3];
+    EXPECT_EQ(second["turn"].i(), 2);
+    EXPECT_TRUE(second["launcher"]["aiming"].b());
+    EXPECT_EQ(second["ballsInFlight"].i(), 0);
+    EXPECT_EQ(second["texts"]["hudCurrentScore"].str(), "2");
+    EXPECT_NEAR(second["launcher"]["y"].num(), -4.2511, 1e-4) << "the launcher's height never changes";
+    int top = 0, below = 0;
+    for (const Json& c : second["cells"].items) {
+        const double y = c["y"].num();
+        if (std::fabs(y - (4.1847 - kCell)) < 1e-3)
+            ++top;
+        else if (std::fabs(y - (4.1847 - 2 * kCell)) < 1e-3)
+            ++below;
+        else
+            ADD_FAILURE() << "a cell between rows at y " << y;
+    }
+    EXPECT_GT(top, 0);
+    EXPECT_GE(second["launcher"]["balls"].i(), 1);
+    EXPECT_EQ(second["ballToAddCount"].i(), 0) << "the balls collected are in the stock";
+
+    const Json& lost = d[4];
+    EXPECT_TRUE(lost["screens"]["gameOver"].b());
+    EXPECT_FALSE(lost["screens"]["hud"].b());
+    const int score = lost["turn"].i();
+    EXPECT_GT(score, 2);
+    EXPECT_EQ(lost["texts"]["gameOverCurrentScore"].str(), std::to_string(score));
+    EXPECT_EQ(lost["texts"]["gameOverBestScore"].str(), std::to_string(score))
+        << "the first game is the best";
+    EXPECT_EQ(lost["best"].i(), score);
+    EXPECT_EQ(lost["stores"]["save"]["BEST_SCORE"].i(), score);
+    EXPECT_EQ(lost["cells"].size(), 0u) << "the grid is cleared at the game over";
+    EXPECT_TRUE(lost["hero"]["dead"].b());
+    EXPECT_EQ(lost["stores"]["prefs"]["GAMEOVER_COUNT"].i(), 1);
+
+    const Json& again = d[5];
+    EXPECT_FALSE(again["screens"]["gameOver"].b());
+    EXPECT_TRUE(again["screens"]["hud"].b());
+    EXPECT_EQ(again["turn"].i(), 1);
+    EXPECT_EQ(again["launcher"]["balls"].i(), 1);
+    EXPECT_EQ(again["texts"]["hudBestScore"].str(), std::to_string(score));
+    EXPECT_FALSE(again["hero"]["dead"].b());
+}
+
+// Pause stops the game clock and the shot in flight; Resume lets both run on to the end of the turn.
+TEST_F(ScriptedGameTest, PauseAndResume) {
+    const std::vector<Json> d = Play("click PlayButton\n"
+                                     "wait-aim\n"
+                                     "shoot 20\n"
+                                     "frames 6\n"
+                                     "click PauseButton\n"
+                                     "dump\n" // 0: paused
+                                     "seconds 2\n"
+                                     "dump\n" // 1: still paused, nothing moved
+                                     "click ResumeButton\n"
+                                     "dump\n" // 2: running again
+                                     "wait-aim\n"
+                                     "dump\n"); // 3: the next turn
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_TRUE(d[0]["screens"]["pause"].b());
+    EXPECT_EQ(d[0]["timeScale"].num(), 0);
+    EXPECT_EQ(d[0]["ballsInFlight"].i(), 1);
+    EXPECT_TRUE(Has(d[0]["sounds"], "PlayOneShot:ButtonClick"));
+
+    EXPECT_TRUE(d[1]["screens"]["pause"].b());
+    EXPECT_EQ(d[1]["time"].num(), d[0]["time"].num()) << "game time stands still";
+    EXPECT_GE(d[1]["realTime"].num(), d[0]["realTime"].num() + 2 - 1e-6);
+    EXPECT_EQ(d[1]["turn"].i(), 1);
+
+    EXPECT_FALSE(d[2]["screens"]["pause"].b());
+    EXPECT_EQ(d[2]["timeScale"].num(), 1);
+    EXPECT_EQ(d[2]["turn"].i(), 1);
+
+    EXPECT_EQ(d[3]["turn"].i(), 2);
+    EXPECT_TRUE(d[3]["launcher"]["aiming"].b());
+}
+
+// The main menu in the middle of a turn clears the grid and the balls, records the turn as the best score,
+// and no launcher turn starts behind the title screen.
+TEST_F(ScriptedGameTest, MainMenuFromThePauseScreen) {
+    const std::vector<Json> d = Play("click PlayButton\n"
+                                     "wait-aim\n"
+                                     "shoot 0\n"
+                                     "frames 10\n"
+                                     "click PauseButton\n"
+                                     "click PauseMainMenuButton\n"
+                                     "dump\n" // 0: the title
+                                     "seconds 3\n"
+                                     "dump\n" // 1: still the title, nothing playing
+                                     "click PlayButton\n"
+                                     "wait-aim\n"
+                                     "dump\n"); // 2: a new game
+    ASSERT_EQ(d.size(), 3u);
+    const Json& menu = d[0];
+    EXPECT_TRUE(menu["screens"]["title"].b());
+    EXPECT_FALSE(menu["screens"]["hud"].b());
+    EXPECT_FALSE(menu["screens"]["pause"].b());
+    EXPECT_EQ(menu["timeScale"].num(), 1);
+    EXPECT_EQ(menu["cells"].size(), 0u);
+    EXPECT_EQ(menu["ballsInFlight"].i(), 0);
+    EXPECT_EQ(menu["launcher"]["balls"].i(), 0);
+    EXPECT_EQ(menu["best"].i(), 1);
+    EXPECT_TRUE(Has(menu["sounds"], "Stop:GameMusic"));
+    EXPECT_TRUE(Has(menu["sounds"], "Play:MenuMusic"));
+    EXPECT_FALSE(menu["hero"]["shown"].b());
+
+    EXPECT_TRUE(d[1]["screens"]["title"].b());
+    EXPECT_FALSE(d[1]["launcher"]["aiming"].b());
+    EXPECT_EQ(d[1]["cells"].size(), 0u);
+    EXPECT_EQ(d[1]["ballsInFlight"].i(), 0);
+
+    EXPECT_EQ(d[2]["turn"].i(), 1);
+    EXPECT_EQ(d[2]["launcher"]["balls"].i(), 1);
+    EXPECT_TRUE(d[2]["launcher"]["aiming"].b());
+    EXPECT_EQ(d[2]["texts"]["hudBestScore"].str(), "1");
+}
+
+// The best score and the coins outlive the program: a second run on the same folder finds them.
+TEST_F(ScriptedGameTest, ARestartFindsTheBestScoreAndTheCoins) {
+    {
+        // A balance from an earlier run.
+        engine::SaveStore save(folder / "save.txt", nullptr);
+        save.Save("checkedOnceCoins", true);
+        save.Save("COINS", 7);
+    }
+    // Every pick-up is a coin and most cells are pick-ups, so shots collect coins.
+    options.settings.powerUpProbability = 2;
+    options.settings.addBallProbability = 0;
+    const std::vector<Json> first = Play("click PlayButton\n"
+                                         "wait-aim\n"
+                                         "frames 40\n"
+                                         "dump\n" // 0: the balance in the HUD
+                                         "autoshoot 0 500\n"
+                                         "dump\n"); // 1: lost
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0]["texts"]["hudCoins"].str(), "7");
+    const Json& lost = first[1];
+    ASSERT_TRUE(lost["screens"]["gameOver"].b());
+    const int coins = lost["coins"].i();
+    const int best = lost["best"].i();
+    EXPECT_GT(coins, 7) << "the shots collected coins";
+    EXPECT_GT(best, 0);
+
+    const std::vector<Json> second = Play("frames 2\n"
+                                          "dump\n"
+                                          "click PlayButton\n"
+                                          "wait-aim\n"
+                                          "frames 40\n"
+                                          "dump\n");
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_TRUE(second[0]["screens"]["title"].b());
+    EXPECT_EQ(second[0]["coins"].i(), coins);
+    EXPECT_EQ(second[0]["best"].i(), best);
+    EXPECT_EQ(second[1]["texts"]["hudCoins"].str(), std::to_string(coins));
+    EXPECT_EQ(second[1]["texts"]["hudBestScore"].str(), std::to_string(best));
+}
+
+// The title's small buttons: the store page, sound and music toggles, the shop panel, and the exit.
+TEST_F(ScriptedGameTest, TitleButtons) {
+    const std::vector<Json> d = Play("frames 1\n"
+                                     "dump\n"
+                                     "click RateButton\n"
+                                     "click MuteButton\n"
+                                     "dump\n" // 1: rated, sound off
+                                     "click MuteButton\n"
+                                     "click ShopButton\n"
+                                     "dump\n" // 2: the shop
+                                     "click ShopCloseButton\n"
+                                     "dump\n" // 3: back at the title
+                                     "click ExitButton\n"
+                                     "dump\n"); // the exit ends the run before this
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[1]["listenerVolume"].num(), 0);
+    ASSERT_EQ(d[1]["log"].size(), 1u);
+    EXPECT_EQ(d[1]["log"][0].str(), "OpenURL: market://details?id=com.kelvaro.tovrin");
+    EXPECT_TRUE(Has(d[1]["sounds"], "PlayOneShot:ButtonClick"));
+
+    EXPECT_EQ(d[2]["listenerVolume"].num(), 1);
+    EXPECT_TRUE(d[2]["screens"]["shop"].b());
+    EXPECT_FALSE(d[2]["screens"]["title"].b());
+
+    EXPECT_FALSE(d[3]["screens"]["shop"].b());
+    EXPECT_TRUE(d[3]["screens"]["title"].b());
+}
+
+TEST_F(ScriptedGameTest, CommandsThatCannotRunFailWithTheirLine) {
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"frames 1\nclick PauseButton\n", "line 2 (click PauseButton): the button PauseButton is not shown"},
+        {"click NoSuchButton\n", "line 1 (click NoSuchButton): there is no button called NoSuchButton"},
+        {"frames 1\n\nwait-aim 2\n", "line 3 (wait-aim 2): the launcher did not wait for an aim within 2 s"},
+    };
+    for (const Case& c : cases) {
+        ScriptResult r = RunScriptText(c.script, options);
+        EXPECT_EQ(r.exitCode, 1) << c.script;
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+// The aim of a shot: the ball leaves at the angle asked, on any phone screen, and too flat an aim is refused.
+TEST(ShootTest, BallsLeaveAtTheAngleAsked) {
+    struct Screen {
+        int w, h;
+    };
+    for (Screen screen : {Screen{1080, 1920}, Screen{1080, 2400}, Screen{1440, 2560}, Screen{1200, 1920}}) {
+        for (float degrees : {-75.f, -30.f, 0.f, 12.5f, 60.f, 80.f}) {
+            SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h) + " at " +
+                         std::to_string(degrees));
+            SessionOptions o;
+            o.screen = {screen.w, screen.h};
+            GameSession game(o);
+            ASSERT_EQ(game.Click("PlayButton"), "");
+            ASSERT_TRUE(game.Until([&game] { return game.Aiming(); }, 5));
+            ASSERT_EQ(game.Shoot(degrees), "");
+            EXPECT_FALSE(game.Aiming());
+            const auto& balls = game.scene().player->balls;
+            ASSERT_EQ(balls.size(), 1u);
+            const engine::Vector3 d = balls[0]->Direction;
+            const float r = degrees * engine::kDeg2Rad;
+            // The ball may already have bounced off a wall at the widest angles; compare before any bounce.
+            EXPECT_NEAR(std::fabs(d.x), std::fabs(std::sin(r)), 1e-3f);
+            EXPECT_NEAR(d.y, std::cos(r), 1e-3f);
+        }
+    }
+    SessionOptions o;
+    GameSession game(o);
+    ASSERT_EQ(game.Click("PlayButton"), "");
+    ASSERT_TRUE(game.Until([&game] { return game.Aiming(); }, 5));
+    ASSERT_EQ(game.Shoot(85), "");
+    EXPECT_TRUE(game.Aiming()) << "a shot flatter than 80 degrees from up is refused";
+    EXPECT_FALSE(game.scene().player->balls[0]->gameObject().activeSelf());
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app

@@ -1,0 +1,130 @@
+// The settings of a build: their defaults and the names and values a player may tune.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "content/settings.h"
+#include "game/game_manager.h"
+#include "shooting/ball.h"
+#include "shooting/player.h"
+#include "shop/hero.h"
+
+namespace Kelvaro::Tovrin {
+namespace {
+
+// The settings start from the game's own field defaults, so a scene that sets nothing plays the same game.
+TEST(SettingsTest, DefaultsAreTheGameFieldDefaults) {
+    const Settings s;
+    const GameManager gm;
+    EXPECT_EQ(s.speed, gm.speed);
+    EXPECT_EQ(s.spawnFrequency, gm.spawnFrequency);
+    EXPECT_EQ(s.numberOfRow, gm.numberOfRow);
+    EXPECT_EQ(s.numberOfColumn, gm.numberOfColumn);
+    EXPECT_EQ(s.nTurnToUpgradeMaxCellCount, gm.nTurnToUpgradeMaxCellCount);
+    EXPECT_EQ(s.upgradeMaxCellCount, gm.upgradeMaxCellCount);
+    EXPECT_EQ(s.nTurnToUpgradeMinCellCount, gm.nTurnToUpgradeMinCellCount);
+    EXPECT_EQ(s.upgradeMinCellCount, gm.upgradeMinCellCount);
+    EXPECT_EQ(s.startMinCellCount, gm.startMinCellCount);
+    EXPECT_EQ(s.startMaxCellCount, gm.startMaxCellCount);
+    EXPECT_EQ(s.colorStep, gm.colorStep);
+    EXPECT_EQ(s.numberOfPlayToShowInterstitial, gm.numberOfPlayToShowInterstitial);
+    EXPECT_EQ(s.brickProbability, gm.brickProbability);
+    EXPECT_EQ(s.powerUpProbability, gm.powerUpProbability);
+    EXPECT_EQ(s.emptyProbabilty, gm.emptyProbabilty);
+    EXPECT_EQ(s.addBallProbability, gm.addBallProbability);
+    EXPECT_EQ(s.RateUrl(), gm.rateUrl);
+
+    const Player player;
+    EXPECT_EQ(s.offsetRotation, player.offsetRotation);
+    EXPECT_EQ(s.numberOfDots, player.numberOfDots);
+    EXPECT_EQ(s.numberOfReflectedDots, player.numberOfReflectedDots);
+    const Ball ball;
+    EXPECT_EQ(s.timeToConsiderBeingStuck, ball.timeToConsiderBeingStuck);
+    EXPECT_EQ(s.collideRate, ball.collideRate);
+    const ::Hero hero;
+    EXPECT_EQ(s.heroSpeed, hero.speed);
+
+    EXPECT_EQ(s.brickProbabilities.size(), 5u);
+    EXPECT_FALSE(s.cellColors.empty());
+}
+
+TEST(SettingsTest, BuildIdsMakeTheStoreLinks) {
+    Settings s;
+    s.packageId = "com.example.bricks";
+    s.developerId = "Example+Games";
+    EXPECT_EQ(s.RateUrl(), "market://details?id=com.example.bricks");
+    EXPECT_EQ(s.MoreGamesUrl(), "market://developer?id=Example+Games");
+    EXPECT_FALSE(Settings{}.interstitialAdUnitId.empty());
+    EXPECT_FALSE(Settings{}.rewardedAdUnitId.empty());
+}
+
+TEST(SettingsTest, EveryRuleOfTheGameManagerCanBeTuned) {
+    const std::vector<std::string> names = TunableSettingNames();
+    for (const char* rule :
+         {"speed", "spawnFrequency", "numberOfRow", "numberOfColumn", "nTurnToUpgradeMaxCellCount",
+          "upgradeMaxCellCount", "nTurnToUpgradeMinCellCount", "upgradeMinCellCount", "startMinCellCount",
+          "startMaxCellCount", "colorStep", "numberOfPlayToShowInterstitial", "brickProbability",
+          "powerUpProbability", "emptyProbabilty", "addBallProbability", "offsetRotation",
+          "timeToConsiderBeingStuck"})
+        EXPECT_NE(std::find(names.begin(), names.end(), rule), names.end()) << rule;
+    // Every listed name is accepted with a value in its range.
+    for (const std::string& name : names) {
+        Settings s;
+        EXPECT_EQ(SetSetting(s, name, "1"), "") << name;
+    }
+}
+
+TEST(SettingsTest, ValuesAreSetByName) {
+    Settings s;
+    EXPECT_EQ(ApplyAssignment(s, "speed=12.5"), "");
+    EXPECT_EQ(ApplyAssignment(s, "numberOfColumn=9"), "");
+    EXPECT_EQ(ApplyAssignment(s, "nTurnToUpgradeMinCellCount=-1"), "");
+    EXPECT_EQ(ApplyAssignment(s, "addBallProbability=0"), "");
+    EXPECT_EQ(ApplyAssignment(s, "brickProbability=1e-1"), "");
+    EXPECT_FLOAT_EQ(s.speed, 12.5f);
+    EXPECT_EQ(s.numberOfColumn, 9);
+    EXPECT_EQ(s.nTurnToUpgradeMinCellCount, -1);
+    EXPECT_FLOAT_EQ(s.addBallProbability, 0);
+    EXPECT_FLOAT_EQ(s.brickProbability, 0.1f);
+}
+
+TEST(SettingsTest, BadNamesAndValuesAreRefusedAndChangeNothing) {
+    struct Case {
+        const char* assignment;
+        const char* why; // a part of the message
+    };
+    const Case cases[] = {
+        {"sped=10", "unknown setting 'sped'"},
+        {"Speed=10", "unknown setting 'Speed'"},
+        {"speed", "expected NAME=VALUE"},
+        {"=10", "expected NAME=VALUE"},
+        {"speed=", "needs a number"},
+        {"speed=fast", "needs a number"},
+        {"speed=10x", "needs a number"},
+        {"speed=nan", "needs a number"},
+        {"speed=inf", "needs a number"},
+        {"speed=0", "must be from"},
+        {"speed=-3", "must be from"},
+        {"numberOfColumn=7.5", "needs a whole number"},
+        {"numberOfColumn=0", "must be from"},
+        {"numberOfColumn=99999999999", "needs a whole number"},
+        {"addBallProbability=1.5", "must be from"},
+        {"brickProbability=-0.1", "must be from"},
+        {"offsetRotation=91", "must be from"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        const std::string why = ApplyAssignment(s, c.assignment);
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.assignment << ": " << why;
+        const Settings fresh;
+        EXPECT_EQ(s.speed, fresh.speed) << c.assignment;
+        EXPECT_EQ(s.numberOfColumn, fresh.numberOfColumn) << c.assignment;
+        EXPECT_EQ(s.addBallProbability, fresh.addBallProbability) << c.assignment;
+        EXPECT_EQ(s.brickProbability, fresh.brickProbability) << c.assignment;
+        EXPECT_EQ(s.offsetRotation, fresh.offsetRotation) << c.assignment;
+    }
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin
