@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/builder.h"
+#include "content/sprite_animation.h"
 #include "platform/animator.h"
 #include "platform/camera.h"
 #include "platform/object.h"
@@ -41,14 +42,40 @@ std::shared_ptr<const AnimatorController> NamedStates(std::initializer_list<cons
     return c;
 }
 
-// A look shows its standing frame; the drawing follows the animator's state from there.
-engine::GameObject* Look(Builder& b, int index, const std::string& standing,
+// One animation of a look: `frames` sprites named `prefix`0, `prefix`1, ...
+struct Frames {
+    const char* state;
+    const char* prefix;
+    int count;
+    float fps;
+    bool loop;
+};
+
+SpriteAnimation::Clip MakeClip(Builder& b, const Frames& f, engine::Vector2 size) {
+    SpriteAnimation::Clip clip;
+    clip.state = f.state;
+    clip.framesPerSecond = f.fps;
+    clip.loop = f.loop;
+    for (int i = 0; i < f.count; ++i)
+        clip.frames.push_back(b.Sprite(std::string(f.prefix) + std::to_string(i), size, {100, 100}));
+    return clip;
+}
+
+// A look shows the frames of its animator's state; the first animation is the standing one.
+engine::GameObject* Look(Builder& b, int index, std::initializer_list<Frames> animations,
                          std::shared_ptr<const AnimatorController> controller) {
+    constexpr engine::Vector2 kSize{1.1f, 1.1f};
     engine::GameObject* root = b.Template("Hero" + std::to_string(index), Layers::Hero);
     auto* sr = root->AddComponent<engine::SpriteRenderer>();
-    sr->sprite = b.Sprite(standing, {1.1f, 1.1f}, {100, 100});
     sr->sortingOrder = 2;
-    root->AddComponent<engine::Animator>()->controller = std::move(controller);
+    auto* animator = root->AddComponent<engine::Animator>();
+    animator->controller = std::move(controller);
+    auto* frames = root->AddComponent<SpriteAnimation>();
+    frames->animator = animator;
+    frames->target = sr;
+    for (const Frames& f : animations)
+        frames->clips.push_back(MakeClip(b, f, kSize));
+    sr->sprite = frames->clips.front().frames.front();
     return root;
 }
 
@@ -64,14 +91,32 @@ engine::Camera* HeroCamera(Builder& b, const std::string& name, engine::Vector3 
 } // namespace
 
 void BuildHero(Builder& b) {
-    b.heroLooks.push_back(Look(b, 0, "hero0_stand_0", ParameterHero()));
-    b.heroLooks.push_back(Look(b, 1, "hero1_idle_0", NamedStates({"idle", "run", "attack", "die"})));
-    engine::GameObject* mage = Look(b, 2, "hero2_idle_0", NamedStates({"idle", "run", "magic", "fall"}));
+    b.heroLooks.push_back(Look(b, 0,
+                               {{"idle", "hero0_stand_", 1, 1, true},
+                                {"walk", "hero0_walk_", 4, 10, true},
+                                {"attack", "hero0_attack_", 3, 12, false},
+                                {"dead", "hero0_dead_", 1, 1, false}},
+                               ParameterHero()));
+    b.heroLooks.push_back(Look(b, 1,
+                               {{"idle", "hero1_idle_", 2, 3, true},
+                                {"run", "hero1_run_", 4, 12, true},
+                                {"attack", "hero1_attack_", 3, 12, false},
+                                {"die", "hero1_die_", 2, 6, false}},
+                               NamedStates({"idle", "run", "attack", "die"})));
+    engine::GameObject* mage = Look(b, 2,
+                                    {{"idle", "hero2_idle_", 2, 3, true},
+                                     {"run", "hero2_run_", 4, 12, true},
+                                     {"magic", "hero2_magic_", 3, 10, false},
+                                     {"fall", "hero2_fall_", 2, 6, false}},
+                                    NamedStates({"idle", "run", "magic", "fall"}));
     engine::GameObject* charge = b.Object("MagicChargeBlue", mage, Layers::Hero);
     charge->localPosition = {0.35f, 0.1f, 0};
     auto* glow = charge->AddComponent<engine::SpriteRenderer>();
-    glow->sprite = b.Sprite("magic_charge_blue_0", {0.5f, 0.5f});
     glow->sortingOrder = 3;
+    auto* pulse = charge->AddComponent<SpriteAnimation>();
+    pulse->target = glow;
+    pulse->clips.push_back(MakeClip(b, {"glow", "magic_charge_blue_", 3, 12, true}, {0.5f, 0.5f}));
+    glow->sprite = pulse->clips.front().frames.front();
     charge->SetActive(false);
     b.heroLooks.push_back(mage);
 
