@@ -2,6 +2,8 @@
 // settings.
 #include "content/scene.h"
 
+#include "content/back_button.h"
+
 #include "content/builder.h"
 #include "game/game_manager.h"
 #include "game/utils.h"
@@ -140,6 +142,16 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
     content::BuildLauncher(b);
     content::BuildHero(b);
     content::BuildScreens(b);
+    {
+        auto* back = b.Object("BackButton")->AddComponent<content::BackButton>();
+        UIManager* ui = b.scene.uiManager;
+        back->hud = ui->hud ? &ui->hud->gameObject() : nullptr;
+        back->pauseScreen = ui->pause ? &ui->pause->gameObject() : nullptr;
+        back->shopPanel = ui->shop;
+        back->pauseButton = b.scene.FindButton("PauseButton");
+        back->resumeButton = b.scene.FindButton("ResumeButton");
+        back->shopCloseButton = b.scene.FindButton("ShopCloseButton");
+    }
     b.scene.interstitial = b.Object("Interstitial")->AddComponent<::Interstitial>();
     content::WireLauncher(b);
     b.scene.gameManager = content::BuildGameManager(b);

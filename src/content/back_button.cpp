@@ -1,0 +1,30 @@
+#include "content/back_button.h"
+
+#include "platform/input.h"
+#include "platform/object.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace Kelvaro::Tovrin::content {
+
+namespace {
+bool Shown(const engine::GameObject* o) { return o && o->activeInHierarchy(); }
+void Press(engine::Button* b) {
+    if (b)
+        b->Click();
+}
+} // namespace
+
+void BackButton::Update() {
+    if (!world().input().GetKeyDown(engine::Key::Escape))
+        return;
+    // The screen in front decides: the shop panel and the pause screen stand over the others.
+    if (Shown(shopPanel))
+        Press(shopCloseButton);
+    else if (Shown(pauseScreen))
+        Press(resumeButton);
+    else if (Shown(hud))
+        Press(pauseButton);
+}
+
+} // namespace Kelvaro::Tovrin::content

@@ -1,0 +1,54 @@
+// The back key (Escape) on each screen of the real scene.
+#include <gtest/gtest.h>
+
+#include "content/scene.h"
+#include "content/settings.h"
+#include "platform/input.h"
+#include "platform/runner.h"
+#include "platform/ui.h"
+#include "presentation/ui_manager.h"
+
+namespace Kelvaro::Tovrin {
+namespace {
+
+class BackButtonTest : public ::testing::Test {
+protected:
+    engine::HeadlessRunner runner;
+    engine::World& world = runner.world();
+    Scene scene = BuildScene(world, Settings{});
+
+    bool Shown(engine::RectTransform* screen) const { return screen->gameObject().activeInHierarchy(); }
+    void Back() {
+        runner.input().KeyPress(engine::Key::Escape);
+        runner.Frames(2);
+    }
+};
+
+TEST_F(BackButtonTest, PausesPlayAndResumesIt) {
+    runner.Frame();
+    scene.uiManager->OnPlayButton();
+    runner.Frames(10);
+    Back();
+    EXPECT_TRUE(Shown(scene.uiManager->pause));
+    EXPECT_EQ(world.time().timeScale, 0.f);
+    Back();
+    EXPECT_FALSE(Shown(scene.uiManager->pause));
+    EXPECT_EQ(world.time().timeScale, 1.f);
+    EXPECT_TRUE(Shown(scene.uiManager->hud));
+}
+
+TEST_F(BackButtonTest, ClosesTheShopAndDoesNothingOnTheTitle) {
+    runner.Frame();
+    Back();
+    EXPECT_TRUE(Shown(scene.uiManager->titlecard)) << "the title stays";
+    EXPECT_FALSE(Shown(scene.uiManager->hud));
+    scene.uiManager->OnShopButton();
+    runner.Frame();
+    ASSERT_TRUE(scene.uiManager->shop->activeInHierarchy());
+    Back();
+    EXPECT_FALSE(scene.uiManager->shop->activeInHierarchy());
+    EXPECT_TRUE(Shown(scene.uiManager->titlecard));
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin
