@@ -1,0 +1,77 @@
+// The game's sounds: building the whole bank at start-up (it must feel instant: well under 100 ms), each
+// clip on its own, and recording the mix to a WAV file.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "content/sound_bank.h"
+#include "platform/wav_writer.h"
+
+namespace {
+
+using Kelvaro::Tovrin::SoundBank;
+
+// The clips (and the parts of each piece of music) render on threads of their own: Time is the wall time that
+// start-up waits, CPU the work of every thread together.
+void BM_SoundBankBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        SoundBank bank;
+        benchmark::DoNotOptimize(bank.names().data());
+    }
+}
+BENCHMARK(BM_SoundBankBuild)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(1.0);
+
+// One clip.
+void BM_SynthesizeClip(benchmark::State& state, std::string name) {
+    double seconds = 0;
+    for (auto _ : state) {
+        const engine::ClipRef clip = SoundBank::Synthesize(name);
+        seconds = clip->length;
+        benchmark::DoNotOptimize(clip->samples->data());
+    }
+    state.counters["clip_s"] = seconds;
+}
+
+// Registered by name so the report reads per clip; the names are the bank's own.
+const bool kRegistered = [] {
+    for (const char* name :
+         {"MenuMusic", "GameMusic", "Ambience", "ButtonClick", "PopUp", "CellDestroyed", "Fireworks",
+          "Footsteps", "BatHitBall", "GameOver", "BallHitBrick", "BallHitPickable"})
+        benchmark::RegisterBenchmark((std::string("BM_SynthesizeClip/") + name).c_str(), BM_SynthesizeClip,
+                                     std::string(name))
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    return true;
+}();
+
+// One second of mix (44.1 kHz stereo) converted and written, in frame-sized writes of 1/60 s.
+void BM_WavRecorderWrite(benchmark::State& state) {
+    const int frame = 735;
+    std::vector<float> mix(2 * frame);
+    for (int i = 0; i < frame; ++i)
+        mix[2 * static_cast<std::size_t>(i)] = mix[2 * static_cast<std::size_t>(i) + 1] =
+            0.5f * static_cast<float>(std::sin(i * 0.05));
+    const std::string path = (std::filesystem::temp_directory_path() / "tovrin_sound_bench.wav").string();
+    for (auto _ : state) {
+        engine::WavRecorder rec(path, 44100);
+        for (int i = 0; i < 60; ++i)
+            rec.Write(mix.data(), frame);
+        std::string error;
+        if (!rec.Close(error))
+            state.SkipWithError(error.c_str());
+    }
+    std::remove(path.c_str());
+    state.SetItemsProcessed(state.iterations() * 60 * frame);
+}
+BENCHMARK(BM_WavRecorderWrite)->Unit(benchmark::kMillisecond);
+
+} // namespace
