@@ -10,8 +10,7 @@ namespace Kelvaro::Tovrin {
 
 /// One sound of the catalogue as the scene lays it out.
 struct SoundSetting {
-    std::string name;  ///< the name callers use
-    float length = 1;  ///< seconds of its clip
+    std::string name;  ///< the name callers use (and of its clip in the sound bank)
     float volume = 1;  ///< volume of its source
     bool loop = false; ///< the source repeats the clip
 };
@@ -77,15 +76,12 @@ struct Settings {
     // --- sounds ------------------------------------------------------------------------------------------
     /// The catalogue of the sound manager, each sound on its own source.
     std::vector<SoundSetting> sounds = {
-        {"MenuMusic", 96, 0.6f, true},    {"Ambience", 45, 0.4f, true},
-        {"GameMusic", 128, 0.6f, true},   {"ButtonClick", 0.12f, 1, false},
-        {"PopUp", 0.35f, 1, false},       {"CellDestroyed", 0.45f, 0.8f, false},
-        {"Fireworks", 1.8f, 0.9f, false}, {"Footsteps", 0.9f, 0.7f, true},
-        {"BatHitBall", 0.6f, 0.8f, true},
+        {"MenuMusic", 0.6f, true},    {"Ambience", 0.4f, true},   {"GameMusic", 0.6f, true},
+        {"ButtonClick", 1, false},    {"PopUp", 1, false},        {"CellDestroyed", 0.8f, false},
+        {"Fireworks", 0.9f, false},   {"Footsteps", 0.7f, true},  {"BatHitBall", 0.8f, true},
     };
-    float gameOverClipLength = 2.2f;
-    float hitBrickClipLength = 0.08f;
-    float hitPickableClipLength = 0.25f;
+    /// Volume of the game-over jingle's source.
+    float gameOverVolume = 1;
 
     // --- build ids ---------------------------------------------------------------------------------------
     /// The game's package id in the store.

@@ -1,7 +1,8 @@
 // The sound manager's catalogue, each sound on an audio source of its own, and the clips the game plays
-// directly: the game-over jingle and the balls' hit sounds. The clips keep time only; their samples come with
-// the art.
+// directly: the game-over jingle and the balls' hit sounds. Every clip comes from the sound bank, synthesised
+// for the game when it starts.
 #include "content/builder.h"
+#include "content/sound_bank.h"
 #include "platform/audio.h"
 #include "platform/object.h"
 #include "presentation/audio_manager.h"
@@ -27,8 +28,9 @@ void BuildSounds(Builder& b) {
     engine::GameObject* root = b.Object("AudioManager");
     root->tag = "AudioManager";
     auto* audio = root->AddComponent<::AudioManager>();
+    const SoundBank& bank = SoundBank::Get();
     for (const SoundSetting& s : b.settings.sounds) {
-        engine::ClipRef clip = engine::MakeClip(s.name, s.length);
+        engine::ClipRef clip = bank.Clip(s.name);
         ::AudioManager::Sound sound;
         sound.name = s.name;
         sound.clip = clip;
@@ -50,10 +52,10 @@ void BuildSounds(Builder& b) {
     }
     b.scene.audioManager = audio;
 
-    b.gameOverClip = engine::MakeClip("GameOver", b.settings.gameOverClipLength);
-    b.gameOverSource = Source(b, "GameOverSound", nullptr, b.gameOverClip, 1, false);
-    b.hitBrickClip = engine::MakeClip("HitBrick", b.settings.hitBrickClipLength);
-    b.hitPickableClip = engine::MakeClip("HitPickable", b.settings.hitPickableClipLength);
+    b.gameOverClip = bank.Clip("GameOver");
+    b.gameOverSource = Source(b, "GameOverSound", nullptr, b.gameOverClip, b.settings.gameOverVolume, false);
+    b.hitBrickClip = bank.Clip("BallHitBrick");
+    b.hitPickableClip = bank.Clip("BallHitPickable");
 }
 
 } // namespace Kelvaro::Tovrin::content

@@ -356,6 +356,8 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
         ASSERT_NE(found->source, nullptr);
         ASSERT_NE(found->clip, nullptr);
         EXPECT_GT(found->clip->length, 0);
+        ASSERT_NE(found->clip->samples, nullptr) << "every sound is heard, not only timed";
+        EXPECT_FALSE(found->clip->samples->empty());
         EXPECT_TRUE(sources.insert(found->source).second) << "shares its source";
         const bool music = name == "MenuMusic" || name == "GameMusic" || name == "Ambience";
         if (music) {
@@ -379,6 +381,7 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
     EXPECT_EQ(audio.uiManager, scene.uiManager);
     ASSERT_NE(scene.gameManager->source, nullptr);
     ASSERT_NE(scene.gameManager->gameOver, nullptr);
+    EXPECT_NE(scene.gameManager->gameOver->samples, nullptr);
     EXPECT_EQ(sources.count(scene.gameManager->source), 0u);
 }
 
