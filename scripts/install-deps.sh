@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libbox2d-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  fonts-comfortaa fonts-dejavu-core
+  xvfb xdotool imagemagick sox
 )
 
 missing=()

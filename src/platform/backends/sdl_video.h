@@ -1,0 +1,34 @@
+// Draws a world with an SDL renderer: the main camera's view of the world, then every canvas over it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/backends/sdl_app.h"
+#include "platform/world.h"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+/// Draws a world onto an SDL renderer's current target, which must be the size of the world's screen.
+/// Textures are made as sprites and text first appear and kept, so a steady frame makes none.
+class SdlFrameRenderer : public IFrameRenderer {
+public:
+    /// Draws with `renderer` (not owned); sprites come from `assetsFolder`/sprites, or from the folder
+    /// FindAssetsFolder() gives when it is empty.
+    explicit SdlFrameRenderer(SDL_Renderer* renderer, std::filesystem::path assetsFolder = {});
+    ~SdlFrameRenderer() override;
+    SdlFrameRenderer(const SdlFrameRenderer&) = delete;
+    SdlFrameRenderer& operator=(const SdlFrameRenderer&) = delete;
+
+    void DrawFrame(World& world) override;
+    /// The work done by the texture caches so far.
+    RenderStats stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace engine

@@ -1,0 +1,537 @@
+#include "platform/backends/sprite_cache.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace engine {
+
+namespace {
+
+// Caches start freeing what has not been used for kIdleFrames frames once they hold this much.
+constexpr std::int64_t kSpritePixelBudget = 24'000'000;
+constexpr std::size_t kTextEntryBudget = 768;
+constexpr std::uint64_t kIdleFrames = 120;
+constexpr std::size_t kStreakBudget = 4096;
+// Frames in a row a sprite must keep its size before it gets a texture of exactly that size.
+constexpr int kSettleFrames = 3;
+// The largest texture made for one sprite, in either direction.
+constexpr int kMaxTextureSide = 4096;
+// Side of the built-in shapes, in pixels.
+constexpr int kShapeSide = 64;
+
+bool ReadFile(const std::filesystem::path& path, std::vector<unsigned char>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !out.empty();
+}
+
+bool IsDir(const std::filesystem::path& p) {
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_directory(p, ec);
+}
+
+SDL_Texture* ToTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
+    if (t) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
+    return t;
+}
+
+// Bakes the variant and the tint into a 32-bit ARGB surface: grey levels, mirroring and colour.
+void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
+    if (variant == kSpritePlain && tint == kWhite)
+        return;
+    SDL_LockSurface(s);
+    auto* base = static_cast<unsigned char*>(s->pixels);
+    auto row = [&](int y) {
+        return reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(y) * s->pitch);
+    };
+    if (variant & kSpriteGrey)
+        for (int y = 0; y < s->h; ++y) {
+            Uint32* p = row(y);
+            for (int x = 0; x < s->w; ++x) {
+                Uint32 c = p[x];
+                Uint32 r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+                Uint32 l = (r * 77 + g * 150 + b * 29) >> 8;
+                p[x] = (c & 0xff000000u) | (l << 16) | (l << 8) | l;
+            }
+        }
+    if (tint != kWhite) {
+        const Uint32 tr = (tint >> 16) & 0xff, tg = (tint >> 8) & 0xff, tb = tint & 0xff;
+        for (int y = 0; y < s->h; ++y) {
+            Uint32* p = row(y);
+            for (int x = 0; x < s->w; ++x) {
+                Uint32 c = p[x];
+                Uint32 r = ((c >> 16) & 0xff) * tr / 255, g = ((c >> 8) & 0xff) * tg / 255,
+                       b = (c & 0xff) * tb / 255;
+                p[x] = (c & 0xff000000u) | (r << 16) | (g << 8) | b;
+            }
+        }
+    }
+    if (variant & kSpriteFlipX)
+        for (int y = 0; y < s->h; ++y)
+            std::reverse(row(y), row(y) + s->w);
+    if (variant & kSpriteFlipY)
+        for (int y = 0; y < s->h / 2; ++y)
+            std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
+    SDL_UnlockSurface(s);
+}
+
+} // namespace
+
+std::filesystem::path FindAssetsFolder() {
+    if (const char* env = std::getenv("TOVRIN_ASSETS"); env && *env)
+        return env;
+    std::vector<std::filesystem::path> candidates;
+    if (char* base = SDL_GetBasePath()) {
+        std::filesystem::path b(base);
+        SDL_free(base);
+        candidates.push_back(b / ".." / "assets");
+        candidates.push_back(b / "assets");
+    }
+    candidates.emplace_back("assets");
+    for (const auto& c : candidates)
+        if (IsDir(c))
+            return c.lexically_normal();
+    return {};
+}
+
+std::vector<std::filesystem::path> DefaultFontFiles() {
+    return {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+}
+
+int QuantiseSize(float pixels) {
+    if (!(pixels > 1))
+        return 1;
+    int n = static_cast<int>(std::ceil(std::min(pixels, static_cast<float>(kMaxTextureSide)) - 1e-3f));
+    if (n < 32)
+        return n;
+    // Keep four significant bits: steps of 2 from 32, of 4 from 64, of 8 from 128, and so on.
+    int bits = 0;
+    while ((n >> bits) > 1)
+        ++bits;
+    int step = 1 << (bits - 4);
+    return (n + step - 1) / step * step;
+}
+
+// --- sprites ---------------------------------------------------------------------------------------
+
+struct SpriteCache::Source {
+    std::vector<unsigned char> svg;
+    float aspect = 0; // width over height of the image, once known
+    bool ok = false;
+    bool reported = false;
+};
+
+SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path spritesFolder, CacheCounters& counters)
+    : renderer_(renderer), folder_(std::move(spritesFolder)), counters_(counters) {}
+
+SpriteCache::~SpriteCache() {
+    for (auto& [key, e] : entries_)
+        SDL_DestroyTexture(e.tex.texture);
+    if (roundedRect_)
+        SDL_DestroyTexture(roundedRect_);
+    if (softDisc_)
+        SDL_DestroyTexture(softDisc_);
+}
+
+std::filesystem::path SpriteCache::PathOf(const std::string& name) const {
+    return folder_ / (name + ".svg");
+}
+
+SpriteCache::Source* SpriteCache::Load(const std::string& name) {
+    auto it = sources_.find(name);
+    if (it != sources_.end())
+        return it->second.get();
+    auto src = std::make_unique<Source>();
+    src->ok = !folder_.empty() && ReadFile(PathOf(name), src->svg);
+    return sources_.emplace(name, std::move(src)).first->second.get();
+}
+
+bool SpriteCache::Has(const std::string& name) {
+    return Load(name)->ok;
+}
+
+std::string SpriteCache::Key(const std::string& name, unsigned variant, SpriteFit fit, std::uint32_t tint,
+                             char kind, int w, int h) {
+    std::string key = name;
+    key += kind;
+    key += std::to_string(variant * 2 + (fit == SpriteFit::Fit ? 1 : 0));
+    key += ':';
+    key += std::to_string(w);
+    key += 'x';
+    key += std::to_string(h);
+    if (tint != kWhite) {
+        key += '*';
+        key += std::to_string(tint);
+    }
+    return key;
+}
+
+CachedTexture SpriteCache::Get(const std::string& name, float width, float height, unsigned variant,
+                               SpriteFit fit, std::uint32_t tint, bool* firstMiss) {
+    if (firstMiss)
+        *firstMiss = false;
+    // A sprite is first rasterised at exactly the size it is drawn, to be copied pixel for pixel. When it
+    // keeps changing size (a pulse, a zoom) the new sizes get textures of their quantised size, stretched
+    // to fit; a size that then holds for a few frames gets its exact texture again.
+    const int ew = std::clamp(static_cast<int>(std::lround(width)), 1, kMaxTextureSide);
+    const int eh = std::clamp(static_cast<int>(std::lround(height)), 1, kMaxTextureSide);
+    const int qw = QuantiseSize(width), qh = QuantiseSize(height);
+    const bool quantised = ew != qw || eh != qh;
+    std::string exactKey = Key(name, variant, fit, tint, '=', ew, eh);
+    if (auto it = entries_.find(exactKey); it != entries_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.tex;
+    }
+    bool settled = !quantised;
+    if (quantised) {
+        Streak& st = streaks_[exactKey];
+        if (st.last + 1 == frame_)
+            ++st.frames;
+        else if (st.last != frame_ || st.frames == 0)
+            st.frames = 1;
+        st.last = frame_;
+        settled = st.frames >= kSettleFrames;
+    }
+    std::string quantisedKey;
+    if (!settled) {
+        quantisedKey = Key(name, variant, fit, tint, '#', qw, qh);
+        if (auto it = entries_.find(quantisedKey); it != entries_.end()) {
+            it->second.lastUsed = frame_;
+            return it->second.tex;
+        }
+    }
+
+    Source* src = Load(name);
+    if (!src->ok) {
+        if (firstMiss && !src->reported)
+            *firstMiss = true;
+        src->reported = true;
+        return {};
+    }
+    const bool firstLook = looks_.insert(Key(name, variant, fit, tint, '~', 0, 0)).second;
+    const bool exact = settled || firstLook;
+    CachedTexture tex = Make(*src, exact ? ew : qw, exact ? eh : qh, variant, fit, tint, exact);
+    if (!tex.texture) {
+        if (!src->ok && firstMiss && !src->reported)
+            *firstMiss = true;
+        src->reported = src->reported || !src->ok;
+        return {};
+    }
+    if (exact)
+        streaks_.erase(exactKey);
+    entries_[exact ? exactKey : quantisedKey] = Entry{tex, frame_};
+    return tex;
+}
+
+CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned variant, SpriteFit fit,
+                                std::uint32_t tint, bool exact) {
+    auto rasterise = [&](int w, int h) -> SDL_Surface* {
+        SDL_RWops* rw = SDL_RWFromConstMem(src.svg.data(), static_cast<int>(src.svg.size()));
+        SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+        if (rw)
+            SDL_RWclose(rw);
+        if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(s);
+            s = c;
+        }
+        if (s)
+            ++counters_.rasterised;
+        return s;
+    };
+
+    // The image's proportions are learnt from its first rasterisation (a small probe when it is drawn tiny).
+    SDL_Surface* surface = nullptr;
+    if (src.aspect <= 0) {
+        bool probe = width < 32 || height < 32;
+        SDL_Surface* first = rasterise(probe ? 64 : width, probe ? 64 : height);
+        if (!first || first->w <= 0 || first->h <= 0) {
+            if (first)
+                SDL_FreeSurface(first);
+            src.ok = false;
+            return {};
+        }
+        src.aspect = static_cast<float>(first->w) / static_cast<float>(first->h);
+        if (!probe)
+            surface = first;
+        else
+            SDL_FreeSurface(first);
+    }
+    // The size wanted, in the image's own proportions.
+    float sx = static_cast<float>(width) / src.aspect, sy = static_cast<float>(height);
+    float s = fit == SpriteFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
+    int rw = std::clamp(static_cast<int>(std::ceil(s * src.aspect - 0.01f)), 1, kMaxTextureSide);
+    int rh = std::clamp(static_cast<int>(std::ceil(s - 0.01f)), 1, kMaxTextureSide);
+    // Drawn in its own proportions, an image of the exact size is cut to it: rounding up can add a pixel.
+    if (exact && std::abs(rw - width) <= 1 && std::abs(rh - height) <= 1) {
+        rw = width;
+        rh = height;
+    }
+    if (surface && (std::abs(surface->w - rw) > 1 || std::abs(surface->h - rh) > 1)) {
+        SDL_FreeSurface(surface);
+        surface = nullptr;
+    }
+    if (!surface)
+        surface = rasterise(rw, rh);
+    if (surface && exact && (surface->w > rw || surface->h > rh)) {
+        SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, rw, rh, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (cut) {
+            SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(surface, nullptr, cut, nullptr);
+        }
+        SDL_FreeSurface(surface);
+        surface = cut;
+    }
+    if (!surface)
+        return {};
+    Bake(surface, variant, tint);
+    CachedTexture tex{ToTexture(renderer_, surface), surface->w, surface->h};
+    SDL_FreeSurface(surface);
+    if (!tex.texture)
+        return {};
+    ++counters_.texturesCreated;
+    pixelsHeld_ += static_cast<std::int64_t>(tex.width) * tex.height;
+    return tex;
+}
+
+SDL_Texture* SpriteCache::MakeShape(bool disc) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kShapeSide, kShapeSide, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s)
+        return nullptr;
+    SDL_LockSurface(s);
+    const float half = kShapeSide * 0.5f;
+    const float radius = kShapeSide * 0.25f; // corner radius of the rectangle
+    for (int y = 0; y < kShapeSide; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(s->pixels) +
+                                              static_cast<std::ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < kShapeSide; ++x) {
+            float px = static_cast<float>(x) + 0.5f - half, py = static_cast<float>(y) + 0.5f - half;
+            float a;
+            if (disc) {
+                float d = std::sqrt(px * px + py * py) / half;
+                float t = std::clamp(1 - d, 0.f, 1.f);
+                a = t * t * (3 - 2 * t);
+            } else {
+                // Signed distance to a rounded rectangle filling the square; one pixel of smoothing.
+                float qx = std::fabs(px) - (half - radius), qy = std::fabs(py) - (half - radius);
+                float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
+                float dist = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - radius;
+                a = std::clamp(0.5f - dist, 0.f, 1.f);
+            }
+            Uint32 alpha = static_cast<Uint32>(std::lround(a * 255));
+            row[x] = (alpha << 24) | 0xffffffu;
+        }
+    }
+    SDL_UnlockSurface(s);
+    SDL_Texture* t = ToTexture(renderer_, s);
+    SDL_FreeSurface(s);
+    if (t)
+        ++counters_.texturesCreated;
+    return t;
+}
+
+SDL_Texture* SpriteCache::RoundedRect() {
+    if (!roundedRect_)
+        roundedRect_ = MakeShape(false);
+    return roundedRect_;
+}
+
+SDL_Texture* SpriteCache::SoftDisc() {
+    if (!softDisc_)
+        softDisc_ = MakeShape(true);
+    return softDisc_;
+}
+
+void SpriteCache::EndFrame() {
+    ++frame_;
+    if (streaks_.size() > kStreakBudget)
+        std::erase_if(streaks_, [&](const auto& kv) { return kv.second.last + 2 < frame_; });
+    if (pixelsHeld_ <= kSpritePixelBudget)
+        return;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.lastUsed + kIdleFrames < frame_) {
+            pixelsHeld_ -= static_cast<std::int64_t>(it->second.tex.width) * it->second.tex.height;
+            SDL_DestroyTexture(it->second.tex.texture);
+            ++counters_.texturesEvicted;
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// --- text ------------------------------------------------------------------------------------------
+
+struct TextCache::Font {
+    TTF_Font* font = nullptr;
+    int lineSkip = 0;
+    int height = 0;
+    ~Font() {
+        if (font)
+            TTF_CloseFont(font);
+    }
+};
+
+TextCache::TextCache(SDL_Renderer* renderer, const std::vector<std::filesystem::path>& fontFiles,
+                     CacheCounters& counters)
+    : renderer_(renderer), counters_(counters) {
+    if (TTF_Init() != 0)
+        return;
+    ttfStarted_ = true;
+    for (const auto& f : fontFiles)
+        if (ReadFile(f, fontData_)) {
+            fontFile_ = f;
+            break;
+        }
+}
+
+TextCache::~TextCache() {
+    for (auto& [key, e] : lines_)
+        if (e.line.tex.texture)
+            SDL_DestroyTexture(e.line.tex.texture);
+    fonts_.clear();
+    if (ttfStarted_)
+        TTF_Quit();
+}
+
+TextCache::Font* TextCache::FontAt(int fontPx) {
+    fontPx = std::clamp(fontPx, 1, kMaxTextureSide);
+    auto it = fonts_.find(fontPx);
+    if (it != fonts_.end())
+        return it->second.get();
+    auto f = std::make_unique<Font>();
+    if (!fontData_.empty()) {
+        SDL_RWops* rw = SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size()));
+        f->font = rw ? TTF_OpenFontRW(rw, 1, fontPx) : nullptr;
+        if (f->font) {
+            f->lineSkip = TTF_FontLineSkip(f->font);
+            f->height = TTF_FontHeight(f->font);
+        }
+    }
+    return fonts_.emplace(fontPx, std::move(f)).first->second.get();
+}
+
+int TextCache::Measure(Font& font, const std::string& text) {
+    int w = 0, h = 0;
+    if (!font.font || text.empty() || TTF_SizeUTF8(font.font, text.c_str(), &w, &h) != 0)
+        return 0;
+    return w;
+}
+
+int TextCache::LineSkip(int fontPx) {
+    return FontAt(fontPx)->lineSkip;
+}
+
+int TextCache::Height(int fontPx) {
+    return FontAt(fontPx)->height;
+}
+
+const TextLine& TextCache::Line(const std::string& text, int fontPx, std::uint32_t rgb) {
+    key_ = std::to_string(fontPx);
+    key_ += ' ';
+    key_ += std::to_string(rgb);
+    key_ += '\n';
+    key_ += text;
+    if (auto it = lines_.find(key_); it != lines_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.line;
+    }
+    LineEntry e;
+    e.lastUsed = frame_;
+    Font* font = FontAt(fontPx);
+    if (font->font && !text.empty()) {
+        e.line.advance = Measure(*font, text);
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(font->font, text.c_str(),
+                                                    SDL_Color{static_cast<Uint8>((rgb >> 16) & 0xff),
+                                                              static_cast<Uint8>((rgb >> 8) & 0xff),
+                                                              static_cast<Uint8>(rgb & 0xff), 255})) {
+            e.line.tex = {ToTexture(renderer_, s), s->w, s->h};
+            SDL_FreeSurface(s);
+            if (e.line.tex.texture)
+                ++counters_.texturesCreated;
+        }
+    }
+    return lines_.emplace(key_, e).first->second.line;
+}
+
+const std::vector<std::string>& TextCache::Lines(const std::string& text, int fontPx, int maxWidth) {
+    key_ = std::to_string(fontPx);
+    key_ += ' ';
+    key_ += std::to_string(maxWidth);
+    key_ += '\n';
+    key_ += text;
+    if (auto it = layouts_.find(key_); it != layouts_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.lines;
+    }
+    std::string key = key_;
+    LayoutEntry e;
+    e.lastUsed = frame_;
+    Font* font = FontAt(fontPx);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string paragraph = text.substr(start, end - start);
+        if (maxWidth <= 0 || Measure(*font, paragraph) <= maxWidth) {
+            e.lines.push_back(std::move(paragraph));
+        } else {
+            // Greedy wrapping between words.
+            std::string line;
+            std::size_t p = 0;
+            while (p < paragraph.size()) {
+                std::size_t q = paragraph.find(' ', p);
+                if (q == std::string::npos)
+                    q = paragraph.size();
+                std::string word = paragraph.substr(p, q - p);
+                std::string candidate = line.empty() ? word : line + ' ' + word;
+                if (!line.empty() && Measure(*font, candidate) > maxWidth) {
+                    e.lines.push_back(std::move(line));
+                    line = std::move(word);
+                } else {
+                    line = std::move(candidate);
+                }
+                p = q + 1;
+            }
+            e.lines.push_back(std::move(line));
+        }
+        start = end + 1;
+    }
+    return layouts_.emplace(std::move(key), std::move(e)).first->second.lines;
+}
+
+void TextCache::EndFrame() {
+    ++frame_;
+    if (lines_.size() > kTextEntryBudget)
+        for (auto it = lines_.begin(); it != lines_.end();) {
+            if (it->second.lastUsed + kIdleFrames < frame_) {
+                if (it->second.line.tex.texture) {
+                    SDL_DestroyTexture(it->second.line.tex.texture);
+                    ++counters_.texturesEvicted;
+                }
+                it = lines_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    if (layouts_.size() > kTextEntryBudget)
+        std::erase_if(layouts_, [&](const auto& kv) { return kv.second.lastUsed + kIdleFrames < frame_; });
+}
+
+} // namespace engine

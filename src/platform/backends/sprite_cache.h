@@ -1,0 +1,179 @@
+// Textures for the SDL renderer: SVG sprites rasterised at the size they are drawn, and rendered text lines.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+/// The assets folder: $TOVRIN_ASSETS when set, else "../assets" beside the executable, "assets" beside it,
+/// or "assets" in the current directory, whichever exists first. Empty when none does.
+std::filesystem::path FindAssetsFolder();
+
+/// The font files tried in order: Comfortaa Bold, then DejaVu Sans (bold, then regular).
+std::vector<std::filesystem::path> DefaultFontFiles();
+
+/// The pixel size a texture is made at for something drawn `pixels` wide (or high). Sizes below 32 are kept
+/// exactly; above that they are rounded up in steps of at most 1/16 of the size, so an object that pulses in
+/// size reuses a handful of textures instead of making a new one every frame. Never smaller than asked for.
+int QuantiseSize(float pixels);
+
+/// Ways of baking a sprite's texture.
+enum SpriteVariant : unsigned {
+    kSpritePlain = 0, ///< as drawn
+    kSpriteGrey = 1,  ///< colours turned to their grey level (a disabled button)
+    kSpriteFlipX = 2, ///< mirrored left to right
+    kSpriteFlipY = 4, ///< mirrored top to bottom
+};
+
+/// How a sprite's texture must cover the size asked for.
+enum class SpriteFit {
+    Cover, ///< at least the size in both directions, the image's own proportions kept (it is then stretched)
+    Fit,   ///< inside the size, its proportions kept (for images drawn in nine slices)
+};
+
+/// An opaque colour as 0xRRGGBB, for colours baked into textures.
+inline constexpr std::uint32_t kWhite = 0xffffff;
+
+/// A texture and its size in pixels. A null texture means there is nothing to draw.
+struct CachedTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+/// How much work the caches have done since they were made.
+struct CacheCounters {
+    int rasterised = 0;      ///< SVG images rasterised
+    int texturesCreated = 0; ///< textures made, of sprites, text and the built-in shapes
+    int texturesEvicted = 0; ///< textures freed because they had not been used for a while
+};
+
+/// The SVG sprites of one renderer. A sprite's file is read once. Its image is rasterised at the exact size
+/// it is first drawn at, so that it is copied pixel for pixel; sizes it then passes through get textures of
+/// their quantised size, and a size that holds for a few frames its exact one. Textures are kept, per
+/// variant and tint, until they go unused for a while.
+class SpriteCache {
+public:
+    SpriteCache(SDL_Renderer* renderer, std::filesystem::path spritesFolder, CacheCounters& counters);
+    ~SpriteCache();
+    SpriteCache(const SpriteCache&) = delete;
+    SpriteCache& operator=(const SpriteCache&) = delete;
+
+    /// The texture of sprite `name` for drawing at `width` × `height` pixels, with its colours multiplied by
+    /// `tint` (0xRRGGBB; white keeps them), or a null texture when the sprite's file is missing or cannot be
+    /// read. `firstMiss` is set when this call found it missing for the first time.
+    CachedTexture Get(const std::string& name, float width, float height, unsigned variant, SpriteFit fit,
+                      std::uint32_t tint = kWhite, bool* firstMiss = nullptr);
+    /// True when the sprite has a readable file.
+    bool Has(const std::string& name);
+    /// The file a sprite is read from.
+    std::filesystem::path PathOf(const std::string& name) const;
+    /// The folder sprites are read from (empty when no assets folder was found).
+    const std::filesystem::path& folder() const { return folder_; }
+    /// A white rounded rectangle, drawn for a sprite whose image is missing.
+    SDL_Texture* RoundedRect();
+    /// A white disc fading out towards its rim, drawn for particles without a `particle` sprite.
+    SDL_Texture* SoftDisc();
+    /// Ends a frame: textures not used for a while are freed once the cache holds many pixels.
+    void EndFrame();
+    /// Pixels held in textures.
+    std::int64_t pixelsHeld() const { return pixelsHeld_; }
+
+private:
+    struct Source;
+    struct Entry {
+        CachedTexture tex;
+        std::uint64_t lastUsed = 0;
+    };
+    // How many frames in a row one exact size has been asked for.
+    struct Streak {
+        std::uint64_t last = 0;
+        int frames = 0;
+    };
+    static std::string Key(const std::string& name, unsigned variant, SpriteFit fit, std::uint32_t tint,
+                           char kind, int w, int h);
+    Source* Load(const std::string& name);
+    CachedTexture Make(Source& src, int width, int height, unsigned variant, SpriteFit fit,
+                       std::uint32_t tint, bool exact);
+    SDL_Texture* MakeShape(bool disc);
+
+    SDL_Renderer* renderer_;
+    std::filesystem::path folder_;
+    CacheCounters& counters_;
+    std::unordered_map<std::string, std::unique_ptr<Source>> sources_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::unordered_map<std::string, Streak> streaks_;
+    std::unordered_set<std::string> looks_; // sprite, variant and tint combinations rasterised so far
+    SDL_Texture* roundedRect_ = nullptr;
+    SDL_Texture* softDisc_ = nullptr;
+    std::uint64_t frame_ = 0;
+    std::int64_t pixelsHeld_ = 0;
+};
+
+/// A line of text rendered at one font size and in one colour.
+struct TextLine {
+    CachedTexture tex; ///< null for an empty line
+    int advance = 0;   ///< its width in font pixels
+};
+
+/// Text of one renderer in one font: lines rendered at quantised pixel sizes, kept until unused for a while.
+class TextCache {
+public:
+    TextCache(SDL_Renderer* renderer, const std::vector<std::filesystem::path>& fontFiles,
+              CacheCounters& counters);
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    /// True when a font file could be opened.
+    bool ok() const { return !fontData_.empty(); }
+    /// The file the font came from (empty when none).
+    const std::filesystem::path& fontFile() const { return fontFile_; }
+    /// One line of text at a font size in pixels (the em size, as produced by QuantiseSize), in a colour
+    /// (0xRRGGBB).
+    const TextLine& Line(const std::string& text, int fontPx, std::uint32_t rgb = kWhite);
+    /// The text broken into lines at '\n' and, when `maxWidth` > 0, between words so that each line is at
+    /// most that many font pixels wide (a single word longer than that stays whole).
+    const std::vector<std::string>& Lines(const std::string& text, int fontPx, int maxWidth);
+    /// Distance between the baselines of two lines, in font pixels.
+    int LineSkip(int fontPx);
+    /// Height of a rendered line, in font pixels.
+    int Height(int fontPx);
+    /// Ends a frame: lines and layouts not used for a while are freed once there are many.
+    void EndFrame();
+
+private:
+    struct Font;
+    struct LineEntry {
+        TextLine line;
+        std::uint64_t lastUsed = 0;
+    };
+    struct LayoutEntry {
+        std::vector<std::string> lines;
+        std::uint64_t lastUsed = 0;
+    };
+    Font* FontAt(int fontPx);
+    int Measure(Font& font, const std::string& text);
+
+    SDL_Renderer* renderer_;
+    CacheCounters& counters_;
+    std::vector<unsigned char> fontData_;
+    std::filesystem::path fontFile_;
+    std::unordered_map<int, std::unique_ptr<Font>> fonts_;
+    std::unordered_map<std::string, LineEntry> lines_;
+    std::unordered_map<std::string, LayoutEntry> layouts_;
+    std::string key_;
+    std::uint64_t frame_ = 0;
+    bool ttfStarted_ = false;
+};
+
+} // namespace engine
