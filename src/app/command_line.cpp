@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <system_error>
@@ -10,7 +11,11 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "game/game_manager.h"
+#include "platform/audio.h"
+#include "platform/backends/sdl_app.h"
+#include "platform/backends/sdl_audio.h"
 #include "platform/camera.h"
+#include "platform/wav_writer.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -41,7 +46,8 @@ bool ParseScreen(const std::string& s, engine::Screen& out) {
 // The options that take a value.
 bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--screen" || name == "--frame-dt" || name == "--data-dir" ||
-           name == "--set" || name == "--script" || name == "--autoplay" || name == "--bot";
+           name == "--set" || name == "--script" || name == "--autoplay" || name == "--bot" ||
+           name == "--screenshot" || name == "--record-audio";
 }
 
 std::string Apply(Options& o, const std::string& name, const std::string& value) {
@@ -72,6 +78,14 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
     } else if (name == "--autoplay") {
         if (!ParseWhole(value, o.autoplayGames) || o.autoplayGames < 1 || o.autoplayGames > 1'000'000)
             return "--autoplay needs a number of games from 1 up, not '" + value + "'";
+    } else if (name == "--screenshot") {
+        if (value.empty())
+            return "--screenshot needs a PNG file";
+        o.screenshot = value;
+    } else if (name == "--record-audio") {
+        if (value.empty())
+            return "--record-audio needs a WAV file";
+        o.recordAudio = value;
     } else if (name == "--bot") {
         auto bot = BotNamed(value);
         if (!bot)
@@ -105,8 +119,11 @@ std::string CheckFieldFits(const Options& o) {
 } // namespace
 
 std::string Usage() {
-    return "usage: tovrin --headless [--seed N] [--screen WxH] [--frame-dt S] [--data-dir DIR]\n"
-           "              [--set NAME=VALUE]... --script FILE\n"
+    return "usage: tovrin [--fullscreen] [--screen WxH] [--seed N] [--data-dir DIR] [--set NAME=VALUE]...\n"
+           "              [--record-audio FILE.wav]                         (the game in a window)\n"
+           "       tovrin --headless [--seed N] [--screen WxH] [--frame-dt S] [--data-dir DIR]\n"
+           "              [--set NAME=VALUE]... [--record-audio FILE.wav] [--screenshot FILE.png] --script "
+           "FILE\n"
            "       tovrin --headless --autoplay GAMES [--bot random|lowest] [--seed N] [the options above]\n";
 }
 
@@ -130,6 +147,10 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
             o.headless = true;
             continue;
         }
+        if (name == "--fullscreen" && !hasValue) {
+            o.fullscreen = true;
+            continue;
+        }
         if (!TakesValue(name)) {
             parsed.error = "unknown option '" + args[i] + "'";
             return parsed;
@@ -150,6 +171,10 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
         parsed.error = "give either --script or --autoplay, not both";
     else if (o.headless && !o.help && o.script.empty() && o.autoplayGames == 0)
         parsed.error = "--headless needs --script FILE or --autoplay GAMES";
+    else if (!o.screenshot.empty() && (!o.headless || o.script.empty()))
+        parsed.error = "--screenshot goes with --headless --script FILE";
+    else if (!o.headless && (!o.script.empty() || o.autoplayGames > 0))
+        parsed.error = "--script and --autoplay play without a window: add --headless";
     return parsed;
 }
 
@@ -177,10 +202,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return 0;
     }
     if (!o.headless) {
-        out << "tovrin: the windowed game is not built yet.\n"
-               "Play it headless with a script:   tovrin --headless --script FILE\n"
-               "or watch the bot play:            tovrin --headless --autoplay GAMES [--bot random|lowest]\n";
-        return 0;
+        std::string why;
+        if (!engine::DisplayAvailable(why)) {
+            err << "tovrin: there is no display to open the game's window on (" << why
+                << ").\n"
+                   "Play it without a window instead:\n"
+                   "  with a script:       build/tovrin --headless --script FILE   (see docs/scripting.md)\n"
+                   "  or watch a bot play: build/tovrin --headless --autoplay 3 --bot lowest\n";
+            return 1;
+        }
     }
 
     // The script is read and checked before anything runs, so a bad line never leaves a half-played game.
@@ -230,6 +260,49 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
     try {
         GameSession game(session);
+        // What the mixer puts out goes to the sound device in a window, and to a WAV file when asked.
+        engine::SdlAudioOutput device;
+        std::unique_ptr<engine::WavRecorder> recorder;
+        std::unique_ptr<engine::TeeOutput> tee;
+        bool deviceOpen = false;
+        if (!o.headless) {
+            std::string why;
+            deviceOpen = device.Open(why);
+            if (!deviceOpen)
+                err << "tovrin: playing without sound: " << why << "\n";
+        }
+        if (!o.recordAudio.empty()) {
+            recorder = std::make_unique<engine::WavRecorder>(o.recordAudio.string(),
+                                                             deviceOpen ? device.sampleRate() : 44100);
+            if (deviceOpen)
+                tee = std::make_unique<engine::TeeOutput>(device, *recorder);
+        }
+        engine::IAudioOutput* output = tee          ? static_cast<engine::IAudioOutput*>(tee.get())
+                                       : recorder   ? static_cast<engine::IAudioOutput*>(recorder.get())
+                                       : deviceOpen ? static_cast<engine::IAudioOutput*>(&device)
+                                                    : nullptr;
+        game.world().audio().SetOutput(output);
+        // The outputs go before the world: detach them on every way out.
+        struct Detach {
+            engine::World& world;
+            ~Detach() { world.audio().SetOutput(nullptr); }
+        } detach{game.world()};
+        auto finishRecording = [&]() -> bool {
+            game.world().audio().SetOutput(nullptr);
+            std::string why;
+            if (recorder && !recorder->Close(why)) {
+                err << "tovrin: " << why << "\n";
+                return false;
+            }
+            return true;
+        };
+
+        if (!o.headless) {
+            engine::WindowOptions window;
+            window.fullscreen = o.fullscreen;
+            int status = engine::RunWindow(game.world(), window);
+            return finishRecording() ? status : 1;
+        }
         if (o.autoplayGames > 0) {
             AutoplayOptions autoplay;
             autoplay.games = o.autoplayGames;
@@ -242,7 +315,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                 err << "tovrin: " << report.error << "\n";
                 return 1;
             }
-            return 0;
+            return finishRecording() ? 0 : 1;
         }
         ScriptResult result = RunScript(game, script.commands, [&out](const std::string& line) {
             out << line << "\n";
@@ -250,6 +323,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         });
         if (result.exitCode != 0)
             err << "tovrin: " << o.script.string() << ": " << result.error << "\n";
+        if (!o.screenshot.empty()) {
+            std::string why;
+            if (!engine::RenderScreenshot(game.world(), o.screenshot.string(), why)) {
+                err << "tovrin: the screenshot could not be written: " << why << "\n";
+                return 1;
+            }
+        }
+        if (!finishRecording())
+            return 1;
         return result.exitCode;
     } catch (const std::exception& e) {
         // The game stops on a fault of its own set-up (such as a scene that does not fit its rules).

@@ -3,6 +3,10 @@
 //   tovrin --headless [--seed N] [--screen WxH] [--frame-dt S] [--data-dir DIR] [--set NAME=VALUE]...
 //          --script FILE
 //   tovrin --headless --autoplay GAMES [--seed N] [--bot random|lowest] [same options]
+//   tovrin [--fullscreen] [--screen WxH] [--record-audio FILE.wav] [same options]   (the window)
+//
+// --screenshot FILE (with --script) writes the last frame as a PNG; --record-audio FILE.wav writes what the
+// mixer put out during the run, headless or not.
 //
 // Bad options or script lines are refused with a message and exit status 2; a script command that fails while
 // the game runs ends it with status 1.
@@ -34,6 +38,9 @@ struct Options {
     std::filesystem::path script;    ///< --script
     int autoplayGames = 0;           ///< --autoplay, 0 when not given
     BotKind bot = BotKind::Random;   ///< --bot
+    bool fullscreen = false;         ///< --fullscreen
+    std::filesystem::path screenshot;  ///< --screenshot, empty when not given
+    std::filesystem::path recordAudio; ///< --record-audio, empty when not given
 };
 
 /// Parsed options, or why they were refused.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -97,6 +99,25 @@ TEST(CommandLineTest, DataFolderComesFromTheOptionThenTheEnvironment) {
 }
 
 // A fresh folder of its own for each test.
+// Removes an environment variable for the life of the object.
+class ScopedUnset {
+public:
+    explicit ScopedUnset(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name))
+            old_ = v, had_ = true;
+        ::unsetenv(name);
+    }
+    ~ScopedUnset() {
+        if (had_)
+            ::setenv(name_, old_.c_str(), 1);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
 class CommandLineRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,9 +146,15 @@ protected:
 
 TEST_F(CommandLineRunTest, ExitStatusOfEveryEnding) {
     const std::string data = (dir / "data").string();
-    EXPECT_EQ(Run({}), 0);
-    EXPECT_NE(out.str().find("windowed game is not built yet"), std::string::npos);
-    EXPECT_NE(out.str().find("--headless --script"), std::string::npos);
+    {
+        // Without a display the window cannot open: the game says so and how to play without one.
+        ScopedUnset display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+        EXPECT_EQ(Run({}), 1);
+        EXPECT_NE(err.str().find("no display"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("--headless --script"), std::string::npos);
+    }
+    EXPECT_EQ(Run({"--script", Script("frames 1\n")}), 2) << "a script plays without a window";
+    EXPECT_EQ(Run({"--headless", "--screenshot", (dir / "x.png").string(), "--autoplay", "1"}), 2);
 
     EXPECT_EQ(Run({"--headless", "--bogus"}), 2);
     EXPECT_NE(err.str().find("unknown option '--bogus'"), std::string::npos);
@@ -178,6 +205,50 @@ TEST_F(CommandLineRunTest, AutoplayPrintsALinePerGameAndASummary) {
     EXPECT_EQ(all[1].rfind("game 2: turns ", 0), 0u) << all[1];
     EXPECT_NE(all[2].find("2 games"), std::string::npos) << all[2];
     EXPECT_NE(all[2].find("simulated seconds per second"), std::string::npos) << all[2];
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+TEST_F(CommandLineRunTest, ScreenshotAndAudioRecordingOfAHeadlessRun) {
+    const auto png = dir / "shot.png";
+    const auto wav = dir / "run.wav";
+    ASSERT_EQ(Run({"--headless", "--data-dir", (dir / "data").string(), "--screen", "540x960", "--screenshot",
+                   png.string(), "--record-audio", wav.string(), "--script",
+                   Script("frames 30\nclick PlayButton\nframes 60\n")}),
+              0)
+        << err.str();
+    // A PNG of the screen's size: the signature, then the width and height of its header chunk.
+    std::ifstream in(png, std::ios::binary);
+    std::string head(24, '\0');
+    in.read(head.data(), 24);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(head.substr(1, 3), "PNG");
+    auto be32 = [&](int at) {
+        return (unsigned(static_cast<unsigned char>(head[at])) << 24) |
+               (unsigned(static_cast<unsigned char>(head[at + 1])) << 16) |
+               (unsigned(static_cast<unsigned char>(head[at + 2])) << 8) |
+               unsigned(static_cast<unsigned char>(head[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 540u);
+    EXPECT_EQ(be32(20), 960u);
+    // 92 frames (the click takes two) of 1/60 s of 16-bit stereo at 44100 Hz, after a 44-byte header; the
+    // music makes it non-silent.
+    const auto bytes = std::filesystem::file_size(wav);
+    EXPECT_NEAR(static_cast<double>(bytes - 44) / 4, 92 * 44100.0 / 60, 4);
+    std::ifstream audio(wav, std::ios::binary);
+    std::vector<char> data(bytes);
+    audio.read(data.data(), static_cast<std::streamsize>(bytes));
+    long loud = 0;
+    for (std::size_t i = 44; i + 1 < data.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(data[i]) |
+                                                 (static_cast<unsigned char>(data[i + 1]) << 8));
+        loud += std::abs(v) > 300;
+    }
+    EXPECT_GT(loud, 1000) << "the menu music is in the recording";
 }
 
 } // namespace
