@@ -41,3 +41,17 @@ format:
 
 clean:
 	@rm -rf $(BUILD) $(BUILD_SAN)
+
+# The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
+SCREENS := title play pause gameover
+SIZES   := 1080x1920 1080x2340
+.PHONY: screenshots
+screenshots: build
+	@mkdir -p docs/screenshots
+	@for size in $(SIZES); do for s in $(SCREENS); do \
+	    dir=$$(mktemp -d); \
+	    ./$(BUILD)/tovrin --headless --screen $$size --data-dir $$dir --screenshot docs/screenshots/$$s-$$size.png \
+	        --script docs/screens/$$s.txt > /dev/null || exit 1; \
+	    rm -rf $$dir; \
+	done; done
+	@echo "docs/screenshots/ remade"

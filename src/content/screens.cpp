@@ -143,8 +143,10 @@ void BuildScreens(Builder& b) {
     engine::RectTransform* bottom = s.Rect("BotPanel", canvasObject, {{0.5f, 0}}, {0, 0}, {0, 120});
     bottom->anchorMin = {0, 0};
     bottom->anchorMax = {1, 0};
-    bottom->gameObject().AddComponent<engine::Image>()->sprite =
-        b.Sprite("panel_bottom", {1, 1}, {1080, 200});
+    // See-through: the launcher's ball count stands just below the floor line, over this panel.
+    auto* bottomImage = bottom->gameObject().AddComponent<engine::Image>();
+    bottomImage->sprite = b.Sprite("panel_bottom", {1, 1}, {1080, 200});
+    bottomImage->color = {1, 1, 1, 0.35f};
     ui->topPanel = top;
     ui->botPanel = bottom;
 

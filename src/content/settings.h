@@ -37,11 +37,12 @@ struct Settings {
 
     /// The brick colours, from a fresh brick to a hard one.
     std::vector<engine::Color> cellColors = {
-        engine::Color::FromBytes(79, 195, 247),  // light blue
-        engine::Color::FromBytes(129, 199, 132), // green
-        engine::Color::FromBytes(255, 183, 77),  // orange
-        engine::Color::FromBytes(229, 115, 115), // red
-        engine::Color::FromBytes(186, 104, 200), // purple
+        engine::Color::FromBytes(255, 216, 74), // sunny yellow: the fewest hits
+        engine::Color::FromBytes(255, 177, 46), // amber
+        engine::Color::FromBytes(255, 138, 61), // orange
+        engine::Color::FromBytes(247, 94, 78),  // coral red
+        engine::Color::FromBytes(229, 69, 111), // raspberry
+        engine::Color::FromBytes(185, 64, 143), // berry: the toughest
     };
     /// Weight of each brick shape, in the order Square, Triangle0, Triangle90, Triangle180, Triangle270:
     /// most bricks are squares.
