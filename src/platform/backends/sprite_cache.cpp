@@ -23,6 +23,10 @@ constexpr std::size_t kStreakBudget = 4096;
 constexpr int kSettleFrames = 3;
 // The largest texture made for one sprite, in either direction.
 constexpr int kMaxTextureSide = 4096;
+// Above this many pixels a sprite is rasterised at half its size and stretched: only screen-filling art (the
+// field's background) gets there, it is soft by nature, and at full size it alone would hold up the first
+// frame for a fifth of a second.
+constexpr int kHalfRasterArea = 1'000'000;
 // Side of the built-in shapes, in pixels.
 constexpr int kShapeSide = 64;
 
@@ -257,8 +261,9 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
 
     // The image's proportions are learnt from its first rasterisation (a small probe when it is drawn tiny).
     SDL_Surface* surface = nullptr;
+    auto large = [](int w, int h) { return static_cast<std::int64_t>(w) * h > kHalfRasterArea; };
     if (src.aspect <= 0) {
-        bool probe = width < 32 || height < 32;
+        bool probe = width < 32 || height < 32 || large(width, height);
         SDL_Surface* first = rasterise(probe ? 64 : width, probe ? 64 : height);
         if (!first || first->w <= 0 || first->h <= 0) {
             if (first)
@@ -281,6 +286,11 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
     if (exact && std::abs(rw - width) <= 1 && std::abs(rh - height) <= 1) {
         rw = width;
         rh = height;
+    }
+    if (large(rw, rh)) {
+        rw = (rw + 1) / 2;
+        rh = (rh + 1) / 2;
+        exact = false;
     }
     if (surface && (std::abs(surface->w - rw) > 1 || std::abs(surface->h - rh) > 1)) {
         SDL_FreeSurface(surface);
