@@ -1,0 +1,118 @@
+// The real scene drawn off screen: what a player sees where it matters.
+#include <gtest/gtest.h>
+
+#include "app/session.h"
+#include "content/scene.h"
+#include "game/cell.h"
+#include "game/game_manager.h"
+#include "platform/backends/sdl_app.h"
+#include "platform/camera.h"
+#include "platform/object.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+class RenderSceneTest : public ::testing::Test {
+protected:
+    // Runs one frame drawn by the off-screen renderer (the others are not drawn, to keep the test quick).
+    void Draw() {
+        session.world().SetFrameRenderer(&renderer);
+        session.Frame();
+        session.world().SetFrameRenderer(nullptr);
+    }
+
+    engine::Color At(engine::Vector2 screen) const {
+        return renderer.PixelAt(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    }
+    engine::Vector2 ScreenOf(engine::Vector3 world) const {
+        return engine::Vector2(session.scene().mainCamera->WorldToScreenPoint(world));
+    }
+    // The first square brick standing in the grid.
+    Cell* SquareBrick() {
+        for (engine::GameObject* o : session.scene().gameManager->cells)
+            if (auto* shape = o->GetComponent<CellShape>(); shape && shape->type == CellType::Square)
+                return o->GetComponent<Cell>();
+        return nullptr;
+    }
+
+    GameSession session{SessionOptions{}};
+    engine::OffscreenRenderer renderer;
+};
+
+TEST_F(RenderSceneTest, ThePlayButtonIsDrawnWhereItsRectangleIs) {
+    session.Frame();
+    Draw();
+    ASSERT_TRUE(renderer.hasFrame());
+    EXPECT_EQ(renderer.width(), 1080);
+    EXPECT_EQ(renderer.height(), 1920);
+    const engine::Rect play = session.scene()
+                                  .FindButton("PlayButton")
+                                  ->gameObject()
+                                  .GetComponent<engine::RectTransform>()
+                                  ->ScreenRect();
+    // The play button is a green disc; beside it there is only the dark night of the field.
+    const engine::Color inside = At({play.center().x, play.center().y - play.height * 0.3f});
+    EXPECT_GT(inside.g, 0.5f);
+    EXPECT_GT(inside.g, inside.r + 0.2f);
+    const engine::Color beside = At({play.xMin() - 30, play.center().y});
+    EXPECT_LT(beside.r + beside.g + beside.b, 0.4f);
+}
+
+TEST_F(RenderSceneTest, ABricksColourFollowsItsCountAndItsLabelIsDrawnOnlyWhileShown) {
+    ASSERT_EQ(session.Click("PlayButton"), "");
+    ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 10));
+    // Play turns until a square brick stands in the grid.
+    for (int turn = 0; turn < 10 && !SquareBrick(); ++turn) {
+        ASSERT_EQ(session.Shoot(0), "");
+        ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 60));
+    }
+    session.Frames(30); // the counts show 0.4 s after a brick appears
+    Cell* brick = SquareBrick();
+    ASSERT_NE(brick, nullptr) << "ten turns bring a square brick";
+    const float s = session.scene().gameManager->stepX;
+    const engine::Vector3 centre = brick->gameObject().position();
+    // A corner of the shape, away from the bird (top) and the count (bottom centre).
+    const engine::Vector2 corner = ScreenOf(centre + engine::Vector3(-0.3f * s, 0.3f * s, 0));
+
+    brick->_count = 1;
+    brick->SetCount(1);
+    brick->SetColors(session.scene().gameManager->cellColors, 10);
+    Draw();
+    const engine::Color low = At(corner);
+    brick->_count = 40;
+    brick->SetCount(40);
+    brick->SetColors(session.scene().gameManager->cellColors, 10);
+    Draw();
+    const engine::Color high = At(corner);
+    // Few hits are sunny yellow, many are berry: blue rises from below the green to above it.
+    EXPECT_GT(low.r, 0.7f);
+    EXPECT_GT(low.g, low.b + 0.2f);
+    EXPECT_GT(high.b, high.g);
+    EXPECT_LT(high.g, low.g - 0.2f);
+
+    // The count label "40" draws bright pixels in its bounds; hidden, it draws none.
+    ASSERT_NE(brick->number, nullptr);
+    EXPECT_EQ(brick->number->text, "40");
+    const engine::Rect label = brick->number->Bounds();
+    auto brightPixels = [&] {
+        int n = 0;
+        const engine::Vector2 lo = ScreenOf({label.xMin(), label.yMin(), 0});
+        const engine::Vector2 hi = ScreenOf({label.xMax(), label.yMax(), 0});
+        for (int y = static_cast<int>(lo.y); y <= static_cast<int>(hi.y); ++y)
+            for (int x = static_cast<int>(lo.x); x <= static_cast<int>(hi.x); ++x) {
+                engine::Color c = renderer.PixelAt(x, y);
+                n += c.r > 0.9f && c.g > 0.9f && c.b > 0.9f;
+            }
+        return n;
+    };
+    const int shown = brightPixels();
+    EXPECT_GT(shown, 30);
+    brick->number->gameObject().SetActive(false);
+    Draw();
+    EXPECT_LT(brightPixels(), shown / 4) << "a hidden label is not drawn";
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
