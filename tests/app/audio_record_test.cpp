@@ -49,7 +49,9 @@ float Rms(const std::vector<float>& s, int first, int last) {
 class AudioRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / "tovrin_audio_record_test";
+        // One folder per test: ctest runs the tests of this file side by side.
+        dir = fs::temp_directory_path() /
+              ("tovrin_audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
