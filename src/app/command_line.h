@@ -31,14 +31,14 @@ struct Options {
     bool help = false;
     bool headless = false;
     std::uint64_t seed = 1;
-    engine::Screen screen;           ///< 1080 x 1920 unless --screen
-    float frameSeconds = 1.f / 60.f; ///< --frame-dt
-    std::filesystem::path dataDir;   ///< --data-dir, empty when not given
-    Settings settings;               ///< the defaults with every --set applied
-    std::filesystem::path script;    ///< --script
-    int autoplayGames = 0;           ///< --autoplay, 0 when not given
-    BotKind bot = BotKind::Random;   ///< --bot
-    bool fullscreen = false;         ///< --fullscreen
+    engine::Screen screen;             ///< 1080 x 1920 unless --screen
+    float frameSeconds = 1.f / 60.f;   ///< --frame-dt
+    std::filesystem::path dataDir;     ///< --data-dir, empty when not given
+    Settings settings;                 ///< the defaults with every --set applied
+    std::filesystem::path script;      ///< --script
+    int autoplayGames = 0;             ///< --autoplay, 0 when not given
+    BotKind bot = BotKind::Random;     ///< --bot
+    bool fullscreen = false;           ///< --fullscreen
     std::filesystem::path screenshot;  ///< --screenshot, empty when not given
     std::filesystem::path recordAudio; ///< --record-audio, empty when not given
 };

@@ -8,7 +8,9 @@
 namespace Kelvaro::Tovrin::content {
 
 namespace {
-bool Shown(const engine::GameObject* o) { return o && o->activeInHierarchy(); }
+bool Shown(const engine::GameObject* o) {
+    return o && o->activeInHierarchy();
+}
 void Press(engine::Button* b) {
     if (b)
         b->Click();

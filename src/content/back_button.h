@@ -1,4 +1,5 @@
-// The phone's back button (Escape on a keyboard): pauses play, resumes from the pause screen, closes the shop.
+// The phone's back button (Escape on a keyboard): pauses play, resumes from the pause screen, closes the
+// shop.
 #pragma once
 
 #include "platform/behaviour.h"

@@ -38,7 +38,8 @@ void BuildField(Builder& b) {
     cameraObject->localPosition = {0, 0, -10};
     auto* camera = cameraObject->AddComponent<engine::Camera>();
     camera->orthographicSize = 5;
-    // The tinted background's own darkest blue, so the bands a tall screen shows above and below the field match it.
+    // The tinted background's own darkest blue, so the bands a tall screen shows above and below the field
+    // match it.
     camera->backgroundColor = engine::Color::FromBytes(4, 6, 18);
     b.scene.mainCamera = camera;
 

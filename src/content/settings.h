@@ -77,9 +77,9 @@ struct Settings {
     // --- sounds ------------------------------------------------------------------------------------------
     /// The catalogue of the sound manager, each sound on its own source.
     std::vector<SoundSetting> sounds = {
-        {"MenuMusic", 0.6f, true},    {"Ambience", 0.4f, true},   {"GameMusic", 0.6f, true},
-        {"ButtonClick", 1, false},    {"PopUp", 1, false},        {"CellDestroyed", 0.8f, false},
-        {"Fireworks", 0.9f, false},   {"Footsteps", 0.7f, true},  {"BatHitBall", 0.8f, true},
+        {"MenuMusic", 0.6f, true},  {"Ambience", 0.4f, true},  {"GameMusic", 0.6f, true},
+        {"ButtonClick", 1, false},  {"PopUp", 1, false},       {"CellDestroyed", 0.8f, false},
+        {"Fireworks", 0.9f, false}, {"Footsteps", 0.7f, true}, {"BatHitBall", 0.8f, true},
     };
     /// Volume of the game-over jingle's source.
     float gameOverVolume = 1;

@@ -30,8 +30,9 @@ class UIManager;
 class InputManager;
 class Player;
 
-/// Runs the brick breaker: prepares the play field once, starts games, drives the turns, raises the difficulty,
-/// detects the loss and ends the game. It owns the grid list `cells` and the turn counter `nTurn` (the score).
+/// Runs the brick breaker: prepares the play field once, starts games, drives the turns, raises the
+/// difficulty, detects the loss and ends the game. It owns the grid list `cells` and the turn counter `nTurn`
+/// (the score).
 class GameManager : public engine::Script<GameManager> {
 public:
     // --- rule settings (the scene may give other values) ---------------------------------------------

@@ -15,8 +15,8 @@ class SimpleTween {
 public:
     /// Starts the move as a routine of the first behaviour on the object: the move ends with the object.
     /// Nothing moves in the frame of the call. An object without a behaviour is not moved.
-    static void DOMove(engine::GameObject* transform, engine::Vector3 startPosition, engine::Vector3 endposition,
-                       float time, float delay);
+    static void DOMove(engine::GameObject* transform, engine::Vector3 startPosition,
+                       engine::Vector3 endposition, float time, float delay);
     /// The move as a routine, not yet started.
     static engine::Routine DOMoveCoroutine(engine::GameObject* transform, engine::Vector3 startPosition,
                                            engine::Vector3 endPosition, float time, float delay);

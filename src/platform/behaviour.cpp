@@ -4,7 +4,9 @@
 
 namespace engine {
 
-bool Behaviour::isActiveAndEnabled() const { return enabled_ && gameObject().activeInHierarchy(); }
+bool Behaviour::isActiveAndEnabled() const {
+    return enabled_ && gameObject().activeInHierarchy();
+}
 
 void Behaviour::SetEnabled(bool enabled) {
     if (enabled_ == enabled)
@@ -23,13 +25,21 @@ void Behaviour::SetEnabled(bool enabled) {
     }
 }
 
-RoutineId Behaviour::StartCoroutine(Routine routine) { return world().StartRoutine(this, std::move(routine)); }
+RoutineId Behaviour::StartCoroutine(Routine routine) {
+    return world().StartRoutine(this, std::move(routine));
+}
 
-void Behaviour::StopCoroutine(RoutineId id) { world().StopRoutine(id); }
+void Behaviour::StopCoroutine(RoutineId id) {
+    world().StopRoutine(id);
+}
 
-void Behaviour::StopAllCoroutines() { world().StopRoutines(this); }
+void Behaviour::StopAllCoroutines() {
+    world().StopRoutines(this);
+}
 
-void Behaviour::OnAttached() { world().RegisterBehaviour(this); }
+void Behaviour::OnAttached() {
+    world().RegisterBehaviour(this);
+}
 
 void Behaviour::OnActiveChanged(bool active) {
     // Before the scene is woken, World::Begin does the first activation of everything, in order.
@@ -41,7 +51,9 @@ void Behaviour::OnActiveChanged(bool active) {
         Deactivate();
 }
 
-void Behaviour::OnDetached() { world().StopRoutines(this); }
+void Behaviour::OnDetached() {
+    world().StopRoutines(this);
+}
 
 void Behaviour::Activate() {
     if (!awoken_) {

@@ -33,8 +33,9 @@ public:
     bool isActiveAndEnabled() const;
 
     /// Starts a routine owned by this behaviour, running its first step now, inside this call.
-    /// The routine ends when it returns, when StopCoroutine is called, or when the object is hidden or destroyed.
-    /// Returns 0 when the routine finished in its first step or could not start (object not active).
+    /// The routine ends when it returns, when StopCoroutine is called, or when the object is hidden or
+    /// destroyed. Returns 0 when the routine finished in its first step or could not start (object not
+    /// active).
     RoutineId StartCoroutine(Routine routine);
     /// Ends one routine of this behaviour; an unknown or finished id does nothing.
     void StopCoroutine(RoutineId id);

@@ -32,10 +32,15 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
     Rect v = ViewRect();
     float u = v.width != 0 ? (world.x - v.x) / v.width : 0;
     float t = v.height != 0 ? (world.y - v.y) / v.height : 0;
-    return {u * static_cast<float>(s.width), t * static_cast<float>(s.height), world.z - gameObject().position().z};
+    return {u * static_cast<float>(s.width), t * static_cast<float>(s.height),
+            world.z - gameObject().position().z};
 }
 
-void Camera::OnAttached() { world().RegisterCamera(this); }
-void Camera::OnDetached() { world().UnregisterCamera(this); }
+void Camera::OnAttached() {
+    world().RegisterCamera(this);
+}
+void Camera::OnDetached() {
+    world().UnregisterCamera(this);
+}
 
 } // namespace engine

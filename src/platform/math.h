@@ -42,7 +42,9 @@ struct Vector3 {
     static constexpr Vector3 Down() { return {0, -1, 0}; }
 };
 
-constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
+constexpr Vector3 operator*(float s, Vector3 v) {
+    return v * s;
+}
 
 /// A point or direction in the plane of the play field, or in UI units.
 struct Vector2 {
@@ -70,14 +72,22 @@ struct Vector2 {
     constexpr Vector3 To3(float z = 0) const { return {x, y, z}; }
 };
 
-constexpr Vector2 operator*(float s, Vector2 v) { return v * s; }
+constexpr Vector2 operator*(float s, Vector2 v) {
+    return v * s;
+}
 
 /// Dot product.
-constexpr float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr float Dot(Vector3 a, Vector3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 /// Dot product.
-constexpr float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
+constexpr float Dot(Vector2 a, Vector2 b) {
+    return a.x * b.x + a.y * b.y;
+}
 /// Distance between two points.
-inline float Distance(Vector3 a, Vector3 b) { return (a - b).Magnitude(); }
+inline float Distance(Vector3 a, Vector3 b) {
+    return (a - b).Magnitude();
+}
 
 /// A colour with red, green, blue and alpha from 0 to 1.
 struct Color {
@@ -105,7 +115,9 @@ struct Rect {
     constexpr float yMax() const { return y + height; }
     constexpr Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
     /// True when the point lies inside or on the border.
-    constexpr bool Contains(Vector2 p) const { return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax(); }
+    constexpr bool Contains(Vector2 p) const {
+        return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax();
+    }
     /// True when the two rectangles share any point.
     constexpr bool Overlaps(const Rect& o) const {
         return o.xMax() >= x && o.x <= xMax() && o.yMax() >= y && o.y <= yMax();
@@ -114,16 +126,26 @@ struct Rect {
 };
 
 /// Clamps v to [lo, hi]; lo wins when the bounds cross.
-constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+constexpr float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 /// Clamps v to [0, 1].
-constexpr float Clamp01(float v) { return Clamp(v, 0.f, 1.f); }
+constexpr float Clamp01(float v) {
+    return Clamp(v, 0.f, 1.f);
+}
 
 /// Linear interpolation with the factor clamped to [0, 1].
-constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+constexpr float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 /// Linear interpolation with the factor clamped to [0, 1].
-constexpr Vector3 Lerp(Vector3 a, Vector3 b, float t) { return a + (b - a) * Clamp01(t); }
+constexpr Vector3 Lerp(Vector3 a, Vector3 b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 /// Linear interpolation with the factor clamped to [0, 1].
-constexpr Vector2 Lerp(Vector2 a, Vector2 b, float t) { return a + (b - a) * Clamp01(t); }
+constexpr Vector2 Lerp(Vector2 a, Vector2 b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 /// Linear interpolation of every channel with the factor clamped to [0, 1].
 constexpr Color Lerp(Color a, Color b, float t) {
     t = Clamp01(t);
@@ -150,9 +172,13 @@ inline float Angle(Vector3 a, Vector3 b) {
 }
 
 /// The reflection of a direction about a surface normal of unit length.
-constexpr Vector3 Reflect(Vector3 direction, Vector3 normal) { return direction - normal * (2 * Dot(direction, normal)); }
+constexpr Vector3 Reflect(Vector3 direction, Vector3 normal) {
+    return direction - normal * (2 * Dot(direction, normal));
+}
 /// The reflection of a direction about a surface normal of unit length.
-constexpr Vector2 Reflect(Vector2 direction, Vector2 normal) { return direction - normal * (2 * Dot(direction, normal)); }
+constexpr Vector2 Reflect(Vector2 direction, Vector2 normal) {
+    return direction - normal * (2 * Dot(direction, normal));
+}
 
 /// Moves from current towards target by at most maxDistance, never past the target.
 inline Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistance) {

@@ -17,7 +17,9 @@ Vector3 Rotate(Vector3 v, float degrees) {
     return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
 }
 
-float SafeDiv(float a, float b) { return b == 0 ? 0 : a / b; }
+float SafeDiv(float a, float b) {
+    return b == 0 ? 0 : a / b;
+}
 
 } // namespace
 
@@ -26,7 +28,9 @@ GameObject::GameObject(World& world, std::string n)
     life_->object = this;
 }
 
-GameObject::~GameObject() { life_->object = nullptr; }
+GameObject::~GameObject() {
+    life_->object = nullptr;
+}
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active || destroyed_)
@@ -95,13 +99,21 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     RefreshActive();
 }
 
-Vector3 GameObject::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+Vector3 GameObject::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
+}
 
-void GameObject::SetPosition(Vector3 world) { localPosition = parent_ ? parent_->InverseTransformPoint(world) : world; }
+void GameObject::SetPosition(Vector3 world) {
+    localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
 
-float GameObject::rotation() const { return parent_ ? parent_->rotation() + localRotation : localRotation; }
+float GameObject::rotation() const {
+    return parent_ ? parent_->rotation() + localRotation : localRotation;
+}
 
-void GameObject::SetRotation(float degrees) { localRotation = degrees - (parent_ ? parent_->rotation() : 0.f); }
+void GameObject::SetRotation(float degrees) {
+    localRotation = degrees - (parent_ ? parent_->rotation() : 0.f);
+}
 
 Vector3 GameObject::lossyScale() const {
     if (!parent_)

@@ -69,7 +69,8 @@ public:
     GameObject* FindChild(const std::string& childName) const;
     /// The first object with this name in the subtree below (children first, then deeper), or null.
     GameObject* FindInChildren(const std::string& childName) const;
-    /// Moves the object under a new parent (null: a root). With worldPositionStays the world placement is kept.
+    /// Moves the object under a new parent (null: a root). With worldPositionStays the world placement is
+    /// kept.
     void SetParent(GameObject* newParent, bool worldPositionStays = true);
     /// True when `other` is this object or one of its ancestors.
     bool IsChildOf(const GameObject* other) const;
@@ -168,6 +169,8 @@ private:
     std::shared_ptr<LifeBlock> life_;
 };
 
-inline World& Component::world() const { return owner_->world(); }
+inline World& Component::world() const {
+    return owner_->world();
+}
 
 } // namespace engine

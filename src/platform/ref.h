@@ -9,7 +9,9 @@
 namespace engine {
 
 namespace detail {
-inline const std::shared_ptr<LifeBlock>* LifeOf(const GameObject* o) { return o ? &o->life() : nullptr; }
+inline const std::shared_ptr<LifeBlock>* LifeOf(const GameObject* o) {
+    return o ? &o->life() : nullptr;
+}
 template <class T> const std::shared_ptr<LifeBlock>* LifeOf(const T* p) {
     if (!p)
         return nullptr;

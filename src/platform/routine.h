@@ -21,9 +21,9 @@ enum class WaitKind {
 
 /// A wait request stored by the awaitables below.
 struct WaitRequest {
-    WaitKind kind = WaitKind::None;   ///< what is awaited
-    double seconds = 0;               ///< the length of a timed wait
-    std::function<bool()> condition;  ///< the condition of an Until wait
+    WaitKind kind = WaitKind::None;  ///< what is awaited
+    double seconds = 0;              ///< the length of a timed wait
+    std::function<bool()> condition; ///< the condition of an Until wait
 };
 
 /// A timed routine. Write it as a coroutine returning Routine and hand it to Behaviour::StartCoroutine,
@@ -81,13 +81,21 @@ struct WaitAwaiter {
 } // namespace detail
 
 /// Waits `seconds` of game time; stands still while the time scale is 0. Even 0 s ends on a later frame.
-inline detail::WaitAwaiter WaitForSeconds(double seconds) { return {{WaitKind::GameSeconds, seconds, {}}}; }
+inline detail::WaitAwaiter WaitForSeconds(double seconds) {
+    return {{WaitKind::GameSeconds, seconds, {}}};
+}
 /// Waits `seconds` of real time, whatever the time scale. Even 0 s ends on a later frame.
-inline detail::WaitAwaiter WaitForSecondsRealtime(double seconds) { return {{WaitKind::RealSeconds, seconds, {}}}; }
+inline detail::WaitAwaiter WaitForSecondsRealtime(double seconds) {
+    return {{WaitKind::RealSeconds, seconds, {}}};
+}
 /// Waits for the next frame.
-inline detail::WaitAwaiter NextFrame() { return {{WaitKind::NextFrame, 0, {}}}; }
+inline detail::WaitAwaiter NextFrame() {
+    return {{WaitKind::NextFrame, 0, {}}};
+}
 /// Waits for the end of the current frame, after it has been drawn.
-inline detail::WaitAwaiter WaitForEndOfFrame() { return {{WaitKind::EndOfFrame, 0, {}}}; }
+inline detail::WaitAwaiter WaitForEndOfFrame() {
+    return {{WaitKind::EndOfFrame, 0, {}}};
+}
 /// Waits until the condition holds, testing it once a frame from the next frame on.
 inline detail::WaitAwaiter WaitUntil(std::function<bool()> condition) {
     return {{WaitKind::Until, 0, std::move(condition)}};

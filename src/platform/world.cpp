@@ -163,7 +163,8 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent, b
     return root;
 }
 
-GameObject* World::Instantiate(const GameObject& original, Vector3 position, float rotation, GameObject* parent) {
+GameObject* World::Instantiate(const GameObject& original, Vector3 position, float rotation,
+                               GameObject* parent) {
     GameObject* o = Instantiate(original, parent, true);
     o->SetPosition(position);
     o->SetRotation(rotation);
@@ -223,8 +224,12 @@ Camera* World::mainCamera() const {
     return nullptr;
 }
 
-void World::RegisterCamera(Camera* c) { cameras_.push_back(c); }
-void World::UnregisterCamera(Camera* c) { std::erase(cameras_, c); }
+void World::RegisterCamera(Camera* c) {
+    cameras_.push_back(c);
+}
+void World::UnregisterCamera(Camera* c) {
+    std::erase(cameras_, c);
+}
 
 void World::OpenURL(const std::string& url) {
     if (urlHandler_)
@@ -235,9 +240,13 @@ void World::OpenURL(const std::string& url) {
 
 // --- behaviours ------------------------------------------------------------------------------------
 
-void World::RegisterBehaviour(Behaviour* b) { behaviours_.push_back(b); }
+void World::RegisterBehaviour(Behaviour* b) {
+    behaviours_.push_back(b);
+}
 
-void World::QueueStart(Behaviour* b) { pendingStarts_.push_back(b); }
+void World::QueueStart(Behaviour* b) {
+    pendingStarts_.push_back(b);
+}
 
 void World::Begin() {
     if (begun_)
@@ -349,11 +358,20 @@ void World::ResumeRoutines(bool endOfFrame) {
             due = s.kind == WaitKind::EndOfFrame && s.armedEndOfFrame < eofPhase_;
         } else if (s.armedFrame < time_.frameCount) {
             switch (s.kind) {
-            case WaitKind::NextFrame: due = true; break;
-            case WaitKind::GameSeconds: due = time_.time + kWaitEpsilon >= s.wakeAt; break;
-            case WaitKind::RealSeconds: due = time_.realtimeSinceStartup + kWaitEpsilon >= s.wakeAt; break;
-            case WaitKind::Until: due = !s.condition || s.condition(); break;
-            default: break;
+            case WaitKind::NextFrame:
+                due = true;
+                break;
+            case WaitKind::GameSeconds:
+                due = time_.time + kWaitEpsilon >= s.wakeAt;
+                break;
+            case WaitKind::RealSeconds:
+                due = time_.realtimeSinceStartup + kWaitEpsilon >= s.wakeAt;
+                break;
+            case WaitKind::Until:
+                due = !s.condition || s.condition();
+                break;
+            default:
+                break;
             }
         }
         // The condition may have stopped this routine.

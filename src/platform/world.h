@@ -59,10 +59,13 @@ public:
     GameObject* CreateTemplate(std::string name);
     /// Copies an object tree as it is now. References inside the tree point into the copy; others stay.
     /// With a parent the copy goes under it, keeping its world placement when worldPositionStays.
-    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr, bool worldPositionStays = true);
+    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr,
+                            bool worldPositionStays = true);
     /// Copies a tree and places the copy's root at a world position and rotation.
-    GameObject* Instantiate(const GameObject& original, Vector3 position, float rotation, GameObject* parent = nullptr);
-    /// Destroys an object and its children: they stop taking part at once and are freed at the end of the frame.
+    GameObject* Instantiate(const GameObject& original, Vector3 position, float rotation,
+                            GameObject* parent = nullptr);
+    /// Destroys an object and its children: they stop taking part at once and are freed at the end of the
+    /// frame.
     void Destroy(GameObject* object);
     /// Destroys the object of a component.
     void Destroy(Component* component);

@@ -22,14 +22,14 @@ class AudioManager : public engine::Script<AudioManager> {
 public:
     /// One named sound of the catalogue.
     struct Sound {
-        std::string name;                           ///< the key callers use (exact, case-sensitive)
+        std::string name;                              ///< the key callers use (exact, case-sensitive)
         std::shared_ptr<const engine::AudioClip> clip; ///< the sound's clip
-        float volume = 1;                           ///< volume of the source; volume scale of a one-shot
-        float pitch = 1;                            ///< pitch of the source
-        float spatialBlend = 0;                     ///< 0 plain stereo, 1 fully positional
-        bool loop = false;                          ///< the source repeats the clip
-        bool playOnAwake = false;                   ///< the source's own play-when-enabled flag
-        engine::AudioSource* source = nullptr;      ///< the source that plays this sound
+        float volume = 1;                              ///< volume of the source; volume scale of a one-shot
+        float pitch = 1;                               ///< pitch of the source
+        float spatialBlend = 0;                        ///< 0 plain stereo, 1 fully positional
+        bool loop = false;                             ///< the source repeats the clip
+        bool playOnAwake = false;                      ///< the source's own play-when-enabled flag
+        engine::AudioSource* source = nullptr;         ///< the source that plays this sound
     };
 
     /// Gives the sound and music buttons.
@@ -44,7 +44,8 @@ public:
     engine::AudioSource* batHitBallAudioSource = nullptr;
     /// The catalogue, searched in order.
     std::vector<Sound> sounds;
-    /// Every request made, in order, as "Play:NAME", "Stop:NAME" or "PlayOneShot:NAME" (for scripts and tests).
+    /// Every request made, in order, as "Play:NAME", "Stop:NAME" or "PlayOneShot:NAME" (for scripts and
+    /// tests).
     std::vector<std::string> requests;
 
     /// Starts the named sound's source.

@@ -12,8 +12,8 @@ class Text;
 
 namespace Kelvaro::Tovrin {
 
-/// Shows and hides the four screens, writes the score texts, counts the coin labels to a new balance and turns
-/// every button click into one of its actions, which the game manager handles.
+/// Shows and hides the four screens, writes the score texts, counts the coin labels to a new balance and
+/// turns every button click into one of its actions, which the game manager handles.
 class UIManager : public engine::Script<UIManager> {
 public:
     /// The title screen.

@@ -17,10 +17,10 @@ namespace Kelvaro::Tovrin {
 
 class Player;
 
-/// One ball. Between launch and landing it moves by its own speed every fixed step and looks a short way ahead
-/// with a circle cast; walls and bricks reflect it, bricks are told of the hit, the floor is found by a trigger
-/// contact. A ball out of every camera's view is put back at the launcher; one bouncing for too long is pushed
-/// downwards at its next bounce.
+/// One ball. Between launch and landing it moves by its own speed every fixed step and looks a short way
+/// ahead with a circle cast; walls and bricks reflect it, bricks are told of the hit, the floor is found by a
+/// trigger contact. A ball out of every camera's view is put back at the launcher; one bouncing for too long
+/// is pushed downwards at its next bounce.
 class Ball : public engine::Script<Ball> {
 public:
     /// The source the two hit sounds play on.

@@ -13,9 +13,9 @@ namespace Kelvaro::Tovrin {
 
 class Player;
 
-/// Reads the primary pointer every frame. While it is held it draws the aim line from the launcher to the first
-/// wall or brick a ball would touch and on along the reflection; it publishes the aim through three events.
-/// A pointer over the UI does not aim.
+/// Reads the primary pointer every frame. While it is held it draws the aim line from the launcher to the
+/// first wall or brick a ball would touch and on along the reflection; it publishes the aim through three
+/// events. A pointer over the UI does not aim.
 class InputManager : public engine::Script<InputManager> {
 public:
     /// The launcher: the start of every aim, and the preview operations.

@@ -117,8 +117,9 @@ void Player::UnsubscribeToInputManager() {
 
 void Player::EndFiring(engine::Vector3 movement) {
     DeactivateAllTrajectoryDots();
-    // Too flat an aim is refused silently: the launcher keeps listening for another one. So is a release on the
-    // launcher itself: it gives no direction, and balls fired with none would never come back to end the turn.
+    // Too flat an aim is refused silently: the launcher keeps listening for another one. So is a release on
+    // the launcher itself: it gives no direction, and balls fired with none would never come back to end the
+    // turn.
     if (!IsAimAllowed(movement, offsetRotation) || engine::Vector2(movement).SqrMagnitude() < 1e-10f)
         return;
 

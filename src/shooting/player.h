@@ -21,10 +21,10 @@ namespace Kelvaro::Tovrin {
 
 class Ball;
 
-/// The launcher at the bottom of the play field. When the game manager hands it the turn it listens to the aim
-/// input, lets the trajectory preview follow the aim, and on a release at an allowed angle fires its whole stock,
-/// one ball every SpawnFrequency seconds along the same direction. The first ball back decides where it stands
-/// next; when the last one is back it raises TurnEnded.
+/// The launcher at the bottom of the play field. When the game manager hands it the turn it listens to the
+/// aim input, lets the trajectory preview follow the aim, and on a release at an allowed angle fires its
+/// whole stock, one ball every SpawnFrequency seconds along the same direction. The first ball back decides
+/// where it stands next; when the last one is back it raises TurnEnded.
 class Player : public engine::Script<Player> {
 public:
     // --- scene references ----------------------------------------------------------------------------
@@ -161,7 +161,8 @@ public:
     /// Press: shows all dots at their starting points.
     void StartFiring(engine::Vector3 firstRayHitPoint);
     /// Drag: colours and places all dots.
-    void Fire(engine::Vector3 movement, engine::Vector3 reflectedRayDirection, engine::Vector3 firstRayHitPoint);
+    void Fire(engine::Vector3 movement, engine::Vector3 reflectedRayDirection,
+              engine::Vector3 firstRayHitPoint);
     /// Places the first-segment dots.
     void SetTrajectoryPoints(engine::Vector3 posStart, engine::Vector2 direction);
     /// Places the reflected-segment dots.

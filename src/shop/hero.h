@@ -16,7 +16,8 @@ class Player;
 class AudioManager;
 class ShopManager;
 
-/// Drives the equipped hero's model under its holder: hero 0 by animator parameters, heroes 1 and 2 by states.
+/// Drives the equipped hero's model under its holder: hero 0 by animator parameters, heroes 1 and 2 by
+/// states.
 class Hero : public engine::Script<Hero> {
 public:
     /// Plays and stops "Footsteps" and "BatHitBall".

@@ -39,7 +39,8 @@ float Rms(const std::vector<float>& s, int first, int last) {
     double sum = 0;
     int n = 0;
     for (int f = first; f <= last; ++f)
-        for (int i = (f - 1) * kSamplesPerFrame; i < f * kSamplesPerFrame && i < static_cast<int>(s.size()); ++i) {
+        for (int i = (f - 1) * kSamplesPerFrame; i < f * kSamplesPerFrame && i < static_cast<int>(s.size());
+             ++i) {
             sum += double(s[static_cast<std::size_t>(i)]) * s[static_cast<std::size_t>(i)];
             ++n;
         }
@@ -50,8 +51,9 @@ class AudioRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // One folder per test: ctest runs the tests of this file side by side.
-        dir = fs::temp_directory_path() /
-              ("tovrin_audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir =
+            fs::temp_directory_path() /
+            ("tovrin_audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -100,7 +102,7 @@ TEST_F(AudioRecordTest, ClicksSoundInTheFramesTheScriptClickedAndMutedMusicIsGon
 
     const float music = Rms(s, 10, 55);
     const float ambience = Rms(s, at[0] + 10, at[1] - 5); // muted music: only the quiet ambience is left
-    const float shopClick = Rms(s, at[1], at[1] + 3);      // the click is 70 ms long: about four frames
+    const float shopClick = Rms(s, at[1], at[1] + 3);     // the click is 70 ms long: about four frames
     const float shopClose = Rms(s, at[2], at[2] + 3);
     EXPECT_GT(music, 0.03f) << "the menu music is heard at the start";
     EXPECT_LT(ambience, music * 0.5f) << "muting the music leaves the ambience only";

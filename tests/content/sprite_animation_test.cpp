@@ -27,7 +27,8 @@ TEST(SpriteAnimation, FrameFollowsTheTimeInTheState) {
     for (Case c : {Case{0, true, "a"}, Case{0.099f, true, "a"}, Case{0.1f, true, "b"}, Case{0.25f, true, "c"},
                    Case{0.3f, true, "a"}, Case{0.3f, false, "c"}, Case{9, false, "c"}, Case{-1, true, "a"}}) {
         clip.loop = c.loop;
-        EXPECT_EQ(SpriteAnimation::FrameAt(clip, c.seconds)->name, c.frame) << c.seconds << " loop " << c.loop;
+        EXPECT_EQ(SpriteAnimation::FrameAt(clip, c.seconds)->name, c.frame)
+            << c.seconds << " loop " << c.loop;
     }
 }
 
@@ -42,7 +43,8 @@ TEST(SpriteAnimation, ShowsTheClipOfTheAnimatorsState) {
     auto* frames = o->AddComponent<SpriteAnimation>();
     frames->animator = animator;
     frames->target = sr;
-    frames->clips = {{"idle", {Named("idle0"), Named("idle1")}, 2, true}, {"die", {Named("die0"), Named("die1")}, 10, false}};
+    frames->clips = {{"idle", {Named("idle0"), Named("idle1")}, 2, true},
+                     {"die", {Named("die0"), Named("die1")}, 10, false}};
     w.Step(1 / 60.f);
     EXPECT_EQ(sr->sprite->name, "idle0");
     animator->Play("die");

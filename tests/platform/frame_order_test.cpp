@@ -86,7 +86,9 @@ TEST(FrameOrder, ObjectMadeDuringUpdateStartsBeforeItsFirstUpdate) {
     trace.clear();
     w.Step(0.01f); // no fixed step due (0.02 s accumulated after the second frame: one)
     w.Step(0.01f);
-    auto first = [&](const std::string& s) { return std::find(trace.begin(), trace.end(), s) - trace.begin(); };
+    auto first = [&](const std::string& s) {
+        return std::find(trace.begin(), trace.end(), s) - trace.begin();
+    };
     ASSERT_LT(first("late:Start"), static_cast<long>(trace.size()));
     EXPECT_LT(first("late:Start"), first("late:Update"));
     EXPECT_LT(first("late:Start"), first("late:Fixed"));
@@ -101,7 +103,7 @@ TEST(FrameOrder, FixedStepsFollowScaledTime) {
     };
     // 60 Hz gives 5 steps per 6 frames; 30 Hz one or two a frame; 144 Hz one every few frames;
     // half speed halves them; time scale 0 runs none; a 1 s hitch runs at most 8.
-    const Case cases[] = {{1 / 60.f, 1, 60, 50}, {1 / 30.f, 1, 30, 50}, {1 / 144.f, 1, 144, 50},
+    const Case cases[] = {{1 / 60.f, 1, 60, 50},    {1 / 30.f, 1, 30, 50}, {1 / 144.f, 1, 144, 50},
                           {1 / 60.f, 0.5f, 60, 25}, {1 / 60.f, 0, 60, 0},  {1.f, 1, 1, 8}};
     for (const Case& c : cases) {
         World w;

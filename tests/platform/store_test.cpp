@@ -13,8 +13,9 @@ namespace {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tovrin-store-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("tovrin-store-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -70,8 +71,8 @@ TEST_F(StoreTest, PreferencesReachTheDiskOnFlush) {
 }
 
 TEST_F(StoreTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
-    const char* bad[] = {"garbage\x01\x02", "# tovrin store 1\nint COINS many\n", "# tovrin store 1\nfloat X 1\n",
-                         "# tovrin store 1\nint COINS 5 6\n", ""};
+    const char* bad[] = {"garbage\x01\x02", "# tovrin store 1\nint COINS many\n",
+                         "# tovrin store 1\nfloat X 1\n", "# tovrin store 1\nint COINS 5 6\n", ""};
     for (const char* text : bad) {
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -98,7 +99,8 @@ TEST_F(StoreTest, KeysWithBlanksAreRefused) {
 
 TEST_F(StoreTest, AFailedWriteIsReportedAndMemoryKeepsTheValue) {
     SaveStore s(dir / "save.txt", &log);
-    fs::create_directories(dir / "save.txt" / "x"); // a full folder where the file should be: the rename fails
+    fs::create_directories(dir / "save.txt" /
+                           "x"); // a full folder where the file should be: the rename fails
     s.Save("COINS", 4);
     EXPECT_EQ(s.LoadInt("COINS", 0), 4);
     ASSERT_FALSE(log.lines().empty());

@@ -11,11 +11,11 @@ namespace {
 
 // A behaviour with references into its own tree and out of it, like a brick with its label.
 struct Holder : Script<Holder> {
-    GameObject* label = nullptr;     // a child of the template
-    Holder* self = nullptr;          // this very component
-    GameObject* outside = nullptr;   // an object of the scene, not of the template
-    Ref<GameObject> safeLabel;       // a safe reference into the tree
-    Event<> changed;                 // listeners are not copied
+    GameObject* label = nullptr;   // a child of the template
+    Holder* self = nullptr;        // this very component
+    GameObject* outside = nullptr; // an object of the scene, not of the template
+    Ref<GameObject> safeLabel;     // a safe reference into the tree
+    Event<> changed;               // listeners are not copied
     int value = 0;
     int awakes = 0;
     void Awake() override { ++awakes; }
