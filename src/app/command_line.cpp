@@ -204,10 +204,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (!o.headless) {
         std::string why;
         if (!engine::DisplayAvailable(why)) {
-            err << "tovrin: there is no display to open the game's window on (" << why
+            err << "tovrin: the game's window cannot open here (" << why
                 << ").\n"
                    "Play it without a window instead:\n"
-                   "  with a script:       build/tovrin --headless --script FILE   (see docs/scripting.md)\n"
+                   "  with a script:       build/tovrin --headless --script FILE   (see Scripting the game "
+                   "in README.md)\n"
                    "  or watch a bot play: build/tovrin --headless --autoplay 3 --bot lowest\n";
             return 1;
         }
