@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# End-to-end check of the real game window under a private Xvfb display:
+#   title screen -> Play -> drag an aim from the launcher -> balls must fly -> Escape (pause) -> home ->
+#   exit button -> the process must end by itself with status 0.
+# Usage: window_test.sh PATH/TO/tovrin
+# Screenshots and the game's output are kept in ./e2e-window/ (the ctest working folder) for debugging.
+set -euo pipefail
+
+game=${1:?usage: window_test.sh PATH/TO/tovrin}
+out="$PWD/e2e-window"
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "      screenshots and logs: $out" >&2
+    exit 1
+}
+
+for tool in Xvfb xdotool import convert awk timeout; do
+    command -v "$tool" >/dev/null 2>&1 ||
+        fail "'$tool' is not installed (packages xvfb, xdotool, imagemagick; run scripts/install-deps.sh)"
+done
+[ -x "$game" ] || fail "the game binary '$game' is not an executable file"
+
+mkdir -p "$out"
+rm -f "$out"/*.png "$out"/*.log
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-e2e.XXXXXX")
+xvfb_pid=""
+game_pid=""
+
+cleanup() {
+    if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
+        kill "$game_pid" 2>/dev/null || true
+        sleep 0.5
+        kill -9 "$game_pid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# --- a private X display ------------------------------------------------------------------------------
+display=""
+for n in 91 92 93 94 95 96 97 98 99; do
+    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+        continue
+    fi
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+            display=":$n"
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$display" ] && break
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+done
+[ -n "$display" ] || fail "could not start Xvfb on any of the displays :91..:99 (see $out/xvfb.log)"
+export DISPLAY="$display"
+echo "Xvfb on $DISPLAY: $(xdotool getdisplaygeometry)"
+
+# --- the game -----------------------------------------------------------------------------------------
+# In a sanitizer build the window's system libraries leave allocations behind at exit (D-Bus, reached by
+# SDL's video start, and Mesa's GLX driver; a bare SDL program that opens a window and quits leaks the same
+# 1032 + 128 bytes). Their stacks are cut at frames without frame pointers, so no suppression can name them:
+# leak checking is turned off for this one process. Memory errors and undefined behaviour stay fatal, and
+# the game's code is leak-checked by the unit tests of the same build.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" SDL_AUDIODRIVER=dummy \
+    "$game" --data-dir "$tmp/data" >"$out/game.log" 2>&1 &
+game_pid=$!
+
+wid=$(timeout 20 xdotool search --sync --name '^Tovrin$' 2>/dev/null | head -n 1) || true
+[ -n "$wid" ] || fail "no window named 'Tovrin' within 20 s; game output: $(cat "$out/game.log")"
+
+geometry=$(xdotool getwindowgeometry "$wid")
+win_w=$(echo "$geometry" | awk '/Geometry:/ { split($2, a, "x"); print a[1] }')
+win_h=$(echo "$geometry" | awk '/Geometry:/ { split($2, a, "x"); print a[2] }')
+if [ "${win_w:-0}" -le 0 ] || [ "${win_h:-0}" -le 0 ]; then
+    fail "cannot read the window's size from: $geometry"
+fi
+echo "window $wid: ${win_w}x${win_h}"
+
+# The game's 1080x1920 screen is letterboxed into the window: as large as fits, centred.
+read -r scale off_x off_y < <(awk -v w="$win_w" -v h="$win_h" 'BEGIN {
+    s = w / 1080; if (h / 1920 < s) s = h / 1920
+    printf "%.6f %.3f %.3f\n", s, (w - 1080 * s) / 2, (h - 1920 * s) / 2 }')
+echo "letterbox: scale $scale, offset ($off_x, $off_y)"
+
+# Window pixel (from the top left) of a point of the game's screen given in pixels from its top left.
+screen_to_window() {
+    awk -v x="$1" -v y="$2" -v s="$scale" -v ox="$off_x" -v oy="$off_y" \
+        'BEGIN { printf "%d %d\n", ox + x * s + 0.5, oy + y * s + 0.5 }'
+}
+# A canvas position (reference units from the screen's centre, y up).
+canvas_to_window() {
+    awk -v cx="$1" -v cy="$2" 'BEGIN { printf "%s %s\n", 540 + cx, 960 - cy }' | {
+        read -r x y
+        screen_to_window "$x" "$y"
+    }
+}
+# A world point: the orthographic camera (size 5, at x = 0) shows x in [-2.8125, 2.8125], y in [-5, 5].
+world_to_window() {
+    awk -v wx="$1" -v wy="$2" 'BEGIN { printf "%s %s\n", (wx + 2.8125) / 5.625 * 1080, 1920 - (wy + 5) / 10 * 1920 }' | {
+        read -r x y
+        screen_to_window "$x" "$y"
+    }
+}
+
+shot() { # shot NAME: a picture of the window's contents, kept in $out
+    import -window "$wid" "$out/$1.png" || fail "could not take the screenshot $1"
+}
+
+# The colour class (green, blue, red or other) of one window pixel of a screenshot.
+colour_at() {
+    convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info: |
+        awk '{ r = $1; g = $2; b = $3
+               if (g > r + 60 && g > b + 30) print "green"
+               else if (b > r + 80 && b > g + 30) print "blue"
+               else if (r > g + 80 && r > b + 40) print "red"
+               else print "other" }'
+}
+
+# wait_for NAME X Y COLOUR SECONDS: screenshots until the window pixel (X, Y) has COLOUR; fails otherwise.
+wait_for() {
+    local name=$1 x=$2 y=$3 want=$4 seconds=$5 got="no picture"
+    for _ in $(seq $((seconds * 5))); do
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for $name; output: $(cat "$out/game.log")"
+        # The window may not be viewable yet: try again.
+        if import -window "$wid" "$out/$name.png" 2>/dev/null; then
+            got=$(colour_at "$name" "$x" "$y")
+            [ "$got" = "$want" ] && return 0
+        fi
+        sleep 0.2
+    done
+    fail "waiting for $name: the pixel ($x, $y) is $got, not $want, after $seconds s"
+}
+
+click() { # click X Y: a left click at a window pixel
+    xdotool mousemove --window "$wid" "$1" "$2"
+    sleep 0.1
+    xdotool click 1
+}
+
+# --- title screen: Play --------------------------------------------------------------------------------
+# The Play button is 320 units across at canvas (0, 60); its green ring is sampled 120 units left of the
+# white arrow in its middle.
+read -r play_x play_y < <(canvas_to_window 0 60)
+read -r play_ring_x play_ring_y < <(canvas_to_window -120 60)
+wait_for title "$play_ring_x" "$play_ring_y" green 15
+echo "title shown; Play at window ($play_x, $play_y)"
+click "$play_x" "$play_y"
+
+# The first row slides in, then the launcher waits for an aim.
+sleep 2
+shot before
+[ "$(colour_at before "$play_ring_x" "$play_ring_y")" != green ] ||
+    fail "the title screen is still shown 2 s after clicking Play at ($play_x, $play_y)"
+
+# --- the aim: a drag from the launcher, up and to the left -----------------------------------------------
+read -r launcher_x launcher_y < <(world_to_window 0 -4.25)
+xdotool mousemove --window "$wid" "$launcher_x" "$launcher_y"
+sleep 0.1
+xdotool mousedown 1
+for point in "-0.3 -3.2" "-0.7 -1.5" "-1.0 0" "-1.2 1"; do
+    sleep 0.08
+    # shellcheck disable=SC2086
+    read -r x y < <(world_to_window $point)
+    xdotool mousemove --window "$wid" "$x" "$y"
+done
+sleep 0.2
+xdotool mouseup 1
+echo "dragged from the launcher at window ($launcher_x, $launcher_y) to ($x, $y)"
+sleep 0.4
+shot after
+
+# --- are balls in flight? -------------------------------------------------------------------------------
+# Balls are drawn near-white cream; the aim dots are white too, and so are the bricks' numbers and the
+# ball inside an extra-ball pick-up. The criterion:
+#  * Only the field is looked at: below the HUD (its panel and offer buttons take the top 200 of the 1920
+#    reference pixels; 230 are skipped) and above world y = -3, so the launcher, the ball resting on it,
+#    the hero beside it and the ball count under it are left out.
+#  * A pixel is "bright" when its red, green and blue are all above 220.
+#  * "before" is taken at the launcher's turn, before the press: nothing flies yet and no aim dot shows.
+#    Only pixels bright in "after" but not in "before" are kept, which removes everything that did not
+#    change (brick numbers, pick-ups, stars).
+#  * Those pixels are grouped into 8-connected blobs. A ball is a blob of a ball's size and round shape:
+#    its box between 0.45 and 1.6 ball diameters a side, at most 2:1, filled at least half, with an area of
+#    at least 0.15 of a diameter squared. A ball (0.2 world units, about 19 window pixels here) leaves a
+#    bright core of about 12x12 = 110 pixels; an aim dot, should the release be lost and the dots stay, is
+#    a 5x5 blob of about 22 pixels and does not count, nor do thin strokes of text.
+#  At least one such blob must be found.
+read -r field_x0 field_y0 < <(screen_to_window 0 230)
+read -r field_x1 field_y1 < <(world_to_window 2.8125 -3)
+field_w=$((field_x1 - field_x0))
+field_h=$((field_y1 - field_y0))
+crop="${field_w}x${field_h}+${field_x0}+${field_y0}"
+ball_d=$(awk -v s="$scale" 'BEGIN { printf "%.2f\n", 0.2 / 5.625 * 1080 * s }')
+
+bright_mask() { # bright_mask NAME: white where red, green and blue are all above 220, in the field
+    convert "$out/$1.png" -crop "$crop" +repage -channel RGB -threshold "$(awk 'BEGIN { print 220 / 255 * 100 }')%" \
+        -separate +channel -evaluate-sequence min "$tmp/$1-bright.png"
+}
+pixel_count() { convert "$1" -format '%[fx:int(mean * w * h + 0.5)]' info:; }
+
+bright_mask before
+bright_mask after
+convert "$tmp/after-bright.png" \( "$tmp/before-bright.png" -negate \) -compose multiply -composite \
+    "$out/new-bright.png"
+before_count=$(pixel_count "$tmp/before-bright.png")
+after_count=$(pixel_count "$tmp/after-bright.png")
+new_count=$(pixel_count "$out/new-bright.png")
+
+# One line per white blob: "WxH+X+Y area".
+blobs=$(convert "$out/new-bright.png" -define connected-components:verbose=true -connected-components 8 null: |
+    awk 'NR > 1 && ($NF ~ /255|FFFFFF|white/) { print $2, $4 }')
+balls=$(echo "$blobs" | awk -v d="$ball_d" 'NF == 2 {
+    split($1, g, "[x+]"); w = g[1]; h = g[2]; area = $2
+    long = (w > h) ? w : h; short = (w > h) ? h : w
+    if (short >= 0.45 * d && long <= 1.6 * d && long <= 2 * short && area >= 0.5 * w * h && area >= 0.15 * d * d)
+        n++ }
+    END { print n + 0 }')
+
+echo "field (window pixels): $crop; ball diameter $ball_d px"
+echo "bright pixels in the field: before $before_count, after $after_count, new $new_count"
+echo "new bright blobs (box area): $(echo "$blobs" | tr '\n' ';')"
+echo "balls in flight seen: $balls"
+[ "$balls" -ge 1 ] || fail "no ball in flight in the field 0.4 s after the release (see after.png, new-bright.png)"
+
+# --- a clean quit: Escape (pause) -> home -> exit ------------------------------------------------------
+xdotool mousemove --window "$wid" "$play_x" "$play_y"
+xdotool windowfocus "$wid" 2>/dev/null || true
+xdotool key Escape
+# The pause screen's home button: 180 units across at canvas (0, -200); its blue is sampled 60 units left of
+# the white house in its middle.
+read -r home_x home_y < <(canvas_to_window 0 -200)
+read -r home_ring_x home_ring_y < <(canvas_to_window -60 -200)
+wait_for pause "$home_ring_x" "$home_ring_y" blue 5
+click "$home_x" "$home_y"
+# The title's exit button, the red one at the right of the row of four: 150 units across at (285, -420);
+# its red is sampled 55 units below its middle.
+read -r exit_x exit_y < <(canvas_to_window 285 -420)
+read -r exit_ring_x exit_ring_y < <(canvas_to_window 285 -475)
+wait_for menu "$exit_ring_x" "$exit_ring_y" red 5
+click "$exit_x" "$exit_y"
+clicked=$(date +%s.%N)
+
+for _ in $(seq 100); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$game_pid" 2>/dev/null; then
+    shot not-quit || true
+    fail "the game did not quit within 10 s of clicking the exit button at ($exit_x, $exit_y)"
+fi
+status=0
+wait "$game_pid" || status=$?
+game_pid=""
+echo "the game quit $(awk -v a="$clicked" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s after the exit click, status $status"
+[ "$status" -eq 0 ] || fail "the game exited with status $status; output: $(cat "$out/game.log")"
+echo "PASS"
