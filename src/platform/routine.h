@@ -1,6 +1,7 @@
 // Timed routines: C++20 coroutines that a behaviour starts and the world resumes after their waits.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -26,6 +27,14 @@ struct WaitRequest {
     std::function<bool()> condition; ///< the condition of an Until wait
 };
 
+namespace detail {
+/// Memory for a routine's frame, from free lists of the calling thread (frames are recycled, so a game that
+/// keeps starting routines of the same shapes stops allocating once warmed up).
+void* AllocateFrame(std::size_t size);
+/// Gives a frame's memory back to the free lists.
+void FreeFrame(void* frame, std::size_t size) noexcept;
+} // namespace detail
+
 /// A timed routine. Write it as a coroutine returning Routine and hand it to Behaviour::StartCoroutine,
 /// which runs its first step at once. A Routine that is never started does nothing.
 class Routine {
@@ -39,6 +48,10 @@ public:
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+        static void* operator new(std::size_t size) { return detail::AllocateFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            detail::FreeFrame(frame, size);
+        }
     };
     using Handle = coro::coroutine_handle<promise_type>;
 

@@ -298,7 +298,14 @@ std::uint64_t World::StartRoutine(Behaviour* owner, Routine routine) {
                      "' is inactive!");
         return 0;
     }
-    auto slot = std::make_unique<RoutineSlot>();
+    // Slots of ended routines are reused, so starting routines allocates nothing once the game is warm.
+    std::unique_ptr<RoutineSlot> slot;
+    if (spareSlots_.empty()) {
+        slot = std::make_unique<RoutineSlot>();
+    } else {
+        slot = std::move(spareSlots_.back());
+        spareSlots_.pop_back();
+    }
     slot->id = ++nextRoutineId_;
     slot->owner = owner;
     slot->handle = routine.Release();
@@ -378,7 +385,21 @@ void World::ResumeRoutines(bool endOfFrame) {
         if (due && !s.dead)
             Resume(s);
     }
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineSlot>& s) { return s->dead && !s->running; });
+    CompactRoutines();
+}
+
+void World::CompactRoutines() {
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+        std::unique_ptr<RoutineSlot>& s = routines_[i];
+        if (s->dead && !s->running) {
+            *s = RoutineSlot{};
+            spareSlots_.push_back(std::move(s));
+        } else {
+            routines_[keep++] = std::move(s);
+        }
+    }
+    routines_.resize(keep);
 }
 
 void World::StopRoutine(std::uint64_t id) {
@@ -494,7 +515,7 @@ void World::FreeDestroyed() {
     auto gone = [](Behaviour* b) { return b->gameObject().destroyed(); };
     std::erase_if(behaviours_, gone);
     std::erase_if(pendingStarts_, gone);
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineSlot>& s) { return s->dead && !s->running; });
+    CompactRoutines();
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
 }
 

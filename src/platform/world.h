@@ -166,6 +166,7 @@ private:
     void ResumeRoutines(bool endOfFrame);
     bool Resume(RoutineSlot& slot);
     void Arm(RoutineSlot& slot);
+    void CompactRoutines();
     void FreeDestroyed();
 
     Time time_;
@@ -186,6 +187,7 @@ private:
     std::vector<Behaviour*> pendingStarts_;
     std::vector<Camera*> cameras_;
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
+    std::vector<std::unique_ptr<RoutineSlot>> spareSlots_;
     std::uint64_t nextRoutineId_ = 0;
     std::uint64_t eofPhase_ = 0;
     double fixedAccumulator_ = 0;

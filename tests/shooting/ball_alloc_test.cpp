@@ -165,3 +165,79 @@ TEST(BallAllocationTest, TheCounterSeesAnAllocation) {
     EXPECT_GE(g_allocations.load(), 1);
     delete v;
 }
+
+namespace {
+// A real brick, built as a template and copied like the scene's, with a count too high to reach zero.
+Cell* RealBrick(ShootingScene& s, Vector2 at) {
+    GameObject* t = s.w.CreateTemplate("brick");
+    t->tag = Constants::HITABLE_TAG;
+    t->SetLayer(9);
+    t->AddComponent<BoxCollider2D>()->size = {0.78f, 0.78f};
+    auto* shape = s.w.CreateObject("shape", t)->AddComponent<SpriteRenderer>();
+    GameObject* holder = s.w.CreateObject("bird", t);
+    auto* bird = holder->AddComponent<SpriteRenderer>();
+    auto* hitBird = s.w.CreateObject("hitBird", t)->AddComponent<SpriteRenderer>();
+    auto* number = s.w.CreateObject("count", t)->AddComponent<TextMesh>();
+    auto* c = t->AddComponent<Cell>();
+    c->spriteSquareRenderer = shape;
+    c->spriteBird = bird;
+    c->spriteHitBird = hitBird;
+    c->spriteBirdHolder = holder;
+    c->number = number;
+    GameObject* o = s.w.Instantiate(*t, at.To3(), 0);
+    auto* cell = o->GetComponent<Cell>();
+    cell->_count = 100000;
+    cell->SetCount(cell->_count);
+    cell->SetColors({Color(1, 0, 0), Color(0, 0, 1)}, 10);
+    return cell;
+}
+} // namespace
+
+// With real bricks a hit also recolours the brick, rewrites its label and starts its squash; once the game
+// is warm (the squash routines' frames and slots are recycled) that allocates nothing either.
+TEST(BallAllocationTest, HitsOnRealBricksAllocateNothingOnceWarm) {
+    ShootingScene s;
+    std::vector<Cell*> bricks;
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 7; ++col)
+            bricks.push_back(RealBrick(s, {-2.4f + 0.8f * col, 3.8f - 0.85f * row}));
+    std::vector<Ball*> balls;
+    for (int i = 0; i < 6; ++i)
+        balls.push_back(s.LooseBall({-2 + 0.8f * i, -3.5f, 0}, Normalize(FromUp(-50 + 20.f * i)), 10.f));
+    s.floor->tag.clear(); // the balls bounce on the floor too and keep meeting the grid
+    for (int i = 0; i < 5000; ++i)
+        balls[0]->source->PlayOneShot(s.hitBrick);
+
+    Time& time = s.w.time();
+    long counted = 0;
+    auto stepAndFrame = [&](bool count) {
+        time.inFixedStep = true;
+        time.deltaTime = time.fixedDeltaTime;
+        const long before = g_allocations.load();
+        g_counting = count;
+        for (Ball* b : balls)
+            b->FixedUpdate();
+        g_counting = false;
+        counted += g_allocations.load() - before;
+        time.inFixedStep = false;
+        s.w.Step(1 / 60.f); // the squashes run on in the frames
+    };
+    for (int i = 0; i < 600; ++i)
+        stepAndFrame(false);
+    const int hitsBefore = 100000 * static_cast<int>(bricks.size()) - [&] {
+        int left = 0;
+        for (Cell* c : bricks)
+            left += c->_count;
+        return left;
+    }();
+    g_allocations = 0;
+    counted = 0;
+    for (int i = 0; i < 1200; ++i)
+        stepAndFrame(true);
+    EXPECT_EQ(counted, 0);
+    int left = 0;
+    for (Cell* c : bricks)
+        left += c->_count;
+    EXPECT_GT(100000 * static_cast<int>(bricks.size()) - left - hitsBefore, 20)
+        << "the window saw brick hits";
+}
