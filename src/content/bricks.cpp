@@ -96,6 +96,8 @@ Cell* Brick(Builder& b, const BrickShape& shape) {
     number->characterSize = 0.08f;
     number->fontSize = 32;
     number->sortingOrder = 2;
+    // Dark ink reads on every colour of the brick gradient, from sunny yellow to berry.
+    number->color = engine::Color::FromBytes(30, 35, 71);
     // The count shows a moment after the brick appears.
     label->SetActive(false);
 

@@ -92,26 +92,26 @@ TEST_F(RenderSceneTest, ABricksColourFollowsItsCountAndItsLabelIsDrawnOnlyWhileS
     EXPECT_GT(high.b, high.g);
     EXPECT_LT(high.g, low.g - 0.2f);
 
-    // The count label "40" draws bright pixels in its bounds; hidden, it draws none.
+    // The count label "40" draws its dark ink in its bounds; hidden, it draws none.
     ASSERT_NE(brick->number, nullptr);
     EXPECT_EQ(brick->number->text, "40");
     const engine::Rect label = brick->number->Bounds();
-    auto brightPixels = [&] {
+    auto inkPixels = [&] {
         int n = 0;
         const engine::Vector2 lo = ScreenOf({label.xMin(), label.yMin(), 0});
         const engine::Vector2 hi = ScreenOf({label.xMax(), label.yMax(), 0});
         for (int y = static_cast<int>(lo.y); y <= static_cast<int>(hi.y); ++y)
             for (int x = static_cast<int>(lo.x); x <= static_cast<int>(hi.x); ++x) {
                 engine::Color c = renderer.PixelAt(x, y);
-                n += c.r > 0.9f && c.g > 0.9f && c.b > 0.9f;
+                n += c.r < 0.25f && c.g < 0.25f && c.b < 0.35f;
             }
         return n;
     };
-    const int shown = brightPixels();
+    const int shown = inkPixels();
     EXPECT_GT(shown, 30);
     brick->number->gameObject().SetActive(false);
     Draw();
-    EXPECT_LT(brightPixels(), shown / 4) << "a hidden label is not drawn";
+    EXPECT_LT(inkPixels(), shown / 4) << "a hidden label is not drawn";
 }
 
 } // namespace
