@@ -84,7 +84,7 @@ engine::Camera* HeroCamera(Builder& b, const std::string& name, engine::Vector3 
     o->localPosition = position;
     auto* camera = o->AddComponent<engine::Camera>();
     camera->orthographicSize = size;
-    camera->cullingMask = 1u << Layers::Hero;
+    camera->cullingMask = LayerMask(Layers::Hero);
     return camera;
 }
 

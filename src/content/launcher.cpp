@@ -111,7 +111,7 @@ void BuildLauncher(Builder& b) {
     input->player = player;
     input->lineRenderer = line;
     // The aim line stops at walls and bricks only.
-    input->layerMask = (1u << Layers::Walls) | (1u << Layers::Bricks);
+    input->layerMask = LayerMask(Layers::Walls, Layers::Bricks);
     input->numberOfReflections = s.numberOfReflections;
     input->maxLength = s.maxLength;
     input->secondReflectionLength = s.secondReflectionLength;

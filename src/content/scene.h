@@ -6,6 +6,7 @@
 
 #include "content/settings.h"
 #include "game/cell.h"
+#include "game/constants.h"
 #include "platform/component.h"
 
 namespace engine {
@@ -35,16 +36,6 @@ class CellShape : public engine::Cloneable<CellShape> {
 public:
     /// The shape of this brick.
     CellType type = CellType::Square;
-};
-
-/// The physics layers of the scene.
-struct Layers {
-    static constexpr int Walls = 0;    ///< walls and the floor
-    static constexpr int UI = 5;       ///< the canvas and everything on it
-    static constexpr int Balls = 8;    ///< balls; they never touch each other
-    static constexpr int Bricks = 9;   ///< bricks
-    static constexpr int PickUps = 10; ///< extra-ball and coin pick-ups
-    static constexpr int Hero = 11;    ///< the hero's looks, seen by the hero cameras only
 };
 
 /// The key parts of a built scene.

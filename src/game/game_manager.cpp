@@ -97,8 +97,8 @@ bool GameManager::CheckLoose() {
         }
     if (!lowest)
         return false;
-    // The ray sees the walls and the floor only: not the balls (8), the bricks (9) or the pick-ups (10).
-    constexpr std::uint32_t kMask = ~((1u << 8) | (1u << 9) | (1u << 10));
+    // The ray sees the walls and the floor only: not the balls, the bricks or the pick-ups.
+    constexpr std::uint32_t kMask = AllLayersBut(Layers::Balls, Layers::Bricks, Layers::PickUps);
     engine::Vector3 p = lowest->position();
     engine::RaycastHit2D hit = world().physics().Raycast({p.x, p.y}, {0, -1}, 2.25f * stepX, kMask);
     return hit.collider && hit.collider->gameObject().CompareTag(Constants::FLOOR_TAG);

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "game/constants.h"
 #include "platform/behaviour.h"
 #include "platform/event.h"
 #include "platform/math.h"
@@ -54,8 +55,8 @@ public:
 
     /// Radius of the look-ahead cast, in world units.
     static constexpr float kCastRadius = 0.08f;
-    /// Layer mask of the look-ahead cast: every layer but 8 (the balls').
-    static constexpr std::uint32_t kCastMask = ~(1u << 8);
+    /// Layer mask of the look-ahead cast: every layer but the balls'.
+    static constexpr std::uint32_t kCastMask = AllLayersBut(Layers::Balls);
 
     void OnEnable() override;
     void OnDisable() override;
