@@ -1,10 +1,11 @@
 # make play: installs what is missing, builds, plays.  make test: installs, builds, runs every test.
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
+BUILD_CLANG ?= build-clang
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-sanitize play test test-fast bench format clean
+.PHONY: all deps build build-sanitize build-clang play test test-fast bench format clean
 
 all: build
 
@@ -20,11 +21,17 @@ build-sanitize: deps
 	    -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 
+# The same code built by clang, warnings as errors: building is the check.
+build-clang: deps
+	@cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRIN_WERROR=ON $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD_CLANG) -j $(JOBS)
+
 play: build
 	@./$(BUILD)/tovrin
 
-# Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: build build-sanitize
+# Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer; the clang
+# build must compile without a warning.
+test: build build-sanitize build-clang
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_SAN) -j $(JOBS) --output-on-failure
@@ -40,7 +47,7 @@ format:
 	@clang-format -i $$(git ls-files '*.h' '*.cpp')
 
 clean:
-	@rm -rf $(BUILD) $(BUILD_SAN)
+	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG)
 
 # The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
 SCREENS := title play pause gameover

@@ -45,7 +45,8 @@ using TweenId = std::uint64_t;
 /// The running scale tweens of one world, advanced by game time after the behaviours' updates.
 class TweenSystem {
 public:
-    explicit TweenSystem(World& world) : world_(world) {}
+    /// Made by its world, like every service; the tweens need nothing of the world but their clock.
+    explicit TweenSystem(World& /*world*/) {}
 
     /// Moves the object's localScale from what it is now to `to` over `seconds` of game time. The object then
     /// ends on `to` exactly; a duration of 0 or less puts it there at the next update. A new scale tween on
@@ -80,7 +81,6 @@ private:
         bool dead = false;
     };
 
-    World& world_;
     std::vector<Tween> tweens_;
     TweenId nextId_ = 0;
 };
