@@ -16,6 +16,7 @@
 #include "platform/backends/sdl_audio.h"
 #include "platform/camera.h"
 #include "platform/wav_writer.h"
+#include "presentation/audio_manager.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -298,6 +299,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             return true;
         };
 
+        // Only a script's dump reads the sound manager's record of requests.
+        if (o.autoplayGames > 0 || !o.headless)
+            game.scene().audioManager->recordRequests = false;
         if (!o.headless) {
             engine::WindowOptions window;
             window.fullscreen = o.fullscreen;

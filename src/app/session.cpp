@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -150,11 +151,13 @@ std::string GameSession::Shoot(float degrees) {
 }
 
 std::vector<std::string> GameSession::TakeSoundRequests() {
-    const std::vector<std::string>& all = scene_.audioManager->requests;
-    std::vector<std::string> out(
-        all.begin() + static_cast<std::ptrdiff_t>(std::min(soundsTaken_, all.size())), all.end());
-    soundsTaken_ = all.size();
-    return out;
+    // Only the requests still kept can be handed out: a reader that waits for more than the record keeps
+    // gets the latest of them.
+    const ::AudioManager& am = *scene_.audioManager;
+    const std::uint64_t fresh = am.requestsRecorded - std::min(soundsTaken_, am.requestsRecorded);
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fresh, am.requests.size()));
+    soundsTaken_ = am.requestsRecorded;
+    return {am.requests.end() - static_cast<std::ptrdiff_t>(n), am.requests.end()};
 }
 
 } // namespace Kelvaro::Tovrin::app

@@ -76,7 +76,7 @@ private:
     engine::HeadlessRunner runner_;
     Scene scene_;
     std::function<void(GameSession&)> observer_;
-    std::size_t soundsTaken_ = 0;
+    std::uint64_t soundsTaken_ = 0; ///< requests recorded when they were last taken
 };
 
 } // namespace Kelvaro::Tovrin::app

@@ -45,22 +45,31 @@ AudioManager::Sound* AudioManager::Find(const std::string& name) {
     return nullptr;
 }
 
+void AudioManager::Record(const char* kind, const std::string& name) {
+    if (!recordRequests)
+        return;
+    if (requests.size() >= kRequestsKept)
+        requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(kRequestsKept / 2));
+    requests.push_back(std::string(kind) + ":" + name);
+    ++requestsRecorded;
+}
+
 void AudioManager::Play(const std::string& name) {
-    requests.push_back("Play:" + name);
+    Record("Play", name);
     Sound* s = Find(name);
     if (s && s->source)
         s->source->Play();
 }
 
 void AudioManager::Stop(const std::string& name) {
-    requests.push_back("Stop:" + name);
+    Record("Stop", name);
     Sound* s = Find(name);
     if (s && s->source)
         s->source->Stop();
 }
 
 void AudioManager::PlayOneShot(const std::string& name) {
-    requests.push_back("PlayOneShot:" + name);
+    Record("PlayOneShot", name);
     Sound* s = Find(name);
     // The entry's volume is the one-shot's scale; the mix multiplies it by the source's own volume.
     if (s && s->source)

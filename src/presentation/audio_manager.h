@@ -1,6 +1,8 @@
 // The sound manager: named sounds on the scene's audio sources, and the two mute toggles.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,9 +46,17 @@ public:
     engine::AudioSource* batHitBallAudioSource = nullptr;
     /// The catalogue, searched in order.
     std::vector<Sound> sounds;
-    /// Every request made, in order, as "Play:NAME", "Stop:NAME" or "PlayOneShot:NAME" (for scripts and
-    /// tests).
+    /// The most requests `requests` holds. Its reader (a script's dump) takes the new ones a few frames at a
+    /// time, so a long game keeps only the latest: once full, the older half is dropped.
+    static constexpr std::size_t kRequestsKept = 4096;
+    /// Whether requests are recorded at all. Games that nothing reads them in (the window, the autoplay bot)
+    /// turn it off.
+    bool recordRequests = true;
+    /// The latest requests, oldest first, as "Play:NAME", "Stop:NAME" or "PlayOneShot:NAME" (for scripts and
+    /// tests); never more than kRequestsKept.
     std::vector<std::string> requests;
+    /// Requests recorded since the start, those dropped from `requests` included.
+    std::uint64_t requestsRecorded = 0;
 
     /// Starts the named sound's source.
     void Play(const std::string& name);
@@ -65,4 +75,6 @@ public:
 
 private:
     Sound* Find(const std::string& name);
+    /// Adds "KIND:NAME" to the record when recording is on.
+    void Record(const char* kind, const std::string& name);
 };

@@ -2,6 +2,7 @@
 // over, replay, pause, the main menu, and a restart on the same data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "app/session.h"
 #include "platform/store.h"
 #include "platform/world.h"
+#include "presentation/audio_manager.h"
 #include "shooting/ball.h"
 #include "shooting/player.h"
 
@@ -524,6 +526,34 @@ TEST(ShootTest, BallsLeaveAtTheAngleAsked) {
     ASSERT_EQ(game.Shoot(85), "");
     EXPECT_TRUE(game.Aiming()) << "a shot flatter than 80 degrees from up is refused";
     EXPECT_FALSE(game.scene().player->balls[0]->gameObject().activeSelf());
+}
+
+// The dump hands out each sound request once; a reader that falls far behind gets the latest ones.
+TEST(SoundRequestsTest, HandedOutOnceAndBoundedWhenTakenLate) {
+    SessionOptions o;
+    GameSession game(o);
+    game.Frame();
+    ::AudioManager& am = *game.scene().audioManager;
+    const std::vector<std::string> title = game.TakeSoundRequests();
+    EXPECT_NE(std::find(title.begin(), title.end(), "Play:MenuMusic"), title.end());
+    EXPECT_TRUE(game.TakeSoundRequests().empty()) << "nothing new since the last take";
+
+    am.PlayOneShot("ButtonClick");
+    am.Stop("Ambience");
+    EXPECT_EQ(game.TakeSoundRequests(),
+              (std::vector<std::string>{"PlayOneShot:ButtonClick", "Stop:Ambience"}));
+
+    const std::size_t late = 2 * ::AudioManager::kRequestsKept + 3;
+    for (std::size_t i = 0; i < late; ++i)
+        am.PlayOneShot(i + 1 == late ? "ButtonClick" : "CellDestroyed");
+    const std::vector<std::string> taken = game.TakeSoundRequests();
+    EXPECT_LE(taken.size(), ::AudioManager::kRequestsKept);
+    EXPECT_GE(taken.size(), ::AudioManager::kRequestsKept / 2);
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.back(), "PlayOneShot:ButtonClick");
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "PlayOneShot:CellDestroyed"),
+              static_cast<std::ptrdiff_t>(taken.size() - 1));
+    EXPECT_TRUE(game.TakeSoundRequests().empty());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The sound manager: the catalogue of named sounds on the scene's sources, and the two mute toggles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -329,6 +331,45 @@ TEST_F(Sounds, EveryRequestIsRecordedInOrder) {
     am->Stop("GameMusic");
     EXPECT_EQ(am->requests, (std::vector<std::string>{"PlayOneShot:ButtonClick", "Play:GameMusic",
                                                       "Stop:Nope", "Stop:GameMusic"}));
+}
+
+// A game that runs for hours keeps only the latest requests, and one that nobody reads keeps none.
+TEST_F(Sounds, TheRecordKeepsOnlyTheLatestRequestsAndNoneWhenOff) {
+    runner.Frame();
+    const std::uint64_t before = am->requestsRecorded;
+    am->requests.clear();
+    // Every kind on two sounds, in a cycle whose length does not divide the number kept.
+    struct Step {
+        void (AudioManager::*op)(const std::string&);
+        const char* name;
+        const char* request;
+    };
+    const Step cycle[] = {{&AudioManager::Play, "Ambience", "Play:Ambience"},
+                          {&AudioManager::Stop, "Ambience", "Stop:Ambience"},
+                          {&AudioManager::PlayOneShot, "ButtonClick", "PlayOneShot:ButtonClick"}};
+    const std::size_t made = 3 * AudioManager::kRequestsKept + 7;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < made; ++i) {
+        const Step& step = cycle[i % std::size(cycle)];
+        AudioManager& manager = *am;
+        (manager.*step.op)(step.name);
+        expected.emplace_back(step.request);
+        ASSERT_LE(am->requests.size(), AudioManager::kRequestsKept) << "after " << i + 1 << " requests";
+    }
+    EXPECT_EQ(am->requestsRecorded - before, made);
+    ASSERT_GE(am->requests.size(), AudioManager::kRequestsKept / 2);
+    // What is kept is the newest stretch, in order, with nothing left out.
+    EXPECT_TRUE(std::equal(am->requests.begin(), am->requests.end(),
+                           expected.end() - static_cast<std::ptrdiff_t>(am->requests.size())));
+    EXPECT_TRUE(WarningsOf(w.log()).empty());
+
+    am->recordRequests = false;
+    const std::vector<std::string> kept = am->requests;
+    am->Stop("MenuMusic");
+    am->Play("MenuMusic");
+    EXPECT_EQ(am->requests, kept);
+    EXPECT_EQ(am->requestsRecorded - before, made);
+    EXPECT_TRUE(menu->isPlaying()) << "a request not recorded still plays";
 }
 
 } // namespace
