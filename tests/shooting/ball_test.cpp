@@ -1,7 +1,9 @@
 // The ball's own flight: moving, bouncing, the floor report and its two safeguards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/ref.h"
@@ -135,6 +137,47 @@ TEST_F(BallTest, HitsABrickBouncesAndSoundsOnce) {
         s.w.Step(0.02f);
     EXPECT_EQ(brick->hits, 1);
     EXPECT_EQ(OneShots("hitBrick"), 1);
+}
+
+// Where a ball turns at a brick is what the player sees of its look-ahead: a ball that looked too little
+// ahead would sink visibly deep into the brick before turning, one that looked too far would turn in the air
+// before it. Swept over where in its step the ball meets the face, for both flight speeds and a few angles:
+// the ball turns within the 30 % of a step it looks ahead of touching, and never sinks deeper than the rest
+// of a step.
+TEST_F(BallTest, TurnsAtABrickFaceNoFurtherThanItsLookAheadFromTouching) {
+    constexpr float kStep = 0.02f; // one fixed step, in seconds
+    constexpr float kFace = 1.6f;  // the brick's lower face
+    constexpr int kPhases = 32;    // starting points spread over one step of travel
+    constexpr float kTolerance = 1e-4f;
+    struct Case {
+        float speed;
+        float degrees; // from straight up
+    };
+    const Case cases[] = {{16, 0}, {8, 0}, {16, 25}, {8, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed) + " at " + std::to_string(c.degrees));
+        const Vector3 direction = FromUp(c.degrees);
+        const float across = c.speed * kStep * direction.y; // how far a step takes the ball towards the face
+        float deepest = -1, earliest = 1;
+        for (int phase = 0; phase < kPhases; ++phase) {
+            CountingCell* brick = s.Brick({0, kFace + 0.4f}, {4, 0.8f});
+            // Aimed at the face's middle, from a little over a unit below it.
+            const float travel = 1.2f + c.speed * kStep * static_cast<float>(phase) / kPhases;
+            Ball* b =
+                Launch(Vector3{0, kFace - Ball::kCastRadius, 0} - direction * travel, direction, c.speed);
+            ASSERT_TRUE(StepUntilBounce(b, 100)) << "phase " << phase;
+            EXPECT_EQ(brick->hits, 1) << "phase " << phase;
+            // How far the ball's leading edge has gone past the face at the step it turns (negative: short).
+            const float sunk = b->gameObject().position().y + Ball::kCastRadius - kFace;
+            deepest = std::max(deepest, sunk);
+            earliest = std::min(earliest, sunk);
+            s.w.Destroy(&b->gameObject());
+            s.w.Destroy(&brick->gameObject());
+            s.w.Step(0);
+        }
+        EXPECT_LE(deepest, 0.7f * across + kTolerance) << "the ball sank too deep into the brick";
+        EXPECT_GE(earliest, -0.3f * across - kTolerance) << "the ball turned before it reached the brick";
+    }
 }
 
 TEST_F(BallTest, AWallBounceNeitherHitsNorSounds) {

@@ -276,6 +276,44 @@ TEST_F(PlayerTest, TheTurnEndsOnTheLandingThatBringsTheLastBallBack) {
     EXPECT_EQ(s.count->text, "x3");
 }
 
+// The volley puts the launcher's skin away one SpawnFrequency (0.25 s here) after its last ball left, at 0.75
+// s for three balls. Whenever the balls land around that moment, the player aims the next turn from a
+// launcher that shows its skin again, as long as the last ball came back after the volley closed.
+TEST_F(PlayerTest, TheNextAimShowsTheSkinWhenTheLastBallLandsAfterTheVolleyClosed) {
+    struct Case {
+        const char* name;
+        double landings[3]; // seconds after the release, in order
+    };
+    const Case cases[] = {
+        {"first during the volley, last after it", {0.3, 0.5, 1.0}},
+        {"two during the volley, the last just after", {0.55, 0.6, 0.8}},
+        {"all after the volley", {0.9, 1.0, 1.1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShootingScene scene;
+        scene.StartTurnWith(3);
+        Player& launcher = *scene.player;
+        int ended = 0;
+        launcher.TurnEnded.Add([&ended] { ++ended; });
+        launcher.EndFiring({0, 1, 0});
+        const double release = scene.w.time().time;
+        for (int i = 0; i < 3; ++i) {
+            scene.runner.Until([&] { return scene.w.time().time - release >= c.landings[i]; }, 2);
+            Ball* b = launcher.balls[static_cast<std::size_t>(i)];
+            b->gameObject().SetPosition({0.5f * static_cast<float>(i), -4.4f, 0});
+            b->canCollide = false;
+            b->HitFloor.Invoke(b);
+        }
+        ASSERT_EQ(ended, 1);
+        scene.runner.Seconds(0.5); // the balls slide home; the volley is long over
+        launcher.StartTurn();
+        scene.runner.Frame();
+        ASSERT_EQ(scene.skinContainer->childCount(), 1);
+        EXPECT_TRUE(scene.skinContainer->GetChild(0)->activeInHierarchy()) << "the launcher shows no skin";
+    }
+}
+
 TEST_F(PlayerTest, ALandedBallSlidesHomeAndIsPutAwayAfterAFifthOfASecond) {
     s.StartTurnWith(2);
     p->EndFiring({0, 1, 0});
