@@ -2,10 +2,12 @@
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_CLANG ?= build-clang
+# A build folder outside the source tree (one for each checkout), for the out-of-tree check.
+OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/tovrin-out-of-tree-$(shell printf %s "$(CURDIR)" | md5sum | cut -c1-12)
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-sanitize build-clang play test test-fast bench format clean
+.PHONY: all deps build build-sanitize build-clang test-out-of-tree play test test-fast bench format clean
 
 all: build
 
@@ -35,6 +37,12 @@ test: build build-sanitize build-clang
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_SAN) -j $(JOBS) --output-on-failure
+	@$(MAKE) --no-print-directory test-out-of-tree
+
+# The game built in a folder outside the source tree draws the title screen of the build tree's game.
+test-out-of-tree: build
+	@cd $(BUILD) && bash $(CURDIR)/tests/e2e/assets_test.sh out-of-tree $(CURDIR) $(OUT_OF_TREE) \
+	    $(abspath $(BUILD))/tovrin $(JOBS)
 
 # The normal build's tests only.
 test-fast: build
@@ -47,7 +55,7 @@ format:
 	@clang-format -i $$(git ls-files '*.h' '*.cpp')
 
 clean:
-	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG)
+	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(OUT_OF_TREE)
 
 # The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
 SCREENS := title play pause gameover

@@ -94,21 +94,56 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
 
 } // namespace
 
-std::filesystem::path FindAssetsFolder() {
+AssetsLookup DefaultAssetsLookup() {
+    AssetsLookup lookup;
     if (const char* env = std::getenv("TOVRIN_ASSETS"); env && *env)
-        return env;
-    std::vector<std::filesystem::path> candidates;
+        lookup.override = env;
     if (char* base = SDL_GetBasePath()) {
-        std::filesystem::path b(base);
+        lookup.programFolder = base;
         SDL_free(base);
-        candidates.push_back(b / ".." / "assets");
-        candidates.push_back(b / "assets");
+    }
+    // The build gives its folders; a build that does not (a hand-made one) finds only what the last
+    // candidates of the lookup find.
+#ifdef TOVRIN_BUILD_FOLDER
+    lookup.buildFolder = TOVRIN_BUILD_FOLDER;
+#endif
+#ifdef TOVRIN_SOURCE_ASSETS
+    lookup.sourceAssets = TOVRIN_SOURCE_ASSETS;
+#endif
+#ifdef TOVRIN_INSTALLED_ASSETS_FROM_PROGRAM
+    lookup.installedAssetsFromProgram = TOVRIN_INSTALLED_ASSETS_FROM_PROGRAM;
+#endif
+#ifdef TOVRIN_INSTALLED_ASSETS
+    lookup.installedAssets = TOVRIN_INSTALLED_ASSETS;
+#endif
+    return lookup;
+}
+
+std::filesystem::path FindAssetsFolder(const AssetsLookup& lookup) {
+    if (!lookup.override.empty())
+        return lookup.override;
+    std::vector<std::filesystem::path> candidates;
+    std::error_code ec;
+    const bool inBuildTree = !lookup.programFolder.empty() && !lookup.buildFolder.empty() &&
+                             std::filesystem::equivalent(lookup.programFolder, lookup.buildFolder, ec);
+    if (inBuildTree)
+        candidates.push_back(lookup.sourceAssets);
+    if (!lookup.programFolder.empty() && !lookup.installedAssetsFromProgram.empty())
+        candidates.push_back(lookup.programFolder / lookup.installedAssetsFromProgram);
+    candidates.push_back(lookup.installedAssets);
+    if (!lookup.programFolder.empty()) {
+        candidates.push_back(lookup.programFolder / ".." / "assets");
+        candidates.push_back(lookup.programFolder / "assets");
     }
     candidates.emplace_back("assets");
     for (const auto& c : candidates)
         if (IsDir(c))
             return c.lexically_normal();
     return {};
+}
+
+std::filesystem::path FindAssetsFolder() {
+    return FindAssetsFolder(DefaultAssetsLookup());
 }
 
 std::vector<std::filesystem::path> DefaultFontFiles() {

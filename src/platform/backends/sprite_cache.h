@@ -14,8 +14,32 @@ struct SDL_Texture;
 
 namespace engine {
 
-/// The assets folder: $TOVRIN_ASSETS when set, else "../assets" beside the executable, "assets" beside it,
-/// or "assets" in the current directory, whichever exists first. Empty when none does.
+/// The places the assets folder may be, as this build knows them.
+struct AssetsLookup {
+    /// A folder the player named ($TOVRIN_ASSETS): taken as it is when not empty.
+    std::filesystem::path override;
+    /// The folder of the running program.
+    std::filesystem::path programFolder;
+    /// The build tree the program was built in, and the source tree's assets that a program run from there
+    /// draws with.
+    std::filesystem::path buildFolder;
+    std::filesystem::path sourceAssets;
+    /// The installed assets as seen from the installed program's folder ("../share/tovrin"), so that an
+    /// installed tree can be moved or installed under another prefix; then the same at the configured prefix.
+    std::filesystem::path installedAssetsFromProgram;
+    std::filesystem::path installedAssets;
+};
+
+/// The lookup of this build: $TOVRIN_ASSETS, the program's folder, and the folders the build was configured
+/// with.
+AssetsLookup DefaultAssetsLookup();
+
+/// The assets folder: the override when set; the source tree's assets for a program that runs from its build
+/// tree; the installed assets beside an installed program, then at the configured prefix; and last
+/// "../assets" or "assets" beside the program, or "assets" in the current directory. The first of these that
+/// exists; empty when none does.
+std::filesystem::path FindAssetsFolder(const AssetsLookup& lookup);
+/// FindAssetsFolder(DefaultAssetsLookup()).
 std::filesystem::path FindAssetsFolder();
 
 /// The font files tried in order: Comfortaa Bold, then DejaVu Sans (bold, then regular).
