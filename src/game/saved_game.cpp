@@ -182,7 +182,9 @@ std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameL
             ok = ok && w.Number(i, c.column) && w.Number(i + 1, c.row) && w.Number(i + 2, c.local.x) &&
                  w.Number(i + 3, c.local.y);
             if (ok && c.kind == SavedCell::Kind::Brick)
-                ok = w.Number(i + 4, c.count) && Within(c.count, 1, limits.maxCount);
+                // Settings that lower the count range every turn can make bricks of any count, even 0 or
+                // less.
+                ok = w.Number(i + 4, c.count) && Within(c.count, -limits.maxCount, limits.maxCount);
             if (ok && !PlaceFits(c, limits))
                 return fail("a cell outside the grid");
             if (ok && !places.insert({c.column, c.row}).second)

@@ -25,7 +25,7 @@ struct SavedCell {
     int row = 0;
     /// Its exact local position in the grid container, so that a continued game stands where the game did.
     engine::Vector2 local;
-    /// Remaining hits (bricks only).
+    /// Remaining hits (bricks only; settings that lower the count range can make them 0 or negative).
     int count = 0;
 };
 

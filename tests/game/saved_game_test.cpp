@@ -121,7 +121,7 @@ TEST(SavedGameTest, EveryValueReadBackIsChecked) {
         {"an unknown kind", Edit("cell addCoin", "cell addGem")},
         {"a brick template that does not exist", Edit(brick, "cell brick 5 0 3 ")},
         {"a negative brick template", Edit(brick, "cell brick -1 0 3 ")},
-        {"a brick with no hit left", Edit(" 11\n", " 0\n")},
+        {"a brick with a count below its limit", Edit(" 11\n", " -1000000001\n")},
         {"a brick with a count beyond its limit", Edit(" 11\n", " 1000000001\n")},
         {"a brick without its count", Edit(" 11\n", "\n")},
         {"a pick-up with a count", Edit("cell addCoin 6 1 ", "cell addCoin 6 1 1 ")},
