@@ -343,9 +343,12 @@ TEST(ContinueTest, AnUnreadableSavedGameIsKeptAsideWithAWarningAndNotOffered) {
 // Every frame's state of a game of seed 21 shot by a fixed pattern for a dozen turns.
 std::vector<std::string> TraceOf(GameSession& s) {
     auto state = [](GameSession& g) {
-        const std::string d = GameState(g);
-        // The stores differ only by where they live.
-        return d.substr(0, d.find("\"stores\""));
+        // The frame, the game clock and everything from the screens to the hero; not the real clock, the
+        // sounds heard, or the stores (which differ only by where they live).
+        const std::string d = DumpState(g);
+        const auto realTime = d.find("\"realTime\"");
+        const auto screens = d.find("\"screens\"");
+        return d.substr(0, realTime) + d.substr(screens, d.find("\"sounds\"") - screens);
     };
     std::vector<std::string> trace;
     s.Frame();
