@@ -69,4 +69,17 @@ screenshots: build
 	        --script docs/screens/$$s.txt > /dev/null || exit 1; \
 	    rm -rf $$dir; \
 	done; done
+	@# A long volley of seed 7 with the recall and speed-up buttons; then the title with a saved game to
+	@# continue: one run leaves a game in progress, the next one shows it.
+	@for size in $(SIZES); do \
+	    dir=$$(mktemp -d); \
+	    ./$(BUILD)/tovrin --headless --seed 7 --screen $$size --data-dir $$dir --screenshot docs/screenshots/comforts-$$size.png \
+	        --script docs/screens/comforts.txt > /dev/null || exit 1; \
+	    rm -rf $$dir; dir=$$(mktemp -d); \
+	    ./$(BUILD)/tovrin --headless --seed 7 --screen $$size --data-dir $$dir \
+	        --script docs/screens/continue-setup.txt > /dev/null || exit 1; \
+	    ./$(BUILD)/tovrin --headless --screen $$size --data-dir $$dir --screenshot docs/screenshots/continue-$$size.png \
+	        --script docs/screens/continue.txt > /dev/null || exit 1; \
+	    rm -rf $$dir; \
+	done
 	@echo "docs/screenshots/ remade"

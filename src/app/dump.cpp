@@ -84,6 +84,16 @@ void Cells(JsonWriter& j, const GameManager& gm) {
     j.EndArray();
 }
 
+// The comforts: the speed the game runs at, and the turn of the saved game the title offers (or null).
+void Comforts(JsonWriter& j, const engine::World& w, const GameManager& gm) {
+    j.Key("gameSpeed").Int(w.time().gameSpeed);
+    j.Key("continueTurn");
+    if (gm.continueGame)
+        j.Int(gm.continueGame->turn);
+    else
+        j.Null();
+}
+
 } // namespace
 
 std::string DumpState(GameSession& session, bool* nonFinite) {
@@ -100,6 +110,7 @@ std::string DumpState(GameSession& session, bool* nonFinite) {
     j.Key("time").Number(time.time);
     j.Key("realTime").Number(time.realtimeSinceStartup);
     j.Key("timeScale").Number(time.timeScale);
+    Comforts(j, w, gm);
 
     j.Key("screens").BeginObject();
     j.Key("title").Bool(Shown(ui.titlecard));

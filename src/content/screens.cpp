@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/builder.h"
+#include "content/speed_up_key.h"
 #include "platform/animator.h"
 #include "platform/object.h"
 #include "platform/ui.h"
@@ -27,6 +28,8 @@ constexpr Anchor kCentre{{0.5f, 0.5f}};
 constexpr Anchor kTop{{0.5f, 1}};
 constexpr Anchor kTopLeft{{0, 1}};
 constexpr Anchor kTopRight{{1, 1}};
+constexpr Anchor kBottomLeft{{0, 0}};
+constexpr Anchor kBottomRight{{1, 0}};
 
 const engine::Color kLabelColour = engine::Color::White();
 
@@ -187,6 +190,26 @@ void BuildScreens(Builder& b) {
     ScreenBuilder::Animate(&muteMusic->gameObject(), {"Music_TurnOn", "Music_TurnOff"});
     ui->soundButton = &mute->gameObject();
     ui->musicButton = &muteMusic->gameObject();
+
+    // --- the comforts: recall and speed-up in the bottom corners of the HUD, below the floor line where
+    // the bottom panel already keeps the pointer from aiming; continue beside Play on the title ----------
+    {
+        engine::Button* recall = s.Action("RecallButton", h, kBottomLeft, {24, 4}, {96, 96}, "button_recall",
+                                          "", ui, &UIManager::OnRecallButton);
+        engine::Button* fastForward =
+            s.Action("FastForwardButton", h, kBottomRight, {-24, 4}, {96, 96}, "button_fast_forward", "", ui,
+                     &UIManager::OnFastForwardButton);
+        engine::Button* resume = s.Action("ContinueButton", t, kCentre, {300, 60}, {200, 200},
+                                          "button_continue", "", ui, &UIManager::OnContinueButton);
+        ui->recallButton = &recall->gameObject();
+        ui->fastForwardButton = &fastForward->gameObject();
+        ui->continueButton = &resume->gameObject();
+        // Each shows only while it can act; the game manager decides.
+        for (engine::GameObject* o : {ui->recallButton, ui->fastForwardButton, ui->continueButton})
+            o->SetActive(false);
+        auto* key = b.Object("SpeedUpKey")->AddComponent<SpeedUpKey>();
+        key->button = fastForward;
+    }
 
     // --- the pause screen -------------------------------------------------------------------------------
     engine::RectTransform* pause = s.Stretch("Pause", canvasObject);

@@ -59,6 +59,8 @@ public:
     engine::Event<IHitableByBall*> OnDestroyedByBall;
     /// Remaining hits.
     int _count = 0;
+    /// Which of the game manager's brick templates this brick was copied from; -1 for any other brick.
+    int prefabIndex = -1;
     /// Hit counts per colour step, given by SetColors.
     int colorStep = 0;
     /// The colour gradient, given by SetColors.

@@ -32,9 +32,15 @@ void GameManager::Start() {
     SetUpLevelBounds();
     uiManager->SetUpUIBounds();
     SetUpPlayer();
+    SubscribeToComforts();
+    LoadSavedGame();
 }
 
 void GameManager::StartGame() {
+    BeginGame(nullptr);
+}
+
+void GameManager::BeginGame(const SavedGame* saved) {
     audioManager->Stop("MenuMusic");
     if (!audioManager->gameMusicAudioSource->isPlaying())
         audioManager->Play("GameMusic");
@@ -45,7 +51,12 @@ void GameManager::StartGame() {
     currentMinCellCount = startMinCellCount;
     currentMaxCellCount = startMaxCellCount;
     StartPlayer();
+    if (saved)
+        RestoreGame(*saved);
     StartHero();
+    // The row of the continued turn is drawn from the numbers where they stood when it was saved.
+    if (saved)
+        world().random().SetState(saved->random);
     NextTurn();
 }
 
@@ -55,6 +66,8 @@ void GameManager::NextTurn() {
 }
 
 engine::Routine GameManager::NextTurnCoroutine() {
+    // The game as it stands before its row comes: saved once the turn is known not to be lost.
+    const SavedGame turnStart = CaptureGame();
     CreateLine();
     // The grid starts sliding next frame, so the loss test below still sees the positions before the move.
     MoveGrid();
@@ -69,6 +82,7 @@ engine::Routine GameManager::NextTurnCoroutine() {
         GameOver();
         co_return;
     }
+    WriteSavedGame(turnStart);
     co_await engine::WaitForSeconds(0.5);
     turnRoutine = 0;
     // One new ball per extra-ball pick-up collected during the last turn, then the launcher has the turn.
@@ -105,11 +119,13 @@ bool GameManager::CheckLoose() {
 }
 
 void GameManager::OnTurnEnded() {
+    EndSpeedUp();
     nTurn += 1;
     NextTurn();
 }
 
 void GameManager::GameOver() {
+    DiscardSavedGame();
     audioManager->Stop("Footsteps");
     ShowAds();
     ClearGrid();

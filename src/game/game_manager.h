@@ -3,13 +3,18 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "game/saved_game.h"
 
 #include "platform/behaviour.h"
 #include "platform/math.h"
 
 namespace engine {
+class DataFile;
 class AudioSource;
 class BoxCollider2D;
 class Camera;
@@ -174,6 +179,12 @@ public:
     void CreateBrick(int x, int y);
     /// Creates one pick-up.
     void CreatePowerUp(int x, int y);
+    /// Puts a copy of brick template `index` at grid cell (x, y) and lists it; null for no such template.
+    Cell* PlaceBrick(int index, int x, int y);
+    /// Gives a brick its hit count and the colour of that count.
+    void SetBrickCount(Cell* cell, int count);
+    /// Puts an extra-ball (or else a coin) pick-up at grid cell (x, y) and lists it.
+    engine::GameObject* PlacePowerUp(bool extraBall, int x, int y);
     /// The local position of a grid cell.
     engine::Vector3 GetPositionFromModel(int x, int y) const;
     /// Starts the move of every grid object down by one cell.
@@ -220,6 +231,44 @@ public:
     /// The turn routine running now, or 0.
     engine::RoutineId turnRoutine = 0;
 
+    // --- comforts: speed-up, recall, continue --------------------------------------------------------
+    /// Seconds of game time a volley must have lasted, every ball gone, before it may be hurried.
+    float fastForwardDelay = 5;
+    /// The highest speed a volley is hurried to, in multiples of the normal speed (each press doubles).
+    int maxGameSpeed = 4;
+    /// The file of the game in progress, in the player's data folder.
+    static inline const std::string SAVED_GAME_FILE = "game.txt";
+    /// The saved game the title offers to continue, read at start-up; dropped once played or discarded.
+    std::optional<SavedGame> continueGame;
+
+    /// Adds the comforts' handlers to the UI manager's actions.
+    void SubscribeToComforts();
+    /// Doubles the game's speed, up to maxGameSpeed, while every ball of a volley is out.
+    void OnFastForwardButtonClicked();
+    /// Calls the balls of the volley back to the launcher.
+    void OnRecallButtonClicked();
+    /// Goes on with the saved game at the start of its turn.
+    void OnContinueButtonClicked();
+    /// Back to the normal speed.
+    void EndSpeedUp();
+    /// Shows each comfort button while it can act.
+    void UpdateComfortButtons();
+    /// Begins a game: a new one, or the saved one at the start of its turn.
+    void BeginGame(const SavedGame* saved);
+    /// The game as it stands at the start of a turn, before its row comes.
+    SavedGame CaptureGame() const;
+    /// Puts the launcher, its balls, the grid and the turn back as saved (the random numbers come last, in
+    /// BeginGame).
+    void RestoreGame(const SavedGame& saved);
+    /// What a saved game must keep to be played on this field.
+    SavedGameLimits SavedGameLimitsOfField() const;
+    /// Reads the saved game at start-up: offered to continue when it reads well, kept aside otherwise.
+    void LoadSavedGame();
+    /// Replaces the saved game.
+    void WriteSavedGame(const SavedGame& saved);
+    /// Deletes the saved game and drops the offer to continue it.
+    void DiscardSavedGame();
+
     // --- pure rules, kept apart so that their boundaries can be checked exactly -------------------------
     /// What a generated cell becomes.
     enum class SpawnKind { Brick, PowerUp, Empty };
@@ -235,9 +284,12 @@ public:
     static inline const std::string GAMEOVER_COUNT = "GAMEOVER_COUNT";
 
     void Start() override;
+    void Update() override;
     void VisitRefs(engine::RefVisitor& v) override;
 
 private:
+    /// The file behind SAVED_GAME_FILE (in memory without a data folder).
+    std::shared_ptr<engine::DataFile> savedGameFile_;
     /// Destroys every grid object and empties `cells`.
     void ClearGrid();
     /// The button click sound.

@@ -61,26 +61,40 @@ void GameManager::CreateLine() {
 
 void GameManager::CreateBrick(int x, int y) {
     float r = world().random().Range(0.f, maxCellProbability);
-    int index = BrickTemplateFor(brickProbabilities, r);
-    if (index < 0 || static_cast<std::size_t>(index) >= brickPrefabs.size())
+    Cell* cell = PlaceBrick(BrickTemplateFor(brickProbabilities, r), x, y);
+    if (!cell)
         return;
+    SetBrickCount(cell, world().random().Range(currentMinCellCount, currentMaxCellCount));
+}
+
+Cell* GameManager::PlaceBrick(int index, int x, int y) {
+    if (index < 0 || static_cast<std::size_t>(index) >= brickPrefabs.size())
+        return nullptr;
     engine::GameObject* brick =
         world().Instantiate(brickPrefabs[static_cast<std::size_t>(index)]->gameObject(), gridContainer, true);
     brick->name += "_" + std::to_string(x);
     brick->localScale *= stepX;
     brick->localPosition = GetPositionFromModel(x, y);
     Cell* cell = brick->GetComponent<Cell>();
+    cell->prefabIndex = index;
     cell->OnDestroyedByBall.Add(this, &GameManager::Cell_OnDestroyedByBall);
     cells.push_back(brick);
-    int count = world().random().Range(currentMinCellCount, currentMaxCellCount);
+    return cell;
+}
+
+void GameManager::SetBrickCount(Cell* cell, int count) {
     cell->_count = count;
     cell->SetCount(count);
     cell->SetColors(cellColors, colorStep);
 }
 
 void GameManager::CreatePowerUp(int x, int y) {
+    PlacePowerUp(world().random().Value() < addBallProbability, x, y);
+}
+
+engine::GameObject* GameManager::PlacePowerUp(bool extraBall, int x, int y) {
     engine::GameObject* pickUp = nullptr;
-    if (world().random().Value() < addBallProbability) {
+    if (extraBall) {
         pickUp = world().Instantiate(addBallPrefab->gameObject());
         auto* addBall = pickUp->GetComponent<AddBall>();
         addBall->OnCollision.Add(this, &GameManager::AddBall_OnCollision);
@@ -95,6 +109,7 @@ void GameManager::CreatePowerUp(int x, int y) {
     pickUp->localPosition = GetPositionFromModel(x, y);
     pickUp->localScale *= stepX;
     cells.push_back(pickUp);
+    return pickUp;
 }
 
 engine::Vector3 GameManager::GetPositionFromModel(int x, int y) const {

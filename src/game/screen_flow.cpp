@@ -47,6 +47,7 @@ void GameManager::Click() {
 
 void GameManager::OnPlayButtonClicked() {
     Click();
+    DiscardSavedGame();
     uiManager->DisplayTitlecard(false);
     StartGame();
     inputManager->SetEnabled(true);
@@ -58,6 +59,7 @@ void GameManager::OnPauseButtonClicked() {
         audioManager->batHitBallAudioSource->Pause();
     Click();
     inputManager->SetEnabled(false);
+    EndSpeedUp();
     uiManager->DisplayPause(true);
     if (audioManager->footstepsAudioSource->isPlaying())
         audioManager->footstepsAudioSource->Pause();
@@ -110,6 +112,8 @@ void GameManager::OnMainMenuButtonClicked() {
         audioManager->Play("MenuMusic");
     uiManager->DisplayPause(false);
     world().time().timeScale = 1;
+    EndSpeedUp();
+    DiscardSavedGame();
     // Leaving the game ends its turn: no turn routine or volley may hand the launcher a turn behind the
     // title.
     StopCoroutine(turnRoutine);

@@ -54,4 +54,10 @@ void Input::BeginFrame() {
     }
 }
 
+void Input::HoldFrame() {
+    prev_ = cur_;
+    cur_.pointerPressed = cur_.pointerReleased = false;
+    cur_.keysPressed.reset();
+}
+
 } // namespace engine

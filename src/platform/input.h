@@ -71,6 +71,9 @@ public:
     const InputFrame& frame() const { return cur_; }
     /// Polls the source for the frame that begins (called by the world).
     void BeginFrame();
+    /// Begins one more game frame within the same real frame: what is held stays held, without new presses
+    /// or releases, and the source is not polled (called by the world when the game is hurried).
+    void HoldFrame();
 
 private:
     IInputSource* source_ = nullptr;

@@ -10,6 +10,14 @@ void Random::Seed(std::uint64_t seed) {
     NextU32();
 }
 
+bool Random::SetState(State s) {
+    if ((s.inc & 1u) == 0)
+        return false;
+    state_ = s.state;
+    inc_ = s.inc;
+    return true;
+}
+
 std::uint32_t Random::NextU32() {
     std::uint64_t old = state_;
     state_ = old * 6364136223846793005ULL + inc_;

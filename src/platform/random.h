@@ -21,6 +21,17 @@ public:
     /// A float uniformly in [0, 1], both ends included.
     float Value() { return Range(0.f, 1.f); }
 
+    /// Where the sequence stands: enough to go on with it later, in another run.
+    struct State {
+        std::uint64_t state = 0; ///< the generator's position
+        std::uint64_t inc = 1;   ///< the stream; always odd
+    };
+    /// Where the sequence stands now.
+    State GetState() const { return {state_, inc_}; }
+    /// Goes on from a state got earlier. A state with an even stream is no state of this generator and is
+    /// refused (false, nothing changed).
+    bool SetState(State s);
+
 private:
     std::uint64_t state_ = 0;
     std::uint64_t inc_ = 0;

@@ -34,6 +34,8 @@ bool ParseInt(const std::string& s, int& out) {
     return ec == std::errc() && p == end;
 }
 
+} // namespace
+
 // Writes `text` to `path` through a temporary file that is flushed and renamed over it.
 bool WriteAtomically(const std::filesystem::path& path, const std::string& text, std::string& error) {
     std::error_code ec;
@@ -71,8 +73,6 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
     }
     return true;
 }
-
-} // namespace
 
 KeyValueFile::KeyValueFile(std::filesystem::path path, Log* log) : path_(std::move(path)), log_(log) {}
 

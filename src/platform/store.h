@@ -11,6 +11,11 @@ namespace engine {
 
 class Log;
 
+/// Writes `text` to `path` safely: a new file beside it is written, flushed to disk and renamed over the old
+/// one, so a crash leaves either the old file or the new one, never a torn one. On failure returns false
+/// with the reason in `error`.
+bool WriteAtomically(const std::filesystem::path& path, const std::string& text, std::string& error);
+
 /// A key/value file kept in the player's data folder. Every write replaces the file whole and safely: a new
 /// file is written and flushed to disk, then renamed over the old one, so a crash never leaves a torn file.
 /// A file that cannot be read or parsed is kept aside under a new name, a warning is logged, and the store

@@ -25,6 +25,12 @@ struct Time {
     bool inFixedStep = false;
     /// The most fixed steps one frame may run; a slow frame drops the rest of its time.
     int maxFixedStepsPerFrame = 8;
+    /// Game frames run per real frame: 1 normally, more to hurry the game. Each game frame is a whole frame
+    /// of the usual length (its own fixed steps, updates and routines), so a game runs the same frames at
+    /// every speed, only fewer of them are shown. The world keeps it between 1 and kMaxGameSpeed.
+    int gameSpeed = 1;
+    /// The highest game speed the world runs.
+    static constexpr int kMaxGameSpeed = 8;
 };
 
 } // namespace engine

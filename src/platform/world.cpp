@@ -41,6 +41,7 @@ World::World(std::uint64_t seed)
       prefs_(std::make_unique<PlayerPrefs>("", &log_)) {}
 
 void World::OpenStores(const std::filesystem::path& folder) {
+    dataFolder_ = folder;
     saveStore_ = std::make_unique<SaveStore>(folder / "save.txt", &log_);
     prefs_ = std::make_unique<PlayerPrefs>(folder / "prefs.txt", &log_);
 }
@@ -438,14 +439,28 @@ void World::Step(float realSeconds) {
     Begin();
     if (realSeconds < 0)
         realSeconds = 0;
+    // A hurried game runs several whole game frames in this real frame; the last one is drawn and carries
+    // the real time to the sound. The speed is read again in each, so a speed dropped during a game frame
+    // (the turn ended, the game was paused) ends the real frame right there.
+    for (int gameFrame = 0;; ++gameFrame)
+        if (RunGameFrame(realSeconds, gameFrame))
+            break;
+}
+
+bool World::RunGameFrame(float realSeconds, int gameFrame) {
+    const bool firstOfRealFrame = gameFrame == 0;
     ++time_.frameCount;
-    time_.unscaledDeltaTime = realSeconds;
+    time_.unscaledDeltaTime = firstOfRealFrame ? realSeconds : 0;
     time_.deltaTime = realSeconds * time_.timeScale;
     time_.time += time_.deltaTime;
-    time_.realtimeSinceStartup += realSeconds;
+    if (firstOfRealFrame)
+        time_.realtimeSinceStartup += realSeconds;
 
-    // 1. Input.
-    input_->BeginFrame();
+    // 1. Input: polled once a real frame; the game frames after the first hold it without new edges.
+    if (firstOfRealFrame)
+        input_->BeginFrame();
+    else
+        input_->HoldFrame();
 
     // 2. Fixed steps due, each followed by its trigger contacts.
     fixedAccumulator_ += time_.deltaTime;
@@ -484,17 +499,23 @@ void World::Step(float realSeconds) {
             b->LateUpdate();
     }
 
-    // 6. Particles advance by game time and sound by real time; then the frame is drawn.
+    // 6. Particles advance by game time and sound by real time; then the frame is drawn. Only the last game
+    // frame of a real frame is drawn and hands the real time to the sound.
     AdvanceParticles(*this, time_.deltaTime);
-    audio_->Advance(realSeconds);
-    if (renderer_)
-        renderer_->DrawFrame(*this);
+    const int speed = std::clamp(time_.gameSpeed, 1, Time::kMaxGameSpeed);
+    const bool last = gameFrame + 1 >= speed;
+    if (last) {
+        audio_->Advance(realSeconds);
+        if (renderer_)
+            renderer_->DrawFrame(*this);
+    }
 
     // 7. End-of-frame routines.
     ResumeRoutines(true);
 
     // 8. Objects destroyed during the frame go.
     FreeDestroyed();
+    return last;
 }
 
 void World::FreeDestroyed() {

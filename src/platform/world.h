@@ -114,6 +114,8 @@ public:
     PlayerPrefs& prefs() { return *prefs_; }
     /// Keeps both stores as files in this folder ("save.txt", "prefs.txt"), reading what is there.
     void OpenStores(const std::filesystem::path& folder);
+    /// The player's data folder given to OpenStores; empty while everything lives in memory.
+    const std::filesystem::path& dataFolder() const { return dataFolder_; }
 
     /// The screen size in pixels.
     const Screen& screen() const { return screen_; }
@@ -163,6 +165,9 @@ private:
     void DestroyTree(GameObject* o);
     void RunStarts();
     void RunFixedStep();
+    /// Game frame `gameFrame` (0 first) of a real frame; true when it was the last one (drawn, sound
+    /// advanced).
+    bool RunGameFrame(float realSeconds, int gameFrame);
     void ResumeRoutines(bool endOfFrame);
     bool Resume(RoutineSlot& slot);
     void Arm(RoutineSlot& slot);
@@ -191,6 +196,7 @@ private:
     std::uint64_t nextRoutineId_ = 0;
     std::uint64_t eofPhase_ = 0;
     double fixedAccumulator_ = 0;
+    std::filesystem::path dataFolder_;
     bool begun_ = false;
     bool quitRequested_ = false;
     IFrameRenderer* renderer_ = nullptr;

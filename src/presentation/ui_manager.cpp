@@ -179,6 +179,18 @@ void UIManager::OnExitButton() {
     ExitButtonClicked.Invoke();
 }
 
+void UIManager::OnFastForwardButton() {
+    FastForwardButtonClicked.Invoke();
+}
+
+void UIManager::OnRecallButton() {
+    RecallButtonClicked.Invoke();
+}
+
+void UIManager::OnContinueButton() {
+    ContinueButtonClicked.Invoke();
+}
+
 void UIManager::VisitRefs(engine::RefVisitor& v) {
     v(titlecard);
     v(gameOver);
@@ -195,6 +207,9 @@ void UIManager::VisitRefs(engine::RefVisitor& v) {
     v(soundButton);
     v(musicButton);
     v(shop);
+    v(fastForwardButton);
+    v(recallButton);
+    v(continueButton);
 }
 
 } // namespace Kelvaro::Tovrin

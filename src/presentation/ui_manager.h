@@ -60,6 +60,15 @@ public:
     engine::Event<> MuteMusicButtonClicked;
     engine::Event<> ExitButtonClicked;
 
+    /// The comforts' buttons: hurry the volley and call the balls back (HUD), go on with a saved game
+    /// (title). Each is shown only while it can act.
+    engine::GameObject* fastForwardButton = nullptr;
+    engine::GameObject* recallButton = nullptr;
+    engine::GameObject* continueButton = nullptr;
+    engine::Event<> FastForwardButtonClicked;
+    engine::Event<> RecallButtonClicked;
+    engine::Event<> ContinueButtonClicked;
+
     /// Where the bottom wall stands; written by the layout, read by SetUpUIBounds.
     engine::Vector3 botTransformPos;
 
@@ -92,6 +101,9 @@ public:
     void OnMuteButton();
     void OnMuteMusicButton();
     void OnExitButton();
+    void OnFastForwardButton();
+    void OnRecallButton();
+    void OnContinueButton();
 
     void Start() override;
     void VisitRefs(engine::RefVisitor& v) override;

@@ -95,6 +95,16 @@ void Ball::OnTriggerEnter2D(engine::Collider2D& other) {
     }
 }
 
+bool Ball::Land(engine::Vector3 where) {
+    if (!canCollide || !gameObject().activeInHierarchy())
+        return false;
+    gameObject().SetPosition(where);
+    canCollide = false;
+    collideTimer = 0;
+    HitFloor.Invoke(this);
+    return true;
+}
+
 void Ball::VisitRefs(engine::RefVisitor& v) {
     v(source);
     v(player);

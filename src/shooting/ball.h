@@ -58,6 +58,10 @@ public:
     /// Layer mask of the look-ahead cast: every layer but the balls'.
     static constexpr std::uint32_t kCastMask = AllLayersBut(Layers::Balls);
 
+    /// Lands the ball at once at `where`, as if it had reached the floor there: true when it was in flight
+    /// (shown and not yet landed) and has now raised HitFloor; otherwise nothing happens.
+    bool Land(engine::Vector3 where);
+
     void OnEnable() override;
     void OnDisable() override;
     void FixedUpdate() override;

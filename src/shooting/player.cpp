@@ -131,6 +131,9 @@ void Player::EndFiring(engine::Vector3 movement) {
     countOldPosition = nRemainingBalls->gameObject().position();
     DisplayPlayer(false);
     stopedBallsCount = 0;
+    volleyInFlight = true;
+    launchedBallsCount = 0;
+    volleyStartTime = world().time().time;
     heroPrefab->StartAttack();
     volleyRoutine = StartCoroutine(SpawnBallsCoroutine(movement));
 }
@@ -149,6 +152,7 @@ engine::Routine Player::SpawnBallsCoroutine(engine::Vector3 movement) {
         ball->Direction = direction;
         go.SetRotation(angle);
         ball->Speed = Speed;
+        launchedBallsCount = static_cast<int>(i) + 1;
         SetNRemainingBalls(static_cast<int>(balls.size() - i - 1));
         // The wait after the last ball is the volley's closing pause: the launcher puts its count and skin
         // away one SpawnFrequency after the last ball has left.
@@ -190,6 +194,7 @@ void Player::OnBallHitFloor(Ball* ball) {
         // The volley may have hidden the skin after the first landing.
         if (!ballsSkinContainer->activeSelf())
             ballsSkinContainer->SetActive(true);
+        volleyInFlight = false;
         EndTurn();
     }
 }
@@ -199,7 +204,22 @@ void Player::EndTurn() {
         TurnEnded.Invoke();
 }
 
+int Player::RecallBalls() {
+    if (!AllBallsLeft())
+        return 0;
+    const engine::Vector3 here = gameObject().position();
+    int recalled = 0;
+    // The last landing ends the turn, and the turn that follows may change the stock only after a wait: the
+    // list stays as it is while this walks it.
+    for (std::size_t i = 0; i < balls.size() && volleyInFlight; ++i)
+        if (balls[i]->Land(here))
+            ++recalled;
+    return recalled;
+}
+
 void Player::DestroyBalls() {
+    volleyInFlight = false;
+    launchedBallsCount = 0;
     for (Ball* ball : balls)
         world().Destroy(&ball->gameObject());
     balls.clear();

@@ -96,6 +96,12 @@ public:
     engine::Event<> TurnEnded;
     /// The volley routine running now, or 0.
     engine::RoutineId volleyRoutine = 0;
+    /// True from a release until every ball of that volley is back.
+    bool volleyInFlight = false;
+    /// Balls of the current volley that have left the launcher.
+    int launchedBallsCount = 0;
+    /// Game time of the last release, in seconds.
+    double volleyStartTime = 0;
 
     /// The equipped ball skin, read afresh from the shop.
     int equippedBallIndex() const;
@@ -103,6 +109,10 @@ public:
     int equippedHeroIndex() const;
     /// True when every ball of the volley is back.
     bool AllBallsStoped() const { return stopedBallsCount == static_cast<int>(balls.size()); }
+    /// True while a volley is out and every one of its balls has left the launcher.
+    bool AllBallsLeft() const {
+        return volleyInFlight && launchedBallsCount == static_cast<int>(balls.size());
+    }
     /// The 10-ball reward was granted in this game.
     bool is10BallsRewarded() const;
     /// The 50-ball reward was granted in this game.
@@ -134,6 +144,10 @@ public:
     void OnBallHitFloor(Ball* ball);
     /// Raises TurnEnded.
     void EndTurn();
+    /// Calls every ball in flight straight back: each lands at once where the launcher stands, in launch
+    /// order, so the launcher stays put and the turn ends as after any landing. Only once every ball has
+    /// left; returns the number of balls called back.
+    int RecallBalls();
     /// Destroys the stock, the skin look and the hero look.
     void DestroyBalls();
     /// Shows the equipped skin on the launcher.

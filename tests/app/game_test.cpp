@@ -145,7 +145,12 @@ private:
             for (;;) {
                 std::string key = String();
                 Expect(':');
-                v.members[key] = Value();
+                // The one member whose null is a value: no saved game to continue.
+                if (key == "continueTurn" && Word("null")) {
+                    v.members[key] = Json{};
+                } else {
+                    v.members[key] = Value();
+                }
                 if (Peek() == ',') {
                     ++p_;
                     continue;

@@ -1,0 +1,209 @@
+// The comforts around the turn loop: hurrying a long volley, calling the balls back, and going on with a
+// game after the program was closed. None of them changes a rule: a game that does not use them plays as
+// it always did, and a hurried game runs the very same frames, only fewer of them are shown.
+#include <cmath>
+
+#include "game/cell.h"
+#include "game/game_manager.h"
+#include "game/pick_up.h"
+#include "platform/data_file.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "presentation/ui_manager.h"
+#include "shooting/input_manager.h"
+#include "shooting/player.h"
+#include "shop/rewarded.h"
+
+namespace Kelvaro::Tovrin {
+
+namespace {
+// The launcher never stands beyond these x limits after a landing (fixed world coordinates).
+constexpr float kLauncherLimit = 2.19f;
+// Game time is summed from frame lengths: a volley of exactly the delay counts as long enough.
+constexpr double kTimeEpsilon = 1e-6;
+
+void Show(engine::GameObject* o, bool shown) {
+    if (o && o->activeSelf() != shown)
+        o->SetActive(shown);
+}
+} // namespace
+
+void GameManager::SubscribeToComforts() {
+    uiManager->FastForwardButtonClicked.Add(this, &GameManager::OnFastForwardButtonClicked);
+    uiManager->RecallButtonClicked.Add(this, &GameManager::OnRecallButtonClicked);
+    uiManager->ContinueButtonClicked.Add(this, &GameManager::OnContinueButtonClicked);
+}
+
+void GameManager::Update() {
+    UpdateComfortButtons();
+}
+
+void GameManager::UpdateComfortButtons() {
+    const bool allLeft = player && player->AllBallsLeft();
+    const bool longVolley =
+        allLeft && world().time().time + kTimeEpsilon >= player->volleyStartTime + fastForwardDelay;
+    Show(uiManager->recallButton, allLeft);
+    Show(uiManager->fastForwardButton, longVolley);
+    if (engine::GameObject* ff = uiManager->fastForwardButton)
+        if (auto* button = ff->GetComponent<engine::Button>())
+            button->interactable = world().time().gameSpeed < maxGameSpeed;
+    Show(uiManager->continueButton, continueGame.has_value());
+}
+
+void GameManager::OnFastForwardButtonClicked() {
+    engine::Time& time = world().time();
+    // Only a long volley with every ball out is hurried, and never while the game stands still.
+    if (!player->AllBallsLeft() || time.timeScale == 0 ||
+        time.time + kTimeEpsilon < player->volleyStartTime + fastForwardDelay)
+        return;
+    Click();
+    time.gameSpeed = std::min(time.gameSpeed * 2, std::min(maxGameSpeed, engine::Time::kMaxGameSpeed));
+    UpdateComfortButtons();
+}
+
+void GameManager::EndSpeedUp() {
+    world().time().gameSpeed = 1;
+}
+
+void GameManager::OnRecallButtonClicked() {
+    if (!player->AllBallsLeft())
+        return;
+    Click();
+    player->RecallBalls();
+}
+
+void GameManager::OnContinueButtonClicked() {
+    if (!continueGame)
+        return;
+    const SavedGame saved = *continueGame;
+    continueGame.reset();
+    Click();
+    uiManager->DisplayTitlecard(false);
+    BeginGame(&saved);
+    inputManager->SetEnabled(true);
+    world().time().timeScale = 1;
+}
+
+SavedGame GameManager::CaptureGame() const {
+    SavedGame g;
+    g.turn = nTurn;
+    g.minCellCount = currentMinCellCount;
+    g.maxCellCount = currentMaxCellCount;
+    g.ballToAddCount = ballToAddCount;
+    g.balls = static_cast<int>(player->balls.size());
+    g.savedBallsCount = player->savedBallsCount;
+    g.is10BallsRewarded = player->is10BallsRewarded();
+    g.is50BallsRewarded = player->is50BallsRewarded();
+    g.is50ballsDestroyedOnce = player->is50ballsDestroyedOnce;
+    g.launcherX = player->gameObject().position().x;
+    g.random = world().random().GetState();
+    const float s = stepX;
+    for (const engine::GameObject* o : cells) {
+        if (!o || o->destroyed())
+            continue;
+        SavedCell c;
+        if (const Cell* cell = o->GetComponent<Cell>()) {
+            c.kind = SavedCell::Kind::Brick;
+            c.shape = cell->prefabIndex;
+            c.count = cell->_count;
+        } else if (o->GetComponent<AddBall>()) {
+            c.kind = SavedCell::Kind::AddBall;
+        } else if (o->GetComponent<AddCoin>()) {
+            c.kind = SavedCell::Kind::AddCoin;
+        } else {
+            continue;
+        }
+        c.local = {o->localPosition.x, o->localPosition.y};
+        c.column = static_cast<int>(std::lround((c.local.x - s) / (0.94f * s)));
+        c.row = static_cast<int>(std::lround(-c.local.y / s));
+        g.cells.push_back(c);
+    }
+    return g;
+}
+
+void GameManager::RestoreGame(const SavedGame& saved) {
+    nTurn = saved.turn;
+    currentMinCellCount = saved.minCellCount;
+    currentMaxCellCount = saved.maxCellCount;
+    ballToAddCount = saved.ballToAddCount;
+
+    // The launcher starts a game with one ball; the rest of the stock comes back here.
+    for (int i = 1; i < saved.balls; ++i)
+        player->AddBall();
+    player->savedBallsCount = saved.savedBallsCount;
+    player->is50ballsDestroyedOnce = saved.is50ballsDestroyedOnce;
+    ::Rewarded* rewarded = player->rewarded;
+    rewarded->is10BallsRewarded = saved.is10BallsRewarded;
+    rewarded->is50BallsRewarded = saved.is50BallsRewarded;
+    if (saved.is10BallsRewarded)
+        rewarded->DisableBallsRewardButton(10);
+    if (saved.is50BallsRewarded)
+        rewarded->DisableBallsRewardButton(50);
+    engine::GameObject& launcher = player->gameObject();
+    launcher.SetPosition({saved.launcherX, launcher.position().y, 0});
+    engine::GameObject& count = player->nRemainingBalls->gameObject();
+    const engine::Vector3 countAt = player->countStartPosition;
+    count.SetPosition({saved.launcherX, countAt.y, countAt.z});
+
+    for (const SavedCell& c : saved.cells) {
+        engine::GameObject* o = nullptr;
+        if (c.kind == SavedCell::Kind::Brick) {
+            Cell* cell = PlaceBrick(c.shape, c.column, 0);
+            if (!cell)
+                continue;
+            SetBrickCount(cell, c.count);
+            o = &cell->gameObject();
+        } else {
+            o = PlacePowerUp(c.kind == SavedCell::Kind::AddBall, c.column, 0);
+        }
+        o->localPosition = {c.local.x, c.local.y, 0};
+    }
+}
+
+SavedGameLimits GameManager::SavedGameLimitsOfField() const {
+    SavedGameLimits l;
+    l.numberOfColumn = numberOfColumn;
+    l.brickTemplates = static_cast<int>(brickPrefabs.size());
+    l.stepX = stepX;
+    l.floorLocalY = bottomLimit.y - (gridContainer ? gridContainer->position().y : 0);
+    l.launcherMinX = -kLauncherLimit;
+    l.launcherMaxX = kLauncherLimit;
+    return l;
+}
+
+void GameManager::LoadSavedGame() {
+    const std::filesystem::path folder = world().dataFolder();
+    savedGameFile_ = std::make_shared<engine::DataFile>(folder.empty() ? folder : folder / SAVED_GAME_FILE,
+                                                        &world().log());
+    continueGame.reset();
+    std::string text;
+    switch (savedGameFile_->Read(text)) {
+    case engine::DataFile::ReadResult::Missing:
+        break;
+    case engine::DataFile::ReadResult::Failed:
+        savedGameFile_->KeepAside("it cannot be read");
+        break;
+    case engine::DataFile::ReadResult::Read: {
+        std::string problem;
+        continueGame = ReadSavedGame(text, SavedGameLimitsOfField(), problem);
+        if (!continueGame)
+            savedGameFile_->KeepAside("saved game: " + problem);
+        break;
+    }
+    }
+    UpdateComfortButtons();
+}
+
+void GameManager::WriteSavedGame(const SavedGame& saved) {
+    if (savedGameFile_)
+        savedGameFile_->Write(saved.Write());
+}
+
+void GameManager::DiscardSavedGame() {
+    continueGame.reset();
+    if (savedGameFile_)
+        savedGameFile_->Remove();
+    UpdateComfortButtons();
+}
+
+} // namespace Kelvaro::Tovrin

@@ -1,0 +1,218 @@
+#include "game/saved_game.h"
+
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace Kelvaro::Tovrin {
+
+namespace {
+
+constexpr const char* kHeader = "# tovrin saved game 1";
+// A place read back must lie this close (in cells) to its grid point: the grid slides by whole cells.
+constexpr float kPlaceTolerance = 1e-3f;
+// Each turn brings at most one pick-up per column; the two rewards bring 10 and 50 balls once per game.
+constexpr long long kRewardBalls = 60;
+
+std::string Float(float v) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("nan");
+}
+
+const char* Bool(bool b) {
+    return b ? "true" : "false";
+}
+
+const char* KindName(SavedCell::Kind k) {
+    switch (k) {
+    case SavedCell::Kind::Brick:
+        return "brick";
+    case SavedCell::Kind::AddBall:
+        return "addBall";
+    case SavedCell::Kind::AddCoin:
+        return "addCoin";
+    }
+    return "";
+}
+
+// The words of one line, and a reader that takes them in order and says what went wrong.
+class Words {
+public:
+    explicit Words(const std::string& line) {
+        std::istringstream in(line);
+        for (std::string w; in >> w;)
+            words_.push_back(std::move(w));
+    }
+    std::size_t size() const { return words_.size(); }
+    const std::string& operator[](std::size_t i) const { return words_[i]; }
+
+    template <typename T> bool Number(std::size_t i, T& out) const {
+        if (i >= words_.size())
+            return false;
+        const std::string& w = words_[i];
+        auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
+        if (ec != std::errc() || p != w.data() + w.size())
+            return false;
+        if constexpr (std::is_floating_point_v<T>)
+            return std::isfinite(out);
+        return true;
+    }
+    bool Flag(std::size_t i, bool& out) const {
+        if (i >= words_.size() || (words_[i] != "true" && words_[i] != "false"))
+            return false;
+        out = words_[i] == "true";
+        return true;
+    }
+
+private:
+    std::vector<std::string> words_;
+};
+
+bool Within(long long v, long long lo, long long hi) {
+    return v >= lo && v <= hi;
+}
+
+// Checks a cell's place against the grid: its column, its row and its exact position must agree.
+bool PlaceFits(const SavedCell& c, const SavedGameLimits& l) {
+    if (!Within(c.column, 0, l.numberOfColumn - 1) || c.row < 0)
+        return false;
+    const float s = l.stepX;
+    const float x = s + s * 0.94f * static_cast<float>(c.column);
+    const float y = -s * static_cast<float>(c.row);
+    return std::fabs(c.local.x - x) <= kPlaceTolerance * s &&
+           std::fabs(c.local.y - y) <= kPlaceTolerance * s && c.local.y > l.floorLocalY;
+}
+
+} // namespace
+
+std::string SavedGame::Write() const {
+    std::string t = std::string(kHeader) + "\n";
+    t += "turn " + std::to_string(turn) + "\n";
+    t += "cellCount " + std::to_string(minCellCount) + " " + std::to_string(maxCellCount) + "\n";
+    t += "ballToAddCount " + std::to_string(ballToAddCount) + "\n";
+    t += "balls " + std::to_string(balls) + " " + std::to_string(savedBallsCount) + "\n";
+    t += std::string("rewards ") + Bool(is10BallsRewarded) + " " + Bool(is50BallsRewarded) + " " +
+         Bool(is50ballsDestroyedOnce) + "\n";
+    t += "launcherX " + Float(launcherX) + "\n";
+    t += "random " + std::to_string(random.state) + " " + std::to_string(random.inc) + "\n";
+    for (const SavedCell& c : cells) {
+        t += std::string("cell ") + KindName(c.kind);
+        if (c.kind == SavedCell::Kind::Brick)
+            t += " " + std::to_string(c.shape);
+        t += " " + std::to_string(c.column) + " " + std::to_string(c.row) + " " + Float(c.local.x) + " " +
+             Float(c.local.y);
+        if (c.kind == SavedCell::Kind::Brick)
+            t += " " + std::to_string(c.count);
+        t += "\n";
+    }
+    t += "end\n";
+    return t;
+}
+
+std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameLimits& limits,
+                                       std::string& problem) {
+    SavedGame g;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kHeader) {
+        problem = "unknown header";
+        return std::nullopt;
+    }
+    // Every value line comes once; the file ends with "end", so a cut file is never taken for a game.
+    std::set<std::string> seen;
+    std::set<std::pair<int, int>> places;
+    bool ended = false;
+    int number = 1;
+    auto fail = [&](const std::string& why) {
+        problem = why + " on line " + std::to_string(number);
+        return std::nullopt;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (ended)
+            return fail("text after the end");
+        Words w(line);
+        if (w.size() == 0)
+            continue;
+        const std::string& key = w[0];
+        if (key != "cell" && !seen.insert(key).second)
+            return fail("a second " + key);
+        bool ok = true;
+        if (key == "end") {
+            ok = w.size() == 1;
+            ended = true;
+        } else if (key == "turn") {
+            ok = w.size() == 2 && w.Number(1, g.turn) && Within(g.turn, 1, limits.maxTurn);
+        } else if (key == "cellCount") {
+            ok = w.size() == 3 && w.Number(1, g.minCellCount) && w.Number(2, g.maxCellCount) &&
+                 Within(g.minCellCount, -limits.maxCount, limits.maxCount) &&
+                 Within(g.maxCellCount, -limits.maxCount, limits.maxCount);
+        } else if (key == "ballToAddCount") {
+            ok = w.size() == 2 && w.Number(1, g.ballToAddCount) && g.ballToAddCount >= 0;
+        } else if (key == "balls") {
+            ok = w.size() == 3 && w.Number(1, g.balls) && w.Number(2, g.savedBallsCount) && g.balls >= 1 &&
+                 Within(g.savedBallsCount, 0, g.balls);
+        } else if (key == "rewards") {
+            ok = w.size() == 4 && w.Flag(1, g.is10BallsRewarded) && w.Flag(2, g.is50BallsRewarded) &&
+                 w.Flag(3, g.is50ballsDestroyedOnce);
+        } else if (key == "launcherX") {
+            ok = w.size() == 2 && w.Number(1, g.launcherX) && g.launcherX >= limits.launcherMinX &&
+                 g.launcherX <= limits.launcherMaxX;
+        } else if (key == "random") {
+            // The generator's stream is always odd; an even one was never written by the game.
+            ok = w.size() == 3 && w.Number(1, g.random.state) && w.Number(2, g.random.inc) &&
+                 (g.random.inc & 1u) == 1u;
+        } else if (key == "cell") {
+            SavedCell c;
+            std::size_t i = 2;
+            if (w.size() < 2) {
+                ok = false;
+            } else if (w[1] == "brick") {
+                c.kind = SavedCell::Kind::Brick;
+                ok = w.size() == 8 && w.Number(i++, c.shape) && Within(c.shape, 0, limits.brickTemplates - 1);
+            } else if (w[1] == "addBall" || w[1] == "addCoin") {
+                c.kind = w[1] == "addBall" ? SavedCell::Kind::AddBall : SavedCell::Kind::AddCoin;
+                ok = w.size() == 6;
+            } else {
+                return fail("unknown kind " + w[1]);
+            }
+            ok = ok && w.Number(i, c.column) && w.Number(i + 1, c.row) && w.Number(i + 2, c.local.x) &&
+                 w.Number(i + 3, c.local.y);
+            if (ok && c.kind == SavedCell::Kind::Brick)
+                // Settings that lower the count range every turn can make bricks of any count, even 0 or
+                // less.
+                ok = w.Number(i + 4, c.count) && Within(c.count, -limits.maxCount, limits.maxCount);
+            if (ok && !PlaceFits(c, limits))
+                return fail("a cell outside the grid");
+            if (ok && !places.insert({c.column, c.row}).second)
+                return fail("two cells in one place");
+            if (ok)
+                g.cells.push_back(c);
+        } else {
+            return fail("unknown line " + key);
+        }
+        if (!ok)
+            return fail("bad " + key);
+    }
+    if (!ended) {
+        problem = "no end";
+        return std::nullopt;
+    }
+    for (const char* key : {"turn", "cellCount", "ballToAddCount", "balls", "rewards", "launcherX", "random"})
+        if (!seen.count(key)) {
+            problem = std::string("no ") + key;
+            return std::nullopt;
+        }
+    // No game gathers more balls than one pick-up per column and turn and the two rewards.
+    const long long perTurn = std::max(limits.numberOfColumn, 1);
+    if (g.ballToAddCount > perTurn * g.turn || g.balls > 1 + perTurn * g.turn + kRewardBalls) {
+        problem = "more balls than a game of " + std::to_string(g.turn) + " turns can have";
+        return std::nullopt;
+    }
+    return g;
+}
+
+} // namespace Kelvaro::Tovrin

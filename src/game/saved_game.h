@@ -1,0 +1,83 @@
+// The game in progress as it stood at the start of a turn: written at every turn start, read back to go on
+// with the game after the program was closed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/random.h"
+
+namespace Kelvaro::Tovrin {
+
+/// One brick or pick-up standing in the grid.
+struct SavedCell {
+    /// What stands there.
+    enum class Kind { Brick, AddBall, AddCoin };
+    Kind kind = Kind::Brick;
+    /// The brick template it was copied from (bricks only).
+    int shape = 0;
+    /// Its grid column, 0 on the left.
+    int column = 0;
+    /// Its grid row: how many cells it has come down since its row entered at the top.
+    int row = 0;
+    /// Its exact local position in the grid container, so that a continued game stands where the game did.
+    engine::Vector2 local;
+    /// Remaining hits (bricks only; settings that lower the count range can make them 0 or negative).
+    int count = 0;
+};
+
+/// Everything a game needs to go on from the start of a turn.
+struct SavedGame {
+    /// The turn about to start (the score).
+    int turn = 1;
+    /// Inclusive range of the hit count of new bricks when the turn starts.
+    int minCellCount = 1;
+    int maxCellCount = 2;
+    /// Extra-ball pick-ups collected in the last turn, added before the launcher's turn.
+    int ballToAddCount = 0;
+    /// The launcher's stock.
+    int balls = 1;
+    /// Stock size before the last ball reward.
+    int savedBallsCount = 0;
+    /// The ball rewards already granted in this game, and whether the 50 have been taken back.
+    bool is10BallsRewarded = false;
+    bool is50BallsRewarded = false;
+    bool is50ballsDestroyedOnce = false;
+    /// Where the launcher stands (its height is the layout's).
+    float launcherX = 0;
+    /// The random numbers, where they stood.
+    engine::Random::State random;
+    /// The grid, in the game manager's list order.
+    std::vector<SavedCell> cells;
+
+    /// The text of the file.
+    std::string Write() const;
+};
+
+/// What a saved game must keep to be played in this scene; everything read back is checked against it.
+struct SavedGameLimits {
+    /// Columns of a row.
+    int numberOfColumn = 7;
+    /// Brick templates of the scene.
+    int brickTemplates = 5;
+    /// Cell size in world units.
+    float stepX = 1;
+    /// The lowest local y a grid object can stand at in the container (the floor line).
+    float floorLocalY = -10;
+    /// Where the launcher may stand.
+    float launcherMinX = -2.19f;
+    float launcherMaxX = 2.19f;
+    /// The highest turn and the highest hit count accepted.
+    int maxTurn = 10'000'000;
+    int maxCount = 1'000'000'000;
+};
+
+/// Reads a saved game's text. Every value is checked (kinds, counts, places, turn, balls, random state);
+/// anything wrong gives nothing, with the reason in `problem`.
+std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameLimits& limits,
+                                       std::string& problem);
+
+} // namespace Kelvaro::Tovrin

@@ -1,0 +1,105 @@
+// A whole-text file of the data folder: read, replaced safely, kept aside when it cannot be used, and whole
+// after a kill in the middle of a write.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/data_file.h"
+#include "platform/log.h"
+
+using namespace engine;
+
+namespace {
+
+std::filesystem::path FreshFolder(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("tovrin-data-file-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string ReadBack(const DataFile& f, DataFile::ReadResult expected) {
+    std::string text;
+    EXPECT_EQ(f.Read(text), expected);
+    return text;
+}
+
+TEST(DataFileTest, WritesReadsAndRemovesOnDiskAndInMemory) {
+    const auto dir = FreshFolder("basic");
+    for (const std::filesystem::path& path : {dir / "game.txt", std::filesystem::path()}) {
+        SCOPED_TRACE(path.string());
+        Log log;
+        DataFile f(path, &log);
+        ReadBack(f, DataFile::ReadResult::Missing);
+        ASSERT_TRUE(f.Write("one\n"));
+        ASSERT_TRUE(f.Write("two\n"));
+        EXPECT_EQ(ReadBack(f, DataFile::ReadResult::Read), "two\n");
+        f.Remove();
+        ReadBack(f, DataFile::ReadResult::Missing);
+        f.Remove(); // removing nothing is fine
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.txt.tmp"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DataFileTest, AnOversizedFileIsNotReadAndIsKeptAsideWithAWarning) {
+    const auto dir = FreshFolder("aside");
+    const auto path = dir / "game.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(DataFile::kMaxBytes + 1, 'x');
+    }
+    Log log;
+    DataFile f(path, &log);
+    EXPECT_EQ(ReadBack(f, DataFile::ReadResult::Failed), "");
+    const auto aside = f.KeepAside("too big");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_FALSE(aside.empty());
+    EXPECT_TRUE(std::filesystem::exists(aside));
+    EXPECT_EQ(std::filesystem::file_size(aside), DataFile::kMaxBytes + 1);
+    const auto lines = log.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, LogLevel::Warning);
+    EXPECT_NE(lines[0].text.find("too big"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DataFileTest, AKillDuringWritesLeavesTheOldTextOrTheNewOne) {
+    const auto dir = FreshFolder("kill");
+    const auto path = dir / "game.txt";
+    // Two texts large enough that a write takes a while, each recognisable as a whole.
+    const std::string a = "A\n" + std::string(200000, 'a') + "\nend\n";
+    const std::string b = "B\n" + std::string(300000, 'b') + "\nend\n";
+    {
+        DataFile first(path, nullptr);
+        ASSERT_TRUE(first.Write(a));
+    }
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DataFile f(path, nullptr);
+            for (int i = 0;; ++i)
+                f.Write(i % 2 ? a : b);
+        }
+        ::usleep(2000 + 1500 * round);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        DataFile f(path, nullptr);
+        const std::string text = ReadBack(f, DataFile::ReadResult::Read);
+        EXPECT_TRUE(text == a || text == b)
+            << "round " << round << ": a torn file of " << text.size() << " bytes";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
