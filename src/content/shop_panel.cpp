@@ -148,6 +148,8 @@ void BuildShopPanel(Builder& b, engine::GameObject* panel, UIManager* ui) {
     scroll->horizontal = true;
     scroll->vertical = false;
     scroll->viewport = view;
+    // A flung page slows down quickly, so that the snapping glide settles soon after a swipe.
+    scroll->decelerationRate = 0.001f;
     engine::RectTransform* pages = Place(b, "ShopPages", &view->gameObject(), {0.5f, 0.5f}, {0, 0}, {0, 0});
     pages->anchorMin = {0.5f, 0};
     pages->anchorMax = {0.5f, 1};
