@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end check of the real game window under a private Xvfb display:
-#   title screen -> shop: open, page on and back with mouse drags, close -> Play -> drag an aim from the launcher -> balls must fly -> Escape (pause) -> home ->
+#   title screen -> shop: open, page on and back with mouse drags and the arrow keys, close -> Play -> drag an aim from the launcher -> balls must fly -> Escape (pause) -> home ->
 #   exit button -> the process must end by itself with status 0.
 # Usage: window_test.sh PATH/TO/tovrin
 # Screenshots and the game's output are kept in ./e2e-window/ (the ctest working folder) for debugging.
@@ -190,6 +190,13 @@ echo "dragged to the second page"
 drag_pages -450 250
 wait_for shop-back "$icon0_x" "$icon0_y" yellow 5
 echo "dragged back to the first page"
+# The arrow keys turn the pages too.
+xdotool windowfocus "$wid" 2>/dev/null || true
+xdotool key Right
+wait_for shop-key-right "$icon1_x" "$icon1_y" yellow 5
+xdotool key Left
+wait_for shop-key-left "$icon0_x" "$icon0_y" yellow 5
+echo "paged on and back with the Right and Left keys"
 
 # The close button, 130 units across, hangs 30 units in from the top right corner and 40 down.
 read -r close_x close_y < <(canvas_to_window 445 855)
