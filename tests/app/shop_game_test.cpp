@@ -58,7 +58,7 @@ TEST_F(ShopGameTest, EarnBuyAndEquipAHeroThenPlayWithItAndFindItAfterARestart) {
                                "dump\n" // 1: the shop on its first page
                                + kSwipeToNextPage +
                                "dump\n" // 2: on the heroes
-                               "click contentHeroes/1/BuyButton\nframes 2\n"
+                               "click contentHeroes/1/BuyButton\nframes 120\n"
                                "dump\n" // 3: bought, not equipped
                                "click contentHeroes/1/EquippedButton\nframes 2\n"
                                "dump\n" // 4: equipped
@@ -91,6 +91,8 @@ TEST_F(ShopGameTest, EarnBuyAndEquipAHeroThenPlayWithItAndFindItAfterARestart) {
     const Json& bought = d[3]["shop"]["heroes"];
     const int price = bought["rows"][1]["price"].i();
     EXPECT_EQ(d[3]["coins"].i(), earned - price);
+    // The shop's coin display has counted down to the new balance.
+    EXPECT_EQ(d[3]["texts"]["shopCoins"].str(), std::to_string(earned - price));
     EXPECT_FALSE(bought["rows"][1]["buyShown"].b());
     EXPECT_TRUE(bought["rows"][1]["equipShown"].b());
     EXPECT_TRUE(bought["rows"][1]["equipInteractable"].b());
