@@ -30,10 +30,10 @@ constexpr Item kBallSkins[] = {{"CREAM", 0},   {"FOOTBALL", 3}, {"BLUE ORB", 6},
 constexpr Item kHeroes[] = {{"KNIGHT", 0}, {"TABBY", 10}, {"WIZARD", 25}};
 
 // Sizes in the canvas's UI units (1080 x 1920 reference).
-constexpr Vector2 kPagerSize{1000, 1440}; // one page: the view onto the pages
-constexpr float kPagerY = -30;            // the view's centre, below the screen's
-constexpr float kListTop = 120;           // the page title's band above each list
-constexpr Vector2 kRowSize{960, 190};
+constexpr Vector2 kPagerSize{940, 1440}; // one page: the view onto the pages (fits a tall phone too)
+constexpr float kPagerY = -30;           // the view's centre, below the screen's
+constexpr float kListTop = 120;          // the page title's band above each list
+constexpr Vector2 kRowSize{900, 190};
 constexpr float kRowPitch = 210; // one row and the gap under it
 constexpr Vector2 kRowButtonSize{250, 110};
 

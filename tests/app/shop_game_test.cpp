@@ -86,7 +86,7 @@ TEST_F(ShopGameTest, EarnBuyAndEquipAHeroThenPlayWithItAndFindItAfterARestart) {
     const Json& heroesPage = d[2]["shop"];
     EXPECT_EQ(heroesPage["page"].i(), 1);
     EXPECT_EQ(heroesPage["selectedIcon"].i(), 1);
-    EXPECT_EQ(heroesPage["contentPosition"][0].num(), 0); // page 1 of three 1000-wide pages stands at 0
+    EXPECT_EQ(heroesPage["contentPosition"][0].num(), 0); // page 1 of three 940-wide pages stands at 0
 
     const Json& bought = d[3]["shop"]["heroes"];
     const int price = bought["rows"][1]["price"].i();
@@ -174,7 +174,7 @@ TEST_F(ShopGameTest, ArrowsKeysAndSwipesTurnThePages) {
         ASSERT_EQ(d.size(), 1u);
         EXPECT_EQ(d[0]["shop"]["page"].i(), c.page);
         EXPECT_EQ(d[0]["shop"]["selectedIcon"].i(), c.page);
-        EXPECT_EQ(d[0]["shop"]["contentPosition"][0].num(), 1000.0 - 1000.0 * c.page);
+        EXPECT_EQ(d[0]["shop"]["contentPosition"][0].num(), 940.0 - 940.0 * c.page);
     }
 }
 
