@@ -199,6 +199,11 @@ void ScrollSnapRect::OnDrag(const engine::PointerEventData&) {
 }
 
 void ScrollSnapRect::OnEndDrag(const engine::PointerEventData&) {
+    if (!_dragging) {
+        // No move of this drag was seen: its start is not known (what is stored belongs to an earlier drag).
+        LerpToPage(GetNearestPage());
+        return;
+    }
     const engine::Vector2 now = ContentPosition();
     // Positive: the content was pulled towards the later pages.
     const float difference = _horizontal ? _startPosition.x - now.x : now.y - _startPosition.y;

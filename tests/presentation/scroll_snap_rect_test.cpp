@@ -196,6 +196,21 @@ TEST(ScrollSnapSwipe, FastSwipesTurnOnePageOthersGoToTheNearest) {
     }
 }
 
+// The pointer may let go before any move of the drag reached the view: the drag's start is then unknown, and
+// what an earlier quick swipe left behind must not turn a page.
+TEST(ScrollSnapSwipe, ADragEndedBeforeItsFirstMoveGoesToTheNearestPage) {
+    Pager p;
+    p.Start();
+    p.Drag(150, 0.1f); // a quick swipe from page 0 towards page 1
+    EXPECT_EQ(p.snap->currentPage(), 1);
+    // At once a new drag begins and ends without a move, the content still 150 from page 0.
+    p.snap->OnBeginDrag({});
+    p.snap->OnEndDrag({});
+    EXPECT_EQ(p.snap->currentPage(), 0);
+    p.Settle();
+    EXPECT_EQ(p.At(), p.PageAt(0));
+}
+
 TEST(ScrollSnapSwipe, VerticalPagesSwipeUpwardsToTheLaterPages) {
     Pager p(3, {600, 400}, false, true);
     p.Start();
