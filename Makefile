@@ -58,7 +58,7 @@ clean:
 	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(OUT_OF_TREE)
 
 # The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
-SCREENS := title play pause gameover
+SCREENS := title play pause gameover shop-balls shop-skins shop-heroes shop-coins
 SIZES   := 1080x1920 1080x2340
 .PHONY: screenshots
 screenshots: build

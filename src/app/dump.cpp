@@ -1,6 +1,9 @@
 #include "app/dump.h"
 
+#include <algorithm>
+#include <cmath>
 #include <variant>
+#include <vector>
 
 #include "app/json.h"
 #include "app/session.h"
@@ -14,10 +17,12 @@
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "presentation/scroll_snap_rect.h"
 #include "presentation/ui_manager.h"
 #include "shooting/ball.h"
 #include "shooting/player.h"
 #include "shop/hero.h"
+#include "shop/shop_manager.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -94,6 +99,67 @@ void Comforts(JsonWriter& j, const engine::World& w, const GameManager& gm) {
         j.Null();
 }
 
+// The index of the template whose copy is the first child of `holder` with one of their names, or -1.
+int ShownLook(const engine::GameObject* holder, const std::vector<engine::GameObject*>& looks) {
+    if (!holder)
+        return -1;
+    for (const engine::GameObject* child : holder->children())
+        for (std::size_t i = 0; i < looks.size(); ++i)
+            if (looks[i] && child->name == looks[i]->name && !child->destroyed())
+                return static_cast<int>(i);
+    return -1;
+}
+
+// One catalogue of the shop: its equipped index and every row as the panel shows it.
+template <class Row>
+void Catalogue(JsonWriter& j, const engine::GameObject* content, const std::vector<Row>& rows, int equipped) {
+    j.BeginObject();
+    j.Key("equippedIndex").Int(equipped);
+    j.Key("rows").BeginArray();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const engine::GameObject* row = content ? content->GetChild(static_cast<int>(i)) : nullptr;
+        const engine::GameObject* buy = row ? row->FindChild("BuyButton") : nullptr;
+        const engine::GameObject* equip = row ? row->FindChild("EquippedButton") : nullptr;
+        const engine::Button* button = equip ? equip->GetComponent<engine::Button>() : nullptr;
+        const engine::GameObject* imageObject = equip ? equip->FindChild("Image") : nullptr;
+        const engine::Image* image = imageObject ? imageObject->GetComponent<engine::Image>() : nullptr;
+        j.BeginObject();
+        j.Key("price").Int(rows[i].price);
+        j.Key("buyShown").Bool(buy && buy->activeSelf());
+        j.Key("equipShown").Bool(equip && equip->activeSelf());
+        j.Key("equipInteractable").Bool(button && button->interactable);
+        j.Key("equipColor").BeginArray();
+        const engine::Color c = image ? image->color : engine::Color{};
+        for (float v : {c.r, c.g, c.b, c.a})
+            j.Int(std::lround(std::clamp(v, 0.f, 1.f) * 255));
+        j.EndArray();
+        j.EndObject();
+    }
+    j.EndArray();
+    j.EndObject();
+}
+
+// The shop: the page on show, its icon, the pages' position and both catalogues.
+void Shop(JsonWriter& j, const Scene& scene) {
+    const ::ShopManager* shop = scene.shopManager;
+    const ::ScrollSnapRect* pages = scene.shopPages;
+    j.BeginObject();
+    j.Key("page").Int(pages ? pages->currentPage() : 0);
+    j.Key("selectedIcon").Int(pages ? pages->selectedIcon() : -1);
+    const engine::ScrollRect* scroll =
+        pages ? pages->gameObject().GetComponent<engine::ScrollRect>() : nullptr;
+    const engine::Vector2 at =
+        scroll && scroll->content ? scroll->content->anchoredPosition : engine::Vector2{};
+    j.Key("contentPosition").BeginArray().Number(at.x).Number(at.y).EndArray();
+    if (shop) {
+        j.Key("balls");
+        Catalogue(j, shop->contentBalls, shop->ballsToSell, shop->equippedBallIndex());
+        j.Key("heroes");
+        Catalogue(j, shop->contentHeroes, shop->heroesToSell, shop->equippedHeroIndex());
+    }
+    j.EndObject();
+}
+
 } // namespace
 
 std::string DumpState(GameSession& session, bool* nonFinite) {
@@ -131,6 +197,7 @@ std::string DumpState(GameSession& session, bool* nonFinite) {
     j.Key("x").Number(lp.x).Key("y").Number(lp.y);
     j.Key("balls").Int(static_cast<std::int64_t>(player.balls.size()));
     j.Key("aiming").Bool(session.Aiming());
+    j.Key("skin").Int(ShownLook(player.ballsSkinContainer, player.allBallsSkin));
     j.EndObject();
 
     int inFlight = 0;
@@ -160,7 +227,11 @@ std::string DumpState(GameSession& session, bool* nonFinite) {
     j.Key("dead").Bool(hero.dead);
     const engine::Animator* anim = hero.anim.get();
     j.Key("state").String(anim ? anim->currentState() : std::string());
+    j.Key("look").Int(ShownLook(player.heroContainer, player.allHeroesPrefabs));
     j.EndObject();
+
+    j.Key("shop");
+    Shop(j, scene);
 
     j.Key("sounds").BeginArray();
     for (const std::string& s : session.TakeSoundRequests())

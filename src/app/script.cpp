@@ -65,7 +65,23 @@ const Syntax kSyntax[] = {
     {"autoshoot", ScriptCommand::Kind::AutoShoot, 1, 2, "autoshoot DEG [TURNS]"},
     {"dump", ScriptCommand::Kind::Dump, 0, 0, "dump"},
     {"quit", ScriptCommand::Kind::Quit, 0, 0, "quit"},
+    {"drag-px", ScriptCommand::Kind::DragPixels, 5, 5, "drag-px X0 Y0 X1 Y1 SECONDS"},
+    {"key", ScriptCommand::Kind::Key, 1, 1, "key NAME"},
 };
+
+// The keys a script may tap, by name.
+struct KeyName {
+    const char* name;
+    engine::Key key;
+};
+const KeyName kKeys[] = {{"Left", engine::Key::Left},     {"Right", engine::Key::Right},
+                         {"Escape", engine::Key::Escape}, {"X", engine::Key::X},
+                         {"Space", engine::Key::Space},   {"Return", engine::Key::Return},
+                         {"P", engine::Key::P},           {"F11", engine::Key::F11}};
+
+// The longest pixel drag a script may ask for, in seconds, and the largest pixel coordinate it may name.
+constexpr double kMaxDragSeconds = 600;
+constexpr double kMaxPixel = 1e6;
 
 // Reads one command's arguments; returns "" or what is wrong with them.
 std::string ParseArguments(const Syntax& syntax, const std::vector<std::string>& args, ScriptCommand& c) {
@@ -109,6 +125,27 @@ std::string ParseArguments(const Syntax& syntax, const std::vector<std::string>&
             c.turns = static_cast<int>(turns);
         }
         return "";
+    case Kind::DragPixels: {
+        double v[4] = {};
+        for (int i = 0; i < 4; ++i)
+            if (!ParseNumber(args[static_cast<std::size_t>(i)], v[i]) || std::fabs(v[i]) > kMaxPixel)
+                return "drag-px needs pixel coordinates X0 Y0 X1 Y1, not '" +
+                       args[static_cast<std::size_t>(i)] + "'";
+        c.x = v[0];
+        c.y = v[1];
+        c.x1 = v[2];
+        c.y1 = v[3];
+        if (!ParseNumber(args[4], c.number) || c.number < 0 || c.number > kMaxDragSeconds)
+            return "drag-px needs seconds from 0 to " + Decimal(kMaxDragSeconds) + ", not '" + args[4] + "'";
+        return "";
+    }
+    case Kind::Key:
+        for (const KeyName& k : kKeys)
+            if (args[0] == k.name) {
+                c.key = k.key;
+                return "";
+            }
+        return "key needs one of Left, Right, Escape, X, Space, Return, P, F11, not '" + args[0] + "'";
     case Kind::Dump:
     case Kind::Quit:
         return "";
@@ -217,6 +254,12 @@ std::string Run(GameSession& session, const ScriptCommand& c,
         // The last shot's turn is played out too.
         if (!waitAim(kDefaultWaitSeconds) && !session.quit())
             return "the launcher did not wait for an aim within " + Decimal(kDefaultWaitSeconds) + " s";
+        return "";
+    case Kind::DragPixels:
+        return session.DragPixels({static_cast<float>(c.x), static_cast<float>(c.y)},
+                                  {static_cast<float>(c.x1), static_cast<float>(c.y1)}, c.number);
+    case Kind::Key:
+        session.TapKey(c.key);
         return "";
     case Kind::Dump:
         emit(DumpState(session));

@@ -4,7 +4,13 @@
 //   seconds S           advance until S seconds of unscaled time have passed
 //   wait-aim [S]        advance until the launcher waits for an aim or the game-over screen shows (fail after
 //                       S seconds, 120 by default)
-//   click NAME          press and release the pointer on the centre of the shown button NAME
+//   click PATH          press and release the pointer on the centre of the shown button PATH: its name, or a
+//                       path from a shown named object through its children, a number picking a child by
+//                       its index (contentBalls/2/BuyButton); a button scrolled out of its view is not shown
+//   drag-px X0 Y0 X1 Y1 S  the pointer goes down at screen pixel (X0, Y0) (origin at the top left), moves in
+//   a
+//                       straight line to (X1, Y1) over S seconds of real time, one move a frame, and goes up
+//   key NAME            a key goes down and up in one frame: Left, Right, Escape, X, Space, Return, P, F11
 //   press X Y           the pointer goes down at the world point (X, Y); move and release likewise
 //   shoot DEG           aim at DEG degrees from straight up (negative to the left) and release
 //   autoshoot DEG [T]   at every launcher turn shoot DEG and wait for the next one, for T turns (100) or
@@ -20,20 +26,37 @@
 #include <vector>
 
 #include "app/session.h"
+#include "platform/input.h"
 
 namespace Kelvaro::Tovrin::app {
 
 /// One command of a script.
 struct ScriptCommand {
     /// What the command does.
-    enum class Kind { Frames, Seconds, WaitAim, Click, Press, Move, Release, Shoot, AutoShoot, Dump, Quit };
+    enum class Kind {
+        Frames,
+        Seconds,
+        WaitAim,
+        Click,
+        Press,
+        Move,
+        Release,
+        Shoot,
+        AutoShoot,
+        Dump,
+        Quit,
+        DragPixels,
+        Key,
+    };
     Kind kind = Kind::Dump;
-    int line = 0;        ///< its line in the script, from 1
-    std::string text;    ///< the line as written, without its comment
-    std::string name;    ///< the button of a click
-    double number = 0;   ///< frames, seconds, the wait's limit, or the angle
-    double x = 0, y = 0; ///< the world point of press, move and release
-    int turns = 100;     ///< the turns of an autoshoot
+    int line = 0;                          ///< its line in the script, from 1
+    std::string text;                      ///< the line as written, without its comment
+    std::string name;                      ///< the button of a click
+    double number = 0;                     ///< frames, seconds, the wait's limit, or the angle
+    double x = 0, y = 0;                   ///< the world point of press, move and release
+    int turns = 100;                       ///< the turns of an autoshoot
+    double x1 = 0, y1 = 0;                 ///< where a pixel drag ends (it starts at x, y)
+    engine::Key key = engine::Key::Escape; ///< the key of a key command
 };
 
 /// A parsed script, or why it was refused ("line N: ...").

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/camera.h"
@@ -83,16 +84,83 @@ engine::Vector2 GameSession::ToScreen(engine::Vector2 worldPoint) const {
     return {s.x, s.y};
 }
 
-std::string GameSession::Click(const std::string& buttonName) {
-    engine::Button* button = scene_.FindButton(buttonName);
-    if (!button)
-        return "there is no button called " + buttonName;
+namespace {
+
+bool IsIndex(const std::string& s) {
+    return !s.empty() && s.size() <= 6 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The object at a path: a shown object named by the first part, then a child per part, by name or index.
+std::string FollowPath(const engine::World& w, const std::string& path, engine::GameObject*& out) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    for (const std::string& part : parts)
+        if (part.empty())
+            return "the path " + path + " has an empty part";
+    engine::GameObject* o = w.Find(parts.front());
+    if (!o)
+        return "there is no shown object called " + parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        engine::GameObject* next = nullptr;
+        if (IsIndex(part)) {
+            next = o->GetChild(std::stoi(part));
+            if (!next)
+                return o->name + " has no child " + part + " (it has " + std::to_string(o->childCount()) +
+                       ")";
+        } else {
+            next = o->FindChild(part);
+            if (!next)
+                return o->name + " has no child called " + part;
+        }
+        o = next;
+    }
+    out = o;
+    return "";
+}
+
+// True when a screen point of an object is inside the viewport of every scroll view above it.
+bool InView(const engine::GameObject& o, engine::Vector2 point) {
+    for (const engine::GameObject* p = o.parent(); p; p = p->parent())
+        if (const auto* scroll = p->GetComponent<engine::ScrollRect>()) {
+            const engine::RectTransform* view =
+                scroll->viewport ? scroll->viewport : p->GetComponent<engine::RectTransform>();
+            if (view && !view->ScreenRect().Contains(point))
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+std::string GameSession::Click(const std::string& buttonPath) {
+    engine::Button* button = nullptr;
+    if (buttonPath.find('/') == std::string::npos) {
+        button = scene_.FindButton(buttonPath);
+        if (!button)
+            return "there is no button called " + buttonPath;
+    } else {
+        engine::GameObject* o = nullptr;
+        if (std::string why = FollowPath(world(), buttonPath, o); !why.empty())
+            return why;
+        button = o->GetComponent<engine::Button>();
+        if (!button)
+            return buttonPath + " is not a button";
+    }
     if (!button->gameObject().activeInHierarchy())
-        return "the button " + buttonName + " is not shown";
+        return "the button " + buttonPath + " is not shown";
     const auto* rect = button->gameObject().GetComponent<engine::RectTransform>();
     if (!rect)
-        return "the button " + buttonName + " has no place on the screen";
+        return "the button " + buttonPath + " has no place on the screen";
     const engine::Vector2 centre = rect->ScreenRect().center();
+    if (!InView(button->gameObject(), centre))
+        return "the button " + buttonPath + " is scrolled out of view";
     runner_.input().Press(centre);
     Frame();
     if (quit())
@@ -100,6 +168,40 @@ std::string GameSession::Click(const std::string& buttonName) {
     runner_.input().Release(centre);
     Frame();
     return "";
+}
+
+std::string GameSession::DragPixels(engine::Vector2 from, engine::Vector2 to, double seconds) {
+    const engine::Screen& screen = world().screen();
+    const auto w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+    for (engine::Vector2 p : {from, to})
+        if (!(p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h))
+            return "the point (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") is off the " +
+                   std::to_string(screen.width) + "x" + std::to_string(screen.height) + " screen";
+    // Screen pixels with the origin at the top left, as in a screenshot; the input's origin is the bottom
+    // left.
+    auto flip = [h](engine::Vector2 p) { return engine::Vector2{p.x, h - p.y}; };
+    const double frame = options_.frameSeconds > 0 ? options_.frameSeconds : 1.0 / 60.0;
+    // One move a frame; a drag is at most as long as the longest `frames` a script may ask for.
+    const auto moves = std::max<std::int64_t>(1, std::llround(std::clamp(seconds / frame, 0.0, 1e9)));
+    runner_.input().Press(flip(from));
+    Frame();
+    for (std::int64_t i = 1; i <= moves && !quit(); ++i) {
+        const float t = static_cast<float>(static_cast<double>(i) / static_cast<double>(moves));
+        runner_.input().Move(flip(engine::Lerp(from, to, t)));
+        Frame();
+    }
+    if (quit())
+        return "";
+    runner_.input().Release(flip(to));
+    Frame();
+    return "";
+}
+
+void GameSession::TapKey(engine::Key key) {
+    engine::InputFrame f;
+    f.keysPressed.set(static_cast<std::size_t>(key));
+    runner_.input().Push(f);
+    Frame();
 }
 
 void GameSession::Press(engine::Vector2 worldPoint) {

@@ -8,6 +8,7 @@
 
 #include "content/scene.h"
 #include "content/settings.h"
+#include "platform/input.h"
 #include "platform/math.h"
 #include "platform/runner.h"
 
@@ -53,9 +54,16 @@ public:
     /// True while the game-over screen shows.
     bool GameOverShown() const;
 
-    /// Presses and releases the pointer on the centre of a shown button, one frame each. Returns "" or why
-    /// it could not.
-    std::string Click(const std::string& buttonName);
+    /// Presses and releases the pointer on the centre of a shown button, one frame each. The button is named
+    /// by its object's name, or by a path from a shown named object through its children, where a number
+    /// picks a child by its index ("contentBalls/2/BuyButton"). A button scrolled out of its view is not
+    /// shown. Returns "" or why it could not.
+    std::string Click(const std::string& buttonPath);
+    /// The pointer goes down at screen pixel `from` (origin at the top left), moves in a straight line to
+    /// `to` over `seconds` of real time, one move a frame, and goes up. Returns "" or why it could not.
+    std::string DragPixels(engine::Vector2 from, engine::Vector2 to, double seconds);
+    /// A key goes down and up in one frame.
+    void TapKey(engine::Key key);
     /// The pointer goes down, is held, or goes up at a world point, for one frame.
     void Press(engine::Vector2 worldPoint);
     void Move(engine::Vector2 worldPoint);

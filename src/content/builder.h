@@ -27,6 +27,7 @@ class Cell;
 class AddBall;
 class AddCoin;
 class Ball;
+class UIManager;
 
 namespace content {
 
@@ -85,6 +86,8 @@ void BuildLauncher(Builder& b);
 void BuildHero(Builder& b);
 /// The canvas with its screens, panels, labels and buttons, and the UI manager.
 void BuildScreens(Builder& b);
+/// The shop panel's pages (ball skins, heroes, coin offers) with their arrows and icons, and the shop.
+void BuildShopPanel(Builder& b, engine::GameObject* panel, UIManager* ui);
 
 } // namespace content
 } // namespace Kelvaro::Tovrin

@@ -138,7 +138,6 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
     content::BuildField(b);
     content::BuildBricks(b);
     content::BuildSounds(b);
-    b.scene.shopManager = b.Object("ShopManager")->AddComponent<::ShopManager>();
     content::BuildLauncher(b);
     content::BuildHero(b);
     content::BuildScreens(b);

@@ -20,6 +20,7 @@ class GameObject;
 
 class Hero;
 class ShopManager;
+class ScrollSnapRect;
 class Rewarded;
 class Interstitial;
 class AudioManager;
@@ -49,6 +50,8 @@ struct Scene {
     ::AudioManager* audioManager = nullptr;
     ::Hero* hero = nullptr;
     ::ShopManager* shopManager = nullptr;
+    /// The shop panel's paged view.
+    ::ScrollSnapRect* shopPages = nullptr;
     ::Rewarded* rewarded = nullptr;
     ::Interstitial* interstitial = nullptr;
     engine::Canvas* canvas = nullptr;

@@ -240,17 +240,19 @@ void BuildScreens(Builder& b) {
     s.Action("WatchAdButton", g, kCentre, {200, -400}, {180, 180}, "button_ad", "", ui,
              &UIManager::OnWatchAdButton);
 
-    // --- the shop panel, over the title; its rows come with the shop ------------------------------------
+    // --- the shop panel, over the title: its pages, the shop and the coin display --------------------------
     engine::RectTransform* shop = s.Stretch("Shop", canvasObject);
     engine::GameObject* sp = &shop->gameObject();
     s.Backdrop(shop, "panel", {800, 1000});
     ScreenBuilder::Animate(sp, {"ShopIdle", "ShopOpen"});
     s.Label("ShopTitle", sp, kTop, {0, -80}, {800, 140}, "SHOP", 100, true);
-    ui->shopCoins = s.Label("ShopCoins", sp, kTopLeft, {40, -60}, {300, 80}, "0", 56);
+    s.Picture("ShopCoinIcon", sp, kTopLeft, {40, -65}, {70, 70}, "icon_coin");
+    ui->shopCoins = s.Label("ShopCoins", sp, kTopLeft, {125, -60}, {300, 80}, "0", 56);
     ui->shopCoins->align = engine::TextAlign::Left;
     s.Action("ShopCloseButton", sp, kTopRight, {-30, -40}, {130, 130}, "button_close", "", ui,
              &UIManager::OnShopCloseButton);
     ui->shop = sp;
+    BuildShopPanel(b, sp, ui);
     sp->SetActive(false);
 
     auto* rewarded = b.Object("Rewarded")->AddComponent<::Rewarded>();

@@ -4,6 +4,7 @@
 
 #include "platform/animator.h"
 #include "platform/object.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 
 namespace Kelvaro::Tovrin::content {
@@ -16,7 +17,7 @@ const engine::SpriteRef& SpriteAnimation::FrameAt(const Clip& clip, float second
 }
 
 void SpriteAnimation::LateUpdate() {
-    if (!target || clips.empty())
+    if ((!target && !image) || clips.empty())
         return;
     const Clip* clip = &clips.front();
     float seconds = clock_ += world().time().deltaTime;
@@ -31,8 +32,16 @@ void SpriteAnimation::LateUpdate() {
     if (clip->frames.empty())
         return;
     const engine::SpriteRef& frame = FrameAt(*clip, seconds);
-    if (target->sprite != frame)
+    if (target && target->sprite != frame)
         target->sprite = frame;
+    if (image && image->sprite != frame)
+        image->sprite = frame;
+}
+
+void SpriteAnimation::VisitRefs(engine::RefVisitor& v) {
+    v(animator);
+    v(target);
+    v(image);
 }
 
 } // namespace Kelvaro::Tovrin::content

@@ -9,7 +9,8 @@
 
 namespace engine {
 class Animator;
-}
+class Image;
+} // namespace engine
 
 namespace Kelvaro::Tovrin::content {
 
@@ -29,6 +30,8 @@ public:
     engine::Animator* animator = nullptr;
     /// The renderer whose sprite is set.
     engine::SpriteRenderer* target = nullptr;
+    /// A UI image whose sprite is set too (a preview in a menu), or null.
+    engine::Image* image = nullptr;
     /// The clips, one per state.
     std::vector<Clip> clips;
 
@@ -37,10 +40,7 @@ public:
 
     void OnEnable() override { clock_ = 0; }
     void LateUpdate() override;
-    void VisitRefs(engine::RefVisitor& v) override {
-        v(animator);
-        v(target);
-    }
+    void VisitRefs(engine::RefVisitor& v) override;
 
 private:
     float clock_ = 0;

@@ -9,7 +9,7 @@
 namespace engine {
 
 /// The keys the game reads.
-enum class Key { Escape, X, F11, Space, Return, P, Count };
+enum class Key { Escape, X, F11, Space, Return, P, Left, Right, Count };
 
 /// The input of one frame, as a source reports it.
 struct InputFrame {

@@ -404,6 +404,8 @@ void UISystem::TrackPointer(Vector2 position, float dt, bool releasing) {
         if ((position - pressPosition_).Magnitude() <= static_cast<float>(dragThreshold))
             return;
         // From here on the content follows the pointer; a press that turns into a drag is not a click.
+        s = ScrollAlong(*s, position - pressPosition_);
+        pressScroll_ = s;
         dragging_ = true;
         pressButton_ = nullptr;
         s->velocity = {};
@@ -445,6 +447,17 @@ void UISystem::EndPress(Vector2 position, bool mayClick) {
     Button* b = button.get();
     if (b && ButtonAt(position) == b)
         b->Click();
+}
+
+ScrollRect* UISystem::ScrollAlong(ScrollRect& innermost, Vector2 travel) const {
+    const bool sideways = std::fabs(travel.x) > std::fabs(travel.y);
+    for (const GameObject* o = &innermost.gameObject(); o; o = o->parent()) {
+        if (auto* s = o->GetComponent<ScrollRect>(); s && (sideways ? s->horizontal : s->vertical))
+            return s;
+        if (o->GetComponent<Canvas>())
+            break;
+    }
+    return &innermost;
 }
 
 Vector2 UISystem::MoveContent(ScrollRect& s, Vector2 screenDelta) {

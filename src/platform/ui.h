@@ -163,8 +163,10 @@ enum class MovementType {
 };
 
 /// A scroll view. A drag that begins on it or on anything under it moves the content with the pointer along
-/// the allowed axes; on release the content glides on and slows down. The drag callbacks of every enabled
-/// behaviour on its object are called. Everything under the viewport is clipped to it.
+/// the allowed axes (inside another scroll view, the drag goes to the nearest one that scrolls along the
+/// drag's main direction: a vertical list on a page of a horizontal pager); on release the content glides on
+/// and slows down. The drag callbacks of every enabled behaviour on its object are called. Everything under
+/// the viewport is clipped to it.
 class ScrollRect : public Cloneable<ScrollRect> {
 public:
     /// The content may move left and right.
@@ -251,6 +253,9 @@ private:
     void TrackPointer(Vector2 position, float dt, bool releasing);
     void EndPress(Vector2 position, bool mayClick);
     void Glide(float dt);
+    // The scroll view a drag that began on `innermost` moves: the nearest one, from it outwards, that scrolls
+    // along the drag's main axis (a vertical list inside a horizontal pager), else `innermost` itself.
+    ScrollRect* ScrollAlong(ScrollRect& innermost, Vector2 travel) const;
     Vector2 MoveContent(ScrollRect& s, Vector2 screenDelta);
     void KeepInView(ScrollRect& s);
     Button* ButtonAt(Vector2 screenPoint) const;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end check of the real game window under a private Xvfb display:
-#   title screen -> Play -> drag an aim from the launcher -> balls must fly -> Escape (pause) -> home ->
+#   title screen -> shop: open, page on and back with mouse drags and the arrow keys, close -> Play -> drag an aim from the launcher -> balls must fly -> Escape (pause) -> home ->
 #   exit button -> the process must end by itself with status 0.
 # Usage: window_test.sh PATH/TO/tovrin
 # Screenshots and the game's output are kept in ./e2e-window/ (the ctest working folder) for debugging.
@@ -117,11 +117,12 @@ shot() { # shot NAME: a picture of the window's contents, kept in $out
     import -window "$wid" "$out/$1.png" || fail "could not take the screenshot $1"
 }
 
-# The colour class (green, blue, red or other) of one window pixel of a screenshot.
+# The colour class (yellow, green, blue, red or other) of one window pixel of a screenshot.
 colour_at() {
     convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info: |
         awk '{ r = $1; g = $2; b = $3
-               if (g > r + 60 && g > b + 30) print "green"
+               if (r > 200 && g > 150 && b < 120) print "yellow"
+               else if (g > r + 60 && g > b + 30) print "green"
                else if (b > r + 80 && b > g + 30) print "blue"
                else if (r > g + 80 && r > b + 40) print "red"
                else print "other" }'
@@ -155,6 +156,54 @@ read -r play_x play_y < <(canvas_to_window 0 60)
 read -r play_ring_x play_ring_y < <(canvas_to_window -120 60)
 wait_for title "$play_ring_x" "$play_ring_y" green 15
 echo "title shown; Play at window ($play_x, $play_y)"
+
+# --- the shop: open it, drag its pages on and back with the mouse, close it -----------------------------
+# The shop button is 180 units across at canvas (0, -200). The page icons stand in a row under the pages at
+# canvas y = -835, 70 units apart; the icon of the page on show is gold, the others night blue.
+read -r shop_x shop_y < <(canvas_to_window 0 -200)
+read -r icon0_x icon0_y < <(canvas_to_window -70 -835)
+read -r icon1_x icon1_y < <(canvas_to_window 0 -835)
+click "$shop_x" "$shop_y"
+wait_for shop-page0 "$icon0_x" "$icon0_y" yellow 5
+echo "shop opened on its first page"
+
+# drag_pages X0 X1: a mouse drag across the pages at canvas y = 250, from canvas x X0 to X1. It covers 700
+# of a page's 1000 units, so the view turns one page whether or not it counts as a fast swipe.
+drag_pages() {
+    local x y
+    read -r x y < <(canvas_to_window "$1" 250)
+    xdotool mousemove --window "$wid" "$x" "$y"
+    sleep 0.1
+    xdotool mousedown 1
+    for step in 1 2 3 4 5 6; do
+        sleep 0.03
+        read -r x y < <(canvas_to_window "$(awk -v a="$1" -v b="$2" -v k="$step" 'BEGIN { print a + (b - a) * k / 6 }')" 250)
+        xdotool mousemove --window "$wid" "$x" "$y"
+    done
+    sleep 0.05
+    xdotool mouseup 1
+}
+drag_pages 250 -450
+wait_for shop-page1 "$icon1_x" "$icon1_y" yellow 5
+[ "$(colour_at shop-page1 "$icon0_x" "$icon0_y")" = blue ] || fail "the first page's icon is still marked on page 2"
+echo "dragged to the second page"
+drag_pages -450 250
+wait_for shop-back "$icon0_x" "$icon0_y" yellow 5
+echo "dragged back to the first page"
+# The arrow keys turn the pages too.
+xdotool windowfocus "$wid" 2>/dev/null || true
+xdotool key Right
+wait_for shop-key-right "$icon1_x" "$icon1_y" yellow 5
+xdotool key Left
+wait_for shop-key-left "$icon0_x" "$icon0_y" yellow 5
+echo "paged on and back with the Right and Left keys"
+
+# The close button, 130 units across, hangs 30 units in from the top right corner and 40 down.
+read -r close_x close_y < <(canvas_to_window 445 855)
+click "$close_x" "$close_y"
+wait_for shop-closed "$play_ring_x" "$play_ring_y" green 5
+echo "shop closed"
+
 click "$play_x" "$play_y"
 
 # The first row slides in, then the launcher waits for an aim.

@@ -703,3 +703,63 @@ TEST_F(ScrollTest, CopiedScrollViewPointsIntoItsCopy) {
     EXPECT_TRUE(s->content->gameObject().IsChildOf(copy));
     EXPECT_TRUE(s->viewport->gameObject().IsChildOf(copy));
 }
+
+// A vertical list on a page of a horizontal pager: each drag goes to the view that scrolls its way.
+TEST_F(UiTest, NestedScrollViewsTakeTheDragsAlongTheirOwnAxis) {
+    GameObject* pager =
+        AddRect(root, "pager", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 800}});
+    pager->AddComponent<Image>();
+    auto* outer = pager->AddComponent<ScrollRect>();
+    outer->horizontal = true;
+    outer->vertical = false;
+    auto* outerProbe = pager->AddComponent<DragProbe>();
+    GameObject* pages =
+        AddRect(pager, "pages", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 800}});
+    outer->content = pages->GetComponent<RectTransform>();
+    GameObject* list = AddRect(pages, "list", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 800}});
+    list->AddComponent<Image>();
+    auto* inner = list->AddComponent<ScrollRect>();
+    inner->horizontal = false;
+    inner->vertical = true;
+    auto* innerProbe = list->AddComponent<DragProbe>();
+    GameObject* rows = AddRect(list, "rows", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 2000}});
+    inner->content = rows->GetComponent<RectTransform>();
+    Button* row = AddButton(rows, "row", {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -100}, {400, 100}});
+    int clicks = 0;
+    row->onClick.Add([&] { ++clicks; });
+
+    struct Case {
+        const char* name;
+        Vector2 travel;
+        ScrollRect* moved;
+        DragProbe* told;
+    };
+    const Case cases[] = {
+        {"mostly up: the list", {30, 150}, inner, innerProbe},
+        {"mostly sideways: the pager", {-150, 30}, outer, outerProbe},
+        {"exactly diagonal: the list", {-100, 100}, inner, innerProbe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inner->content->anchoredPosition = {};
+        outer->content->anchoredPosition = {};
+        outer->inertia = inner->inertia = false;
+        innerProbe->events.clear();
+        outerProbe->events.clear();
+        // Press on the row's button, so that the press starts inside both views.
+        Vector2 at = row->targetGraphic->rectTransform()->ScreenRect().center();
+        Press(at);
+        Move(at + c.travel * 0.5f);
+        Move(at + c.travel);
+        Release(at + c.travel);
+        ScrollRect* still = c.moved == inner ? outer : inner;
+        EXPECT_EQ(still->content->anchoredPosition, Vector2{});
+        Vector2 moved = c.moved->content->anchoredPosition;
+        EXPECT_EQ(c.moved == inner ? moved.y : moved.x,
+                  c.moved == inner ? c.travel.y * 0.5f : c.travel.x * 0.5f);
+        EXPECT_EQ(c.told->events, (std::vector<std::string>{"begin", "drag", "end"}));
+        DragProbe* other = c.told == innerProbe ? outerProbe : innerProbe;
+        EXPECT_TRUE(other->events.empty());
+    }
+    EXPECT_EQ(clicks, 0);
+}

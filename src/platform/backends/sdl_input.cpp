@@ -30,6 +30,12 @@ bool KeyOf(SDL_Keycode code, Key& key) {
     case SDLK_p:
         key = Key::P;
         return true;
+    case SDLK_LEFT:
+        key = Key::Left;
+        return true;
+    case SDLK_RIGHT:
+        key = Key::Right;
+        return true;
     default:
         return false;
     }
