@@ -1,5 +1,9 @@
 #include "game/utils.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "platform/store.h"
 #include "platform/world.h"
 
@@ -55,16 +59,25 @@ int Utils::GetCoins() {
 
 void Utils::AddCoins(int add) {
     PreviousCoinsAmount = GetCoins();
-    coins = GetCoins() + add;
+    coins = SaturatingAdd(GetCoins(), add);
     save().Save(COINS, coins);
     CurrentCoinsAmount = coins;
 }
 
 void Utils::SubtractCoins(int subtract) {
     PreviousCoinsAmount = GetCoins();
-    coins = GetCoins() - subtract;
+    // Subtracting INT_MIN is adding a number that does not fit an int: do it in 64 bits.
+    const std::int64_t after = static_cast<std::int64_t>(GetCoins()) - subtract;
+    coins = static_cast<int>(
+        std::clamp<std::int64_t>(after, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     save().Save(COINS, coins);
     CurrentCoinsAmount = coins;
+}
+
+int Utils::SaturatingAdd(int a, int b) {
+    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+    return static_cast<int>(
+        std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void Utils::InitializeCoinsOnStart() {

@@ -49,6 +49,9 @@ public:
     /// Records a score when it beats the best.
     static void SetBestScore(int score);
 
+    /// a + b, held at the int limits instead of overflowing: a stored balance or counter can be anything.
+    static int SaturatingAdd(int a, int b);
+
     /// The bound save store.
     static engine::SaveStore& save();
     /// The bound preferences store.

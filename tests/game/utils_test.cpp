@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -69,6 +70,8 @@ TEST_F(UtilsTest, MarkedStoreIsReadAsItIs) {
 }
 
 TEST_F(UtilsTest, AddAndSubtractRecordTheBalanceBeforeAndAfter) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
     struct Case {
         int balance;
         bool add;
@@ -76,7 +79,20 @@ TEST_F(UtilsTest, AddAndSubtractRecordTheBalanceBeforeAndAfter) {
         int after;
     };
     const Case cases[] = {
-        {9, true, 1, 10}, {0, true, 25, 25}, {500, false, 300, 200}, {5, false, 8, -3}, {7, true, 0, 7},
+        {9, true, 1, 10},
+        {0, true, 25, 25},
+        {500, false, 300, 200},
+        {5, false, 8, -3},
+        {7, true, 0, 7},
+        // A balance at the int limits is held there instead of overflowing.
+        {kMax, true, 1, kMax},
+        {kMax - 1, true, 50, kMax},
+        {kMin, false, 1, kMin},
+        {kMin, true, -1, kMin},
+        {5, false, kMin, kMax},
+        {-5, false, kMin, kMax - 4},
+        {kMax, false, -1, kMax},
+        {kMin, true, kMax, -1},
     };
     for (const Case& c : cases) {
         save().Save("checkedOnceCoins", true);
@@ -116,7 +132,8 @@ TEST_F(UtilsTest, BestScoreIsOnlyWrittenWhenBeaten) {
         int score;
         int stored;
     };
-    for (Case c : {Case{12, 12, 12}, Case{11, 12, 12}, Case{12, 5, 12}, Case{0, 1, 1}, Case{3, -4, 3}}) {
+    for (Case c : {Case{12, 12, 12}, Case{11, 12, 12}, Case{12, 5, 12}, Case{0, 1, 1}, Case{3, -4, 3},
+                   Case{2147483647, 2147483647, 2147483647}, Case{2147483646, 2147483647, 2147483647}}) {
         World fresh;
         Utils::Bind(fresh);
         fresh.saveStore().Save("checkedOnceBestScore", true);
