@@ -495,6 +495,9 @@ void World::Step(float realSeconds) {
 
     // 8. Objects destroyed during the frame go.
     FreeDestroyed();
+
+    // 9. The saves of the frame reach the disk together, in one safe write, before the frame ends.
+    saveStore_->Commit();
 }
 
 void World::FreeDestroyed() {
