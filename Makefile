@@ -1,10 +1,13 @@
 # make play: installs what is missing, builds, plays.  make test: installs, builds, runs every test.
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_CXX   ?= clang++-14
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-sanitize play test test-fast bench format clean
+.PHONY: all deps build build-sanitize fuzz play test test-fast bench format clean
 
 all: build
 
@@ -20,11 +23,19 @@ build-sanitize: deps
 	    -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 
+# The libFuzzer programs of fuzz/, built with clang (installed by deps) and run FUZZ_SECONDS each, together.
+fuzz: deps
+	@cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTOVRIN_FUZZ=ON -DTOVRIN_BENCH=OFF \
+	    $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+	@bash scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
 play: build
 	@./$(BUILD)/tovrin
 
-# Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: build build-sanitize
+# Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer, after a
+# bounded fuzz run.
+test: build build-sanitize fuzz
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_SAN) -j $(JOBS) --output-on-failure
@@ -40,7 +51,7 @@ format:
 	@clang-format -i $$(git ls-files '*.h' '*.cpp')
 
 clean:
-	@rm -rf $(BUILD) $(BUILD_SAN)
+	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
 
 # The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
 SCREENS := title play pause gameover

@@ -43,6 +43,12 @@ std::vector<std::string_view> Fields(std::string_view line) {
     return out;
 }
 
+// A field of a dropped line as the warning quotes it: short, whatever the line's length.
+std::string Quoted(std::string_view field) {
+    constexpr std::size_t kShown = 24;
+    return "'" + std::string(field.substr(0, kShown)) + (field.size() > kShown ? "...'" : "'");
+}
+
 bool PrintableAscii(std::string_view line) {
     for (char c : line) {
         const auto u = static_cast<unsigned char>(c);
@@ -161,10 +167,10 @@ KeyValueFile::Parsed KeyValueFile::Parse(std::string_view text, bool integersOnl
             }
             value = f[2] == "true";
         } else if (f[0] == "int" || f[0] == "bool") {
-            parsed.dropped.push_back(where + "'" + std::string(f[2]) + "' is not a " + std::string(f[0]));
+            parsed.dropped.push_back(where + Quoted(f[2]) + " is not a " + std::string(f[0]));
             continue;
         } else {
-            parsed.dropped.push_back(where + "unknown type '" + std::string(f[0]) + "'");
+            parsed.dropped.push_back(where + "unknown type " + Quoted(f[0]));
             continue;
         }
         if (auto seen = lineOf.find(key); seen != lineOf.end())
