@@ -27,8 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 using engine::KeyValueFile;
 
-// Kills in all, shared by the lanes; each lane plays in a data folder of its own.
+// Kills in all, shared by the lanes; each lane plays in a data folder of its own. A start of the sanitized
+// game takes about half a second (ten times the normal one), so that build kills half as often and the test
+// stays near a minute on two cores.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKills = 100;
+#else
 constexpr int kKills = 200;
+#endif
 constexpr int kLanes = 2;
 // A kill comes at a random moment up to this long after the start; a start takes about 25 ms (more under
 // the sanitizers), a bot game about half a second.
