@@ -19,6 +19,12 @@ namespace {
 const std::string kCheckedOnceCoins = "checkedOnceCoins";
 const std::string kCheckedOnceBestScore = "checkedOnceBestScore";
 
+// A 64-bit result held at the int limits.
+int ClampToInt(std::int64_t v) {
+    return static_cast<int>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // Stores used before the scene binds its own: in memory only, so nothing is lost and nothing crashes.
 engine::SaveStore& FallbackSave() {
     static engine::SaveStore store("", nullptr);
@@ -124,17 +130,13 @@ void Utils::AddCoins(int add) {
 void Utils::SubtractCoins(int subtract) {
     PreviousCoinsAmount = GetCoins();
     // Subtracting INT_MIN is adding a number that does not fit an int: do it in 64 bits.
-    const std::int64_t after = static_cast<std::int64_t>(GetCoins()) - subtract;
-    coins = static_cast<int>(
-        std::clamp<std::int64_t>(after, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    coins = ClampToInt(static_cast<std::int64_t>(GetCoins()) - subtract);
     save().Save(COINS, coins);
     CurrentCoinsAmount = coins;
 }
 
 int Utils::SaturatingAdd(int a, int b) {
-    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-    return static_cast<int>(
-        std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return ClampToInt(static_cast<std::int64_t>(a) + b);
 }
 
 void Utils::InitializeCoinsOnStart() {
