@@ -5,7 +5,9 @@
 #include <iterator>
 #include <string>
 
+#include "platform/behaviour.h"
 #include "platform/log.h"
+#include "platform/routine.h"
 #include "platform/store.h"
 #include "platform/world.h"
 
@@ -223,4 +225,27 @@ TEST_F(StoreTest, TheSavesOfAFrameAreOnDiskWhenTheFrameEnds) {
     SaveStore onDisk(dir / "save.txt", &log);
     EXPECT_EQ(onDisk.LoadInt("COINS", 0), 8);
     EXPECT_EQ(onDisk.LoadInt("BEST_SCORE", 0), 3);
+}
+
+namespace {
+// Saves from the last two phases of a frame: an end-of-frame routine and OnDestroy.
+struct LateSaver : Script<LateSaver> {
+    void Start() override { StartCoroutine(SaveAtTheEnd()); }
+    Routine SaveAtTheEnd() {
+        co_await WaitForEndOfFrame();
+        world().saveStore().Save("COINS", 11);
+    }
+    void OnDestroy() override { world().saveStore().Save("BEST_SCORE", 12); }
+};
+} // namespace
+
+TEST_F(StoreTest, SavesFromTheLastPhasesOfAFrameAreOnDiskWhenItEnds) {
+    World w;
+    w.OpenStores(dir);
+    auto* saver = w.CreateObject("saver")->AddComponent<LateSaver>();
+    w.Step(1.f / 60); // Start, then the end-of-frame save
+    EXPECT_EQ(SaveStore(dir / "save.txt", &log).LoadInt("COINS", 0), 11);
+    w.Destroy(saver);
+    w.Step(1.f / 60); // OnDestroy's save, at the very end of the frame
+    EXPECT_EQ(SaveStore(dir / "save.txt", &log).LoadInt("BEST_SCORE", 0), 12);
 }
