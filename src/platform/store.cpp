@@ -83,8 +83,11 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        error = std::strerror(errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed) {
+        error = std::strerror(synced ? errno : syncError);
         ::unlink(tmp.c_str());
         return false;
     }
@@ -92,6 +95,13 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
         error = std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;
+    }
+    // The rename itself reaches the disk with the folder's entry. Some file systems cannot sync a folder;
+    // the file is whole either way, so this step is best effort.
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
 }
@@ -234,16 +244,15 @@ void KeyValueFile::Load() {
         if (log_)
             log_->Warning("Store " + path_.string() + " is not a file; starting from the defaults");
         return;
+    }
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+        problem = "cannot be opened";
     } else {
-        std::ifstream in(path_, std::ios::binary);
-        if (!in) {
-            problem = "cannot be opened";
-        } else {
-            // One byte more than the limit is enough to know a file is too large.
-            text.resize(kMaxFileBytes + 1);
-            in.read(text.data(), static_cast<std::streamsize>(text.size()));
-            text.resize(static_cast<std::size_t>(in.gcount()));
-        }
+        // One byte more than the limit is enough to know a file is too large.
+        text.resize(kMaxFileBytes + 1);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
     }
     Parsed parsed;
     if (problem.empty()) {
