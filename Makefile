@@ -2,12 +2,15 @@
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_CLANG ?= build-clang
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_CXX   ?= clang++-14
 # A build folder outside the source tree (one for each checkout), for the out-of-tree check.
 OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/tovrin-out-of-tree-$(shell printf %s "$(CURDIR)" | md5sum | cut -c1-12)
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-sanitize build-clang test-out-of-tree play test test-fast bench format clean
+.PHONY: all deps build build-sanitize build-clang fuzz test-out-of-tree play test test-fast bench format clean
 
 all: build
 
@@ -28,12 +31,19 @@ build-clang: deps
 	@cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRIN_WERROR=ON $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD_CLANG) -j $(JOBS)
 
+# The libFuzzer programs of fuzz/, built with clang (installed by deps) and run FUZZ_SECONDS each, together.
+fuzz: deps
+	@cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTOVRIN_FUZZ=ON -DTOVRIN_BENCH=OFF \
+	    $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+	@bash scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
 play: build
 	@./$(BUILD)/tovrin
 
-# Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer; the clang
-# build must compile without a warning.
-test: build build-sanitize build-clang
+# Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer, after a
+# bounded fuzz run; the clang build must compile without a warning.
+test: build build-sanitize build-clang fuzz
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_SAN) -j $(JOBS) --output-on-failure
@@ -55,7 +65,7 @@ format:
 	@clang-format -i $$(git ls-files '*.h' '*.cpp')
 
 clean:
-	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(OUT_OF_TREE)
+	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_FUZZ) $(OUT_OF_TREE)
 
 # The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
 SCREENS := title play pause gameover shop-balls shop-skins shop-heroes shop-coins

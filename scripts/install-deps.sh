@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   fonts-comfortaa fonts-dejavu-core
   xvfb xdotool imagemagick sox
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -8,7 +8,8 @@
 
 namespace Kelvaro::Tovrin::app {
 
-/// The text of a JSON string for `s`, quotes included: quotes, backslashes and control characters escaped.
+/// The text of a JSON string for `s`, quotes included: quotes, backslashes and control characters escaped,
+/// well-formed UTF-8 kept, and every byte that is not part of well-formed UTF-8 written as U+FFFD.
 std::string JsonQuote(std::string_view s);
 
 /// Writes one JSON value. Keys and values are written in the order given; commas come by themselves.

@@ -32,7 +32,7 @@ void GameManager::SubscribeToUIManager() {
 void GameManager::ShowAds() {
     // Game overs are counted across runs; every numberOfPlayToShowInterstitial-th one shows an ad.
     engine::PlayerPrefs& prefs = world().prefs();
-    int n = prefs.GetInt(GAMEOVER_COUNT, 0) + 1;
+    int n = Utils::SaturatingAdd(prefs.GetInt(GAMEOVER_COUNT, 0), 1);
     if (n >= numberOfPlayToShowInterstitial) {
         interstitial->ShowInterstitialAd();
         n = 0;

@@ -1,5 +1,14 @@
 #include "game/utils.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/log.h"
 #include "platform/store.h"
 #include "platform/world.h"
 
@@ -9,6 +18,12 @@ namespace {
 // The save store keys that mark an older value of the preferences store as moved over.
 const std::string kCheckedOnceCoins = "checkedOnceCoins";
 const std::string kCheckedOnceBestScore = "checkedOnceBestScore";
+
+// A 64-bit result held at the int limits.
+int ClampToInt(std::int64_t v) {
+    return static_cast<int>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 // Stores used before the scene binds its own: in memory only, so nothing is lost and nothing crashes.
 engine::SaveStore& FallbackSave() {
@@ -22,7 +37,50 @@ engine::PlayerPrefs& FallbackPrefs() {
 } // namespace
 
 void Utils::Bind(engine::World& world) {
+    DropMistypedKeys(world.saveStore(), &world.log());
     Bind(world.saveStore(), world.prefs());
+}
+
+namespace {
+// True when `key` is `word` followed by a row number in decimal.
+bool IsRowKey(std::string_view key, std::string_view word) {
+    if (key.size() <= word.size() || key.substr(0, word.size()) != word)
+        return false;
+    for (char c : key.substr(word.size()))
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The type the game reads a save store key with; nullopt for a key it does not know.
+std::optional<bool> IsBooleanKey(std::string_view key) {
+    for (std::string_view k : {"COINS", "BEST_SCORE", "equippedBallIndex", "equippedHeroIndex",
+                               "previousEquippedBallIndex", "previousEquippedHeroIndex"})
+        if (key == k)
+            return false;
+    if (key == kCheckedOnceCoins || key == kCheckedOnceBestScore)
+        return true;
+    for (std::string_view word : {"ballPurchased", "heroPurchased", "ballEquipped", "heroEquipped"})
+        if (IsRowKey(key, word))
+            return true;
+    return std::nullopt;
+}
+} // namespace
+
+int Utils::DropMistypedKeys(engine::SaveStore& save, engine::Log* log) {
+    std::vector<std::string> wrong;
+    for (const auto& [key, value] : save.file().values()) {
+        const std::optional<bool> boolean = IsBooleanKey(key);
+        if (boolean && *boolean != std::holds_alternative<bool>(value))
+            wrong.push_back(key);
+    }
+    for (const std::string& key : wrong) {
+        save.Erase(key);
+        if (log)
+            log->Warning("Saved " + key + " dropped: the game keeps it as " +
+                         (*IsBooleanKey(key) ? "a boolean" : "an integer"));
+    }
+    return static_cast<int>(wrong.size());
 }
 
 void Utils::Bind(engine::SaveStore& save, engine::PlayerPrefs& prefs) {
@@ -41,30 +99,44 @@ engine::PlayerPrefs& Utils::prefs() {
     return prefs_ ? *prefs_ : FallbackPrefs();
 }
 
-int Utils::GetCoins() {
-    // Older versions kept the balance in the preferences store: move it over once, then read the save store.
-    if (!save().LoadBool(kCheckedOnceCoins, false)) {
-        coins = prefs().GetInt(PLAYER_PREFS_COIN, 0);
-        prefs().SetInt(PLAYER_PREFS_COIN, 0);
+// Older versions kept the balance and the best score in the preferences store: each is moved over once. The
+// save store gets the value and its mark in one write first; the older copy is zeroed only once that write is
+// on disk. A kill before the write repeats the whole move at the next start; a kill after it finds the mark
+// and never reads the older copy again. Either way nothing the player had is lost.
+int Utils::MoveOnce(const std::string& mark, const std::string& prefsKey, const std::string& saveKey) {
+    const int moved = prefs().GetInt(prefsKey, 0);
+    save().Save(saveKey, moved);
+    save().Save(mark, true);
+    if (save().Commit()) {
+        prefs().SetInt(prefsKey, 0);
         prefs().Flush();
-        save().Save(kCheckedOnceCoins, true);
-        save().Save(COINS, coins);
     }
+    return moved;
+}
+
+int Utils::GetCoins() {
+    if (!save().LoadBool(kCheckedOnceCoins, false))
+        coins = MoveOnce(kCheckedOnceCoins, PLAYER_PREFS_COIN, COINS);
     return save().LoadInt(COINS, 0);
 }
 
 void Utils::AddCoins(int add) {
     PreviousCoinsAmount = GetCoins();
-    coins = GetCoins() + add;
+    coins = SaturatingAdd(GetCoins(), add);
     save().Save(COINS, coins);
     CurrentCoinsAmount = coins;
 }
 
 void Utils::SubtractCoins(int subtract) {
     PreviousCoinsAmount = GetCoins();
-    coins = GetCoins() - subtract;
+    // Subtracting INT_MIN is adding a number that does not fit an int: do it in 64 bits.
+    coins = ClampToInt(static_cast<std::int64_t>(GetCoins()) - subtract);
     save().Save(COINS, coins);
     CurrentCoinsAmount = coins;
+}
+
+int Utils::SaturatingAdd(int a, int b) {
+    return ClampToInt(static_cast<std::int64_t>(a) + b);
 }
 
 void Utils::InitializeCoinsOnStart() {
@@ -73,13 +145,8 @@ void Utils::InitializeCoinsOnStart() {
 }
 
 int Utils::GetBestScore() {
-    if (!save().LoadBool(kCheckedOnceBestScore, false)) {
-        int moved = prefs().GetInt(PLAYER_PREFS_BEST_SCORE, 0);
-        prefs().SetInt(PLAYER_PREFS_BEST_SCORE, 0);
-        prefs().Flush();
-        save().Save(kCheckedOnceBestScore, true);
-        save().Save(BEST_SCORE, moved);
-    }
+    if (!save().LoadBool(kCheckedOnceBestScore, false))
+        MoveOnce(kCheckedOnceBestScore, PLAYER_PREFS_BEST_SCORE, BEST_SCORE);
     return save().LoadInt(BEST_SCORE, 0);
 }
 

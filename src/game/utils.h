@@ -4,6 +4,7 @@
 #include <string>
 
 namespace engine {
+class Log;
 class SaveStore;
 class PlayerPrefs;
 class World;
@@ -31,8 +32,12 @@ public:
     /// Balance after the last change: where the coin counter ends.
     static inline int CurrentCoinsAmount = 0;
 
-    /// Uses the stores of this world from now on and zeroes the amounts.
+    /// Uses the stores of this world from now on and zeroes the amounts; first drops (with a warning) every
+    /// saved key of the game that holds the wrong type.
     static void Bind(engine::World& world);
+    /// Drops every key of the game's table that holds the other type than the one the game reads it with
+    /// (an integer "ballPurchased0", a boolean "COINS"), with a warning each; returns how many.
+    static int DropMistypedKeys(engine::SaveStore& save, engine::Log* log);
     /// Uses these stores from now on and zeroes the amounts.
     static void Bind(engine::SaveStore& save, engine::PlayerPrefs& prefs);
 
@@ -49,12 +54,18 @@ public:
     /// Records a score when it beats the best.
     static void SetBestScore(int score);
 
+    /// a + b, held at the int limits instead of overflowing: a stored balance or counter can be anything.
+    static int SaturatingAdd(int a, int b);
+
     /// The bound save store.
     static engine::SaveStore& save();
     /// The bound preferences store.
     static engine::PlayerPrefs& prefs();
 
 private:
+    /// Moves an older value of the preferences store into the save store, crash-safely; returns it.
+    static int MoveOnce(const std::string& mark, const std::string& prefsKey, const std::string& saveKey);
+
     static inline engine::SaveStore* save_ = nullptr;
     static inline engine::PlayerPrefs* prefs_ = nullptr;
 };

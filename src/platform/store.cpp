@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,21 +18,44 @@ namespace engine {
 
 namespace {
 
-constexpr const char* kHeader = "# tovrin store 1";
+constexpr std::string_view kHeader = "# tovrin store 1";
 
-bool ValidKey(const std::string& key) {
-    if (key.empty())
-        return false;
-    for (char c : key)
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=')
-            return false;
-    return true;
-}
-
-bool ParseInt(const std::string& s, int& out) {
+bool ParseInt(std::string_view s, int& out) {
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end;
+    return !s.empty() && ec == std::errc() && p == end;
+}
+
+// The fields of a line, split at runs of blanks.
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        std::size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+            ++j;
+        if (j > i)
+            out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+// A field of a dropped line as the warning quotes it: short, whatever the line's length.
+std::string Quoted(std::string_view field) {
+    constexpr std::size_t kShown = 24;
+    return "'" + std::string(field.substr(0, kShown)) + (field.size() > kShown ? "...'" : "'");
+}
+
+bool PrintableAscii(std::string_view line) {
+    for (char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u > 0x7e)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -61,8 +85,11 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        error = std::strerror(errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed) {
+        error = std::strerror(synced ? errno : syncError);
         ::unlink(tmp.c_str());
         return false;
     }
@@ -71,76 +98,187 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
         ::unlink(tmp.c_str());
         return false;
     }
+    // The rename itself reaches the disk with the folder's entry. Some file systems cannot sync a folder;
+    // the file is whole either way, so this step is best effort.
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return true;
 }
 
-KeyValueFile::KeyValueFile(std::filesystem::path path, Log* log) : path_(std::move(path)), log_(log) {}
+KeyValueFile::KeyValueFile(std::filesystem::path path, Log* log, bool integersOnly)
+    : path_(std::move(path)), log_(log), integersOnly_(integersOnly) {}
 
-void KeyValueFile::Load() {
-    values_.clear();
-    if (path_.empty())
-        return;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in)
-        return; // no file yet: an empty store
-    std::map<std::string, Value> parsed;
-    std::string line;
-    int number = 0;
-    std::string problem;
-    bool first = true;
-    while (problem.empty() && std::getline(in, line)) {
-        ++number;
-        if (first) {
-            first = false;
+bool KeyValueFile::ValidKey(std::string_view key) {
+    if (key.empty() || key.size() > kMaxKeyBytes)
+        return false;
+    for (char c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u > 0x7e || c == '=')
+            return false;
+    }
+    return true;
+}
+
+KeyValueFile::Parsed KeyValueFile::Parse(std::string_view text, bool integersOnly) {
+    Parsed parsed;
+    if (text.empty()) {
+        parsed.unreadable = "empty file";
+        return parsed;
+    }
+    if (text.size() > kMaxFileBytes) {
+        parsed.unreadable = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return parsed;
+    }
+    std::map<std::string, int> lineOf; // where each kept key was read
+    std::size_t at = 0;
+    for (int number = 1; at < text.size(); ++number) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1); // a file saved by an editor with CR LF line ends
+        if (number == 1) {
             if (line != kHeader) {
-                problem = "unknown header";
-                break;
+                parsed.unreadable = "unknown header";
+                return parsed;
             }
             continue;
         }
         if (line.empty())
             continue;
-        std::istringstream fields(line);
-        std::string type, key, value, extra;
-        if (!(fields >> type >> key >> value) || (fields >> extra) || !ValidKey(key)) {
-            problem = "bad line " + std::to_string(number);
-        } else if (type == "bool" && (value == "true" || value == "false")) {
-            parsed[key] = value == "true";
-        } else if (int v = 0; type == "int" && ParseInt(value, v)) {
-            parsed[key] = v;
-        } else {
-            problem = "bad value on line " + std::to_string(number);
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (!PrintableAscii(line)) {
+            parsed.dropped.push_back(where + "bytes that are not printable text");
+            continue;
         }
+        const std::vector<std::string_view> f = Fields(line);
+        if (f.size() != 3) {
+            parsed.dropped.push_back(where + "not 'type key value'");
+            continue;
+        }
+        const std::string key(f[1]);
+        if (!ValidKey(key)) {
+            parsed.dropped.push_back(where + "a key with '=' or longer than " + std::to_string(kMaxKeyBytes) +
+                                     " bytes");
+            continue;
+        }
+        Value value;
+        if (int v = 0; f[0] == "int" && ParseInt(f[2], v)) {
+            value = v;
+        } else if (f[0] == "bool" && (f[2] == "true" || f[2] == "false")) {
+            if (integersOnly) {
+                parsed.dropped.push_back(where + "a boolean in a store of integers");
+                continue;
+            }
+            value = f[2] == "true";
+        } else if (f[0] == "int" || f[0] == "bool") {
+            parsed.dropped.push_back(where + Quoted(f[2]) + " is not a " + std::string(f[0]));
+            continue;
+        } else {
+            parsed.dropped.push_back(where + "unknown type " + Quoted(f[0]));
+            continue;
+        }
+        if (auto seen = lineOf.find(key); seen != lineOf.end())
+            parsed.dropped.push_back("line " + std::to_string(seen->second) + ": " + key +
+                                     " is given again on line " + std::to_string(number));
+        lineOf[key] = number;
+        parsed.values[key] = value;
     }
-    if (first && problem.empty())
-        problem = "empty file";
-    if (!problem.empty()) {
-        // Keep the unreadable file for the player (or a bug report) and start afresh.
-        auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-        std::filesystem::path aside = path_;
-        aside += ".unreadable-" + std::to_string(stamp);
-        std::error_code ec;
-        std::filesystem::rename(path_, aside, ec);
-        if (log_)
-            log_->Warning("Store " + path_.string() + " could not be read (" + problem + "); kept as " +
-                          aside.string() + ", starting from the defaults");
-        return;
-    }
-    values_ = std::move(parsed);
+    return parsed;
 }
 
-bool KeyValueFile::Write() {
-    if (path_.empty())
-        return true;
+std::string KeyValueFile::Serialize(const std::map<std::string, Value>& values) {
     std::string text = std::string(kHeader) + "\n";
-    for (const auto& [key, value] : values_) {
+    for (const auto& [key, value] : values) {
         if (const bool* b = std::get_if<bool>(&value))
             text += "bool " + key + (*b ? " true\n" : " false\n");
         else
             text += "int " + key + " " + std::to_string(std::get<int>(value)) + "\n";
     }
+    return text;
+}
+
+void KeyValueFile::Take(Parsed parsed) {
+    if (log_) {
+        int named = 0;
+        for (const std::string& why : parsed.dropped)
+            if (named++ < kMaxLineWarnings)
+                log_->Warning("Store " + path_.string() + ": dropped " + why);
+        if (named > kMaxLineWarnings)
+            log_->Warning("Store " + path_.string() + ": dropped " +
+                          std::to_string(named - kMaxLineWarnings) +
+                          " more lines that are not what the game writes");
+    }
+    values_ = std::move(parsed.values);
+}
+
+void KeyValueFile::LoadText(std::string_view text) {
+    Parsed parsed = Parse(text, integersOnly_);
+    if (!parsed.unreadable.empty()) {
+        if (log_)
+            log_->Warning("Store " + path_.string() + " could not be read (" + parsed.unreadable +
+                          "); starting from the defaults");
+        values_.clear();
+        return;
+    }
+    Take(std::move(parsed));
+}
+
+void KeyValueFile::Load() {
+    values_.clear();
+    if (path_.empty())
+        return;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path_, ec);
+    if (ec || !std::filesystem::exists(status))
+        return; // no file yet: an empty store
+    std::string text;
+    std::string problem;
+    if (!std::filesystem::is_regular_file(status)) {
+        // A folder (or anything but a file) at the store's place is not ours to move.
+        if (log_)
+            log_->Warning("Store " + path_.string() + " is not a file; starting from the defaults");
+        return;
+    }
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+        problem = "cannot be opened";
+    } else {
+        // One byte more than the limit is enough to know a file is too large.
+        text.resize(kMaxFileBytes + 1);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    Parsed parsed;
+    if (problem.empty()) {
+        parsed = Parse(text, integersOnly_);
+        problem = parsed.unreadable;
+    }
+    if (!problem.empty()) {
+        // Keep the unreadable file for the player (or a bug report) and start afresh.
+        auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+        std::filesystem::path aside = path_;
+        aside += ".unreadable-" + std::to_string(stamp);
+        std::filesystem::rename(path_, aside, ec);
+        if (log_)
+            log_->Warning("Store " + path_.string() + " could not be read (" + problem + "); " +
+                          (ec ? std::string("left where it is") : "kept as " + aside.string()) +
+                          ", starting from the defaults");
+        return;
+    }
+    Take(std::move(parsed));
+}
+
+bool KeyValueFile::Write() {
+    if (path_.empty())
+        return true;
     std::string error;
-    if (WriteAtomically(path_, text, error))
+    if (WriteAtomically(path_, Serialize(values_), error))
         return true;
     if (log_)
         log_->Warning("Store " + path_.string() + " could not be written: " + error);
@@ -150,7 +288,8 @@ bool KeyValueFile::Write() {
 bool KeyValueFile::Set(const std::string& key, Value v) {
     if (!ValidKey(key)) {
         if (log_)
-            log_->Warning("Store key '" + key + "' refused: keys have no blanks and no '='");
+            log_->Warning("Store key of " + std::to_string(key.size()) + " bytes refused: keys are 1 to " +
+                          std::to_string(kMaxKeyBytes) + " printable ASCII bytes, no blanks and no '='");
         return false;
     }
     values_[key] = v;
@@ -164,12 +303,26 @@ const KeyValueFile::Value* KeyValueFile::Find(const std::string& key) const {
 
 void SaveStore::Save(const std::string& key, bool value) {
     if (file_.Set(key, value))
-        file_.Write();
+        pending_ = true;
 }
 
 void SaveStore::Save(const std::string& key, int value) {
     if (file_.Set(key, value))
-        file_.Write();
+        pending_ = true;
+}
+
+void SaveStore::Erase(const std::string& key) {
+    if (file_.Erase(key))
+        pending_ = true;
+}
+
+bool SaveStore::Commit() {
+    if (!pending_)
+        return true;
+    if (!file_.Write())
+        return false;
+    pending_ = false;
+    return true;
 }
 
 bool SaveStore::LoadBool(const std::string& key, bool fallback) const {

@@ -1,11 +1,14 @@
 // The two key/value stores that outlive a run: the typed save store and the integer preferences store.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -18,25 +21,54 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
 
 /// A key/value file kept in the player's data folder. Every write replaces the file whole and safely: a new
 /// file is written and flushed to disk, then renamed over the old one, so a crash never leaves a torn file.
-/// A file that cannot be read or parsed is kept aside under a new name, a warning is logged, and the store
-/// starts empty. Without a path the store lives in memory only (tests, the web build before its file system).
+/// A file that is not a store at all (another header, empty, too large) is kept aside under a new name, a
+/// warning is logged, and the store starts empty. A line of a store that is not what the game writes (bad
+/// bytes, an unknown type, a value that is not one) is dropped with a warning and the other lines are kept.
+/// Without a path the store lives in memory only (tests, the web build before its file system).
 class KeyValueFile {
 public:
     /// A stored value: an integer or a boolean.
     using Value = std::variant<int, bool>;
 
-    /// A store on this file (empty path: in memory); `log` receives the warnings.
-    KeyValueFile(std::filesystem::path path, Log* log);
+    /// Longest key the store keeps, in bytes: the game's keys are a word and a row number.
+    static constexpr std::size_t kMaxKeyBytes = 128;
+    /// Largest file the store reads, in bytes: the game's stores hold a few hundred short lines.
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;
+    /// At most this many dropped lines are named one by one in the log; the rest are counted.
+    static constexpr int kMaxLineWarnings = 8;
+
+    /// What a parse of a store's text found.
+    struct Parsed {
+        std::map<std::string, Value> values; ///< the lines that were kept
+        std::string unreadable;              ///< why the whole text is not a store; "" when it is one
+        std::vector<std::string> dropped;    ///< why each dropped line was dropped ("line N: ...")
+    };
+
+    /// A store on this file (empty path: in memory); `log` receives the warnings. With `integersOnly` a
+    /// boolean line is not what the game writes, and is dropped.
+    KeyValueFile(std::filesystem::path path, Log* log, bool integersOnly = false);
 
     /// Reads the file; a missing file is an empty store.
     void Load();
     /// Writes every value to the file now. Returns false (and logs a warning) when the write failed.
     bool Write();
+    /// Takes the values of a store's text in place of the current ones, logging what was dropped, as Load
+    /// does with the file's text (nothing is kept aside).
+    void LoadText(std::string_view text);
+
+    /// Parses a store's text.
+    static Parsed Parse(std::string_view text, bool integersOnly);
+    /// The text Write puts in the file for these values.
+    static std::string Serialize(const std::map<std::string, Value>& values);
+    /// True for a key the store can keep: 1 to kMaxKeyBytes printable ASCII bytes, no blank, no '='.
+    static bool ValidKey(std::string_view key);
 
     /// The value of a key, if any.
     const Value* Find(const std::string& key) const;
-    /// Sets a value in memory (Write puts it on disk). A key with blanks or '=' is refused with a warning.
+    /// Sets a value in memory (Write puts it on disk). A key that is not ValidKey is refused with a warning.
     bool Set(const std::string& key, Value v);
+    /// Forgets a key in memory; true when it held a value.
+    bool Erase(const std::string& key) { return values_.erase(key) != 0; }
     /// True when the key holds a value.
     bool Has(const std::string& key) const { return values_.count(key) != 0; }
     /// Every key and value, sorted by key.
@@ -45,20 +77,37 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    void Take(Parsed parsed);
+
     std::filesystem::path path_;
     Log* log_;
+    bool integersOnly_;
     std::map<std::string, Value> values_;
 };
 
-/// The typed save store of booleans and integers. Each save is written to disk at once.
+/// The typed save store of booleans and integers. Saves are kept in memory and marked pending; Commit writes
+/// them all to disk in one safe write. The world commits at the end of every frame, so a save is on disk
+/// before the frame that made it has ended, however many saves the frame made; the store also commits when
+/// it is closed.
 class SaveStore {
 public:
     /// A save store on this file (empty: in memory).
     SaveStore(std::filesystem::path path, Log* log) : file_(std::move(path), log) { file_.Load(); }
-    /// Saves a boolean.
+    /// Commits what is pending.
+    ~SaveStore() { Commit(); }
+    SaveStore(const SaveStore&) = delete;
+    SaveStore& operator=(const SaveStore&) = delete;
+    /// Saves a boolean (on disk at the next Commit).
     void Save(const std::string& key, bool value);
-    /// Saves an integer.
+    /// Saves an integer (on disk at the next Commit).
     void Save(const std::string& key, int value);
+    /// Writes the pending saves to disk now, when there are any. False when the write failed (the saves
+    /// stay pending, and the next Commit tries again).
+    bool Commit();
+    /// True while saves wait for Commit.
+    bool pending() const { return pending_; }
+    /// Forgets a key (on disk at the next Commit).
+    void Erase(const std::string& key);
     /// Loads a boolean; the default when the key was never saved (or holds an integer).
     bool LoadBool(const std::string& key, bool fallback) const;
     /// Loads an integer; the default when the key was never saved (or holds a boolean).
@@ -68,21 +117,22 @@ public:
 
 private:
     KeyValueFile file_;
+    bool pending_ = false;
 };
 
 /// The engine's preferences store of integers; values reach the disk on Flush.
 class PlayerPrefs {
 public:
     /// A preferences store on this file (empty: in memory).
-    PlayerPrefs(std::filesystem::path path, Log* log) : file_(std::move(path), log) { file_.Load(); }
+    PlayerPrefs(std::filesystem::path path, Log* log) : file_(std::move(path), log, true) { file_.Load(); }
     /// The integer of a key, or the default.
     int GetInt(const std::string& key, int fallback) const;
     /// Sets an integer (in memory until Flush).
     void SetInt(const std::string& key, int value) { file_.Set(key, value); }
     /// True when the key holds a value.
     bool HasKey(const std::string& key) const { return file_.Has(key); }
-    /// Writes pending values to disk.
-    void Flush() { file_.Write(); }
+    /// Writes pending values to disk; false when the write failed.
+    bool Flush() { return file_.Write(); }
     /// Every key and value.
     const KeyValueFile& file() const { return file_; }
 

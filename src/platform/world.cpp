@@ -515,6 +515,9 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
 
     // 8. Objects destroyed during the frame go.
     FreeDestroyed();
+
+    // 9. The saves of the frame reach the disk together, in one safe write, before the frame ends.
+    saveStore_->Commit();
     return last;
 }
 

@@ -25,12 +25,31 @@ constexpr float kLandingClamp = 2.19f;
 constexpr float kReturnSeconds = 0.2f;
 } // namespace
 
+namespace {
+// The row of a stored index in a list of `count` looks: the index itself when the list has it, else row 0
+// (a save file edited by hand or damaged on disk can hold any integer).
+int RowIn(int index, std::size_t count) {
+    return index >= 0 && static_cast<std::size_t>(index) < count ? index : 0;
+}
+} // namespace
+
 int Player::equippedBallIndex() const {
-    return shopManager->equippedBallIndex();
+    return RowIn(shopManager->equippedBallIndex(), allBallsSkin.size());
 }
 
 int Player::equippedHeroIndex() const {
-    return shopManager->equippedHeroIndex();
+    return RowIn(shopManager->equippedHeroIndex(), allHeroesPrefabs.size());
+}
+
+bool Player::CheckEquipped(int stored, std::size_t count, const char* what) {
+    if (count == 0) {
+        world().log().Warning(std::string("The launcher has no ") + what + " to show");
+        return false;
+    }
+    if (RowIn(stored, count) != stored)
+        world().log().Warning(std::string("The equipped ") + what + " index " + std::to_string(stored) +
+                              " is not in the list of " + std::to_string(count) + "; showing row 0");
+    return true;
 }
 
 bool Player::is10BallsRewarded() const {
@@ -52,8 +71,10 @@ void Player::SetUpBalls() {
 
 void Player::AddBall() {
     engine::GameObject* go = world().Instantiate(ballPrefab->gameObject());
-    engine::GameObject* skin = world().Instantiate(*allBallsSkin[equippedBallIndex()], go, false);
-    skin->SetActive(true);
+    if (!allBallsSkin.empty()) {
+        engine::GameObject* skin = world().Instantiate(*allBallsSkin[equippedBallIndex()], go, false);
+        skin->SetActive(true);
+    }
     go->SetPosition(gameObject().position());
     go->localScale *= BallScale;
     // Stock balls wait hidden until a volley fires them.
@@ -232,6 +253,8 @@ void Player::DestroyBalls() {
 }
 
 void Player::EquipBallSkinByIndex() {
+    if (!CheckEquipped(shopManager->equippedBallIndex(), allBallsSkin.size(), "ball skin"))
+        return;
     const int index = equippedBallIndex();
     engine::GameObject* look = world().Instantiate(*allBallsSkin[index], ballsSkinContainer, false);
     // The first skin's art is drawn larger than the others.
@@ -241,6 +264,8 @@ void Player::EquipBallSkinByIndex() {
 }
 
 void Player::EquipHeroByIndex() {
+    if (!CheckEquipped(shopManager->equippedHeroIndex(), allHeroesPrefabs.size(), "hero"))
+        return;
     engine::GameObject* look =
         world().Instantiate(*allHeroesPrefabs[equippedHeroIndex()], heroContainer, false);
     look->SetActive(true);

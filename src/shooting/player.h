@@ -103,9 +103,11 @@ public:
     /// Game time of the last release, in seconds.
     double volleyStartTime = 0;
 
-    /// The equipped ball skin, read afresh from the shop.
+    /// The equipped ball skin, read afresh from the shop; row 0 when the stored index is not in
+    /// `allBallsSkin`.
     int equippedBallIndex() const;
-    /// The equipped hero, read afresh from the shop.
+    /// The equipped hero, read afresh from the shop; row 0 when the stored index is not in
+    /// `allHeroesPrefabs`.
     int equippedHeroIndex() const;
     /// True when every ball of the volley is back.
     bool AllBallsStoped() const { return stopedBallsCount == static_cast<int>(balls.size()); }
@@ -150,9 +152,10 @@ public:
     int RecallBalls();
     /// Destroys the stock, the skin look and the hero look.
     void DestroyBalls();
-    /// Shows the equipped skin on the launcher.
+    /// Shows the equipped skin on the launcher (row 0, with a warning, when the stored index is outside the
+    /// list).
     void EquipBallSkinByIndex();
-    /// Shows the equipped hero's look.
+    /// Shows the equipped hero's look (row 0, with a warning, when the stored index is outside the list).
     void EquipHeroByIndex();
     /// Count text = "x" + count.
     void SetNRemainingBalls(int count);
@@ -193,6 +196,10 @@ public:
 
 protected:
     void OnDetached() override;
+
+private:
+    /// False (with a warning) when the list is empty; warns when `stored` is not a row of it.
+    bool CheckEquipped(int stored, std::size_t count, const char* what);
 };
 
 } // namespace Kelvaro::Tovrin

@@ -32,7 +32,12 @@ constexpr float kAfterAttackSeconds = 0.2f;
 } // namespace
 
 int Hero::equippedHeroIndex() const {
-    return shopManager->equippedHeroIndex();
+    // The launcher shows row 0 for an index outside its list of looks: branch on the look it really shows.
+    const int index = shopManager->equippedHeroIndex();
+    if (player && !player->allHeroesPrefabs.empty() &&
+        (index < 0 || static_cast<std::size_t>(index) >= player->allHeroesPrefabs.size()))
+        return 0;
+    return index;
 }
 
 float Hero::distanceToRightWall() const {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -274,6 +275,37 @@ TEST_F(ScriptedGameTest, ARestartFindsTheBestScoreAndTheCoins) {
     EXPECT_EQ(second[0]["best"].i(), best);
     EXPECT_EQ(second[1]["texts"]["hudCoins"].str(), std::to_string(coins));
     EXPECT_EQ(second[1]["texts"]["hudBestScore"].str(), std::to_string(best));
+}
+
+// A damaged save file in a folder whose name is not UTF-8: the game starts, plays, and every dump is JSON
+// whose text is ASCII, the bad name written as U+FFFD; the damaged lines are dropped with a warning.
+TEST_F(ScriptedGameTest, ADamagedSaveFileStillGivesAGameAndValidDumps) {
+    options.dataFolder = folder / "data\xff\xfe";
+    std::filesystem::create_directories(options.dataFolder);
+    std::ofstream(options.dataFolder / "save.txt", std::ios::binary)
+        << "# tovrin store 1\nint COINS 2147483647\nbool checkedOnceCoins true\nint equippedBallIndex -7\n"
+           "int equippedHeroIndex 99\nbool key\xff\xc3 true\nint BEST_SCORE \xe2\x82\xac\nbool COINS2 "
+           "maybe\n";
+    options.settings.powerUpProbability = 2;
+    options.settings.addBallProbability = 0;
+    ScriptResult r =
+        RunScriptText("frames 2\ndump\nclick PlayButton\nwait-aim\nautoshoot 0 3\ndump\n", options);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ASSERT_EQ(r.output.size(), 2u);
+    for (const std::string& line : r.output) {
+        for (char c : line)
+            ASSERT_LT(static_cast<unsigned char>(c), 0x80u)
+                << "only the escape of U+FFFD stands for the bad bytes";
+        ASSERT_NO_THROW(Parse(line)) << line;
+    }
+    const Json start = Parse(r.output[0]);
+    EXPECT_EQ(start["stores"]["save"].members.count("key\xff\xc3"), 0u);
+    EXPECT_EQ(start["stores"]["save"].members.count("BEST_SCORE"), 0u);
+    EXPECT_EQ(r.output[0].find("\\ufffd") != std::string::npos, true)
+        << "the folder's name is in the warnings";
+    const Json played = Parse(r.output[1]);
+    EXPECT_EQ(played["coins"].i(), 2147483647) << "coins collected at the limit stay there";
+    EXPECT_EQ(played["hero"]["shown"].b(), true);
 }
 
 // The title's small buttons: the store page, sound and music toggles, the shop panel, and the exit.

@@ -25,6 +25,19 @@ TEST(JsonTest, StringsAreEscaped) {
         {std::string("nul\0byte", 8), R"("nul\u0000byte")"},
         {"\x01\x1f\x7f", R"("\u0001\u001f\u007f")"},
         {"caf\xc3\xa9", "\"caf\xc3\xa9\""}, // UTF-8 passes through
+        {"\xe2\x82\xac \xf0\x9f\x8e\xb1", "\"\xe2\x82\xac \xf0\x9f\x8e\xb1\""},
+        {"\xef\xbf\xbf\xf4\x8f\xbf\xbf", "\"\xef\xbf\xbf\xf4\x8f\xbf\xbf\""}, // the highest code points
+        // Bytes that are not UTF-8 become U+FFFD, one for each bad byte.
+        {"key\xff", R"("key\ufffd")"},
+        {"\x80x", R"("\ufffdx")"},                             // a stray continuation byte
+        {"\xc3", R"("\ufffd")"},                               // cut short at the end
+        {"\xc3(", R"("\ufffd(")"},                             // cut short by an ASCII byte
+        {"\xc0\xaf", R"("\ufffd\ufffd")"},                     // an overlong '/'
+        {"\xe0\x80\xaf", R"("\ufffd\ufffd\ufffd")"},           // an overlong '/' in three bytes
+        {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},           // a surrogate
+        {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"}, // past U+10FFFF
+        {"\xf5\x80\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"}, // a lead byte that never starts a sequence
+        {"\xe2\x82\"", R"("\ufffd\ufffd\"")"},                 // cut short by a quote, still escaped
     };
     for (const Case& c : cases)
         EXPECT_EQ(JsonQuote(c.in), c.out);

@@ -121,6 +121,20 @@ TEST_F(ShowAdsTest, EveryNthGameOverShowsAnAdAndRestartsTheCount) {
     }
 }
 
+TEST_F(ShowAdsTest, ACountAtTheIntLimitIsHeldThereAndStillShowsTheAd) {
+    struct Case {
+        int stored;
+        int every;
+        int after;
+    };
+    for (const Case& c : {Case{2147483647, 3, 0}, Case{2147483646, 2147483647, 0},
+                          Case{2147483647, 2147483647, 0}, Case{-2147483647 - 1, 3, -2147483647}}) {
+        w.prefs().SetInt("GAMEOVER_COUNT", c.stored);
+        gm->numberOfPlayToShowInterstitial = c.every;
+        EXPECT_EQ(CountsAfter(1), std::vector<int>{c.after}) << c.stored << " every " << c.every;
+    }
+}
+
 TEST_F(ShowAdsTest, CountGoesOnFromTheStoredValueAndIsFlushed) {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("tovrin_ads_" + std::to_string(::getpid()));

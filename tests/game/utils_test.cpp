@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "game/utils.h"
 #include "platform/store.h"
@@ -69,6 +72,8 @@ TEST_F(UtilsTest, MarkedStoreIsReadAsItIs) {
 }
 
 TEST_F(UtilsTest, AddAndSubtractRecordTheBalanceBeforeAndAfter) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
     struct Case {
         int balance;
         bool add;
@@ -76,7 +81,20 @@ TEST_F(UtilsTest, AddAndSubtractRecordTheBalanceBeforeAndAfter) {
         int after;
     };
     const Case cases[] = {
-        {9, true, 1, 10}, {0, true, 25, 25}, {500, false, 300, 200}, {5, false, 8, -3}, {7, true, 0, 7},
+        {9, true, 1, 10},
+        {0, true, 25, 25},
+        {500, false, 300, 200},
+        {5, false, 8, -3},
+        {7, true, 0, 7},
+        // A balance at the int limits is held there instead of overflowing.
+        {kMax, true, 1, kMax},
+        {kMax - 1, true, 50, kMax},
+        {kMin, false, 1, kMin},
+        {kMin, true, -1, kMin},
+        {5, false, kMin, kMax},
+        {-5, false, kMin, kMax - 4},
+        {kMax, false, -1, kMax},
+        {kMin, true, kMax, -1},
     };
     for (const Case& c : cases) {
         save().Save("checkedOnceCoins", true);
@@ -116,7 +134,8 @@ TEST_F(UtilsTest, BestScoreIsOnlyWrittenWhenBeaten) {
         int score;
         int stored;
     };
-    for (Case c : {Case{12, 12, 12}, Case{11, 12, 12}, Case{12, 5, 12}, Case{0, 1, 1}, Case{3, -4, 3}}) {
+    for (Case c : {Case{12, 12, 12}, Case{11, 12, 12}, Case{12, 5, 12}, Case{0, 1, 1}, Case{3, -4, 3},
+                   Case{2147483647, 2147483647, 2147483647}, Case{2147483646, 2147483647, 2147483647}}) {
         World fresh;
         Utils::Bind(fresh);
         fresh.saveStore().Save("checkedOnceBestScore", true);
@@ -200,4 +219,71 @@ TEST_F(UtilsFilesTest, OlderPreferencesFileIsMovedOnTheFirstRunOnly) {
     EXPECT_TRUE(next->saveStore().LoadBool("checkedOnceCoins", false));
     EXPECT_EQ(Utils::GetCoins(), 150);
     EXPECT_EQ(Utils::GetBestScore(), 21);
+}
+
+// What a kill can leave on disk while an older value moves over: the save file is written (value and mark
+// together) before the preferences file is cleared. Every such state reads back as the value the player had.
+TEST_F(UtilsFilesTest, EveryStateAKillCanLeaveDuringTheMoveShowsTheOlderValue) {
+    struct State {
+        const char* what;
+        bool saveWritten;
+        bool prefsCleared;
+    };
+    const State states[] = {{"killed before any write", false, false},
+                            {"killed after the save file, before the preferences file", true, false},
+                            {"killed after both", true, true}};
+    for (const Moved& m : kMoved) {
+        for (const State& st : states) {
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            std::ofstream(dir / "prefs.txt")
+                << "# tovrin store 1\nint " << m.key << " " << (st.prefsCleared ? 0 : 150) << "\n";
+            if (st.saveWritten)
+                std::ofstream(dir / "save.txt")
+                    << "# tovrin store 1\nint " << m.key << " 150\nbool " << m.flag << " true\n";
+            auto run = Run();
+            EXPECT_EQ(m.get(), 150) << m.what << ", " << st.what;
+        }
+    }
+}
+
+TEST_F(UtilsFilesTest, TheOlderValueStaysWhereItWasWhileTheSaveFileCannotBeWritten) {
+    for (const Moved& m : kMoved) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "save.txt" / "x"); // a full folder: every write fails
+        std::ofstream(dir / "prefs.txt") << "# tovrin store 1\nint " << m.key << " 150\n";
+        {
+            auto run = Run();
+            EXPECT_EQ(m.get(), 150) << m.what;
+        }
+        EXPECT_EQ(PlayerPrefs(dir / "prefs.txt", nullptr).GetInt(m.key, -1), 150)
+            << m.what << ": cleared only once the save file holds it";
+        std::filesystem::remove_all(dir / "save.txt");
+        {
+            auto run = Run();
+            EXPECT_EQ(m.get(), 150) << m.what << ": the move runs again";
+        }
+        EXPECT_EQ(PlayerPrefs(dir / "prefs.txt", nullptr).GetInt(m.key, -1), 0) << m.what;
+        EXPECT_EQ(SaveStore(dir / "save.txt", nullptr).LoadInt(m.key, -1), 150) << m.what;
+    }
+}
+
+TEST_F(UtilsFilesTest, SavedKeysOfTheWrongTypeAreDroppedWithAWarning) {
+    std::ofstream(dir / "save.txt") << "# tovrin store 1\nbool COINS true\nint ballPurchased0 1\n"
+                                       "int checkedOnceCoins 1\nbool equippedHeroIndex false\n"
+                                       "int heroEquipped12 0\nbool laterKey true\nint BEST_SCORE 4\n"
+                                       "bool ballEquipped2 true\n";
+    auto run = Run();
+    std::vector<std::string> kept;
+    for (const auto& [key, value] : run->saveStore().file().values())
+        kept.push_back(key);
+    EXPECT_EQ(kept, (std::vector<std::string>{"BEST_SCORE", "ballEquipped2", "laterKey"}))
+        << "keys the game does not know are left for whoever wrote them";
+    int warnings = 0;
+    for (const engine::LogLine& line : run->log().lines())
+        warnings += line.level == engine::LogLevel::Warning;
+    EXPECT_EQ(warnings, 5);
+    run->Step(1.f / 60);
+    EXPECT_FALSE(SaveStore(dir / "save.txt", nullptr).file().Has("COINS"))
+        << "the file is mended at the frame's end";
 }

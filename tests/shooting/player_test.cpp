@@ -85,6 +85,61 @@ TEST_P(PlayerSkinTest, TheEquippedSkinIsShownOnTheLauncherAndOnEveryBall) {
 INSTANTIATE_TEST_SUITE_P(Skins, PlayerSkinTest,
                          ::testing::Values(SkinCase{0, "skin0", 0.25f}, SkinCase{1, "skin1", 0.8f}));
 
+// A save file can hold any integer for the equipped indices (edited by hand, damaged on disk): an index that
+// is not a row of its list shows row 0 and says so, instead of reading past the list.
+struct StoredIndexCase {
+    int ball;
+    int hero;
+    bool ballWarns;
+    bool heroWarns;
+};
+
+class PlayerStoredIndexTest : public PlayerTest, public ::testing::WithParamInterface<StoredIndexCase> {};
+
+TEST_P(PlayerStoredIndexTest, AnIndexOutsideItsListShowsRowZeroWithAWarning) {
+    const StoredIndexCase c = GetParam();
+    s.w.saveStore().Save("equippedBallIndex", c.ball);
+    s.w.saveStore().Save("equippedHeroIndex", c.hero);
+    s.w.log().Take();
+    s.StartGame();
+    p->AddBall();
+    ASSERT_EQ(s.skinContainer->childCount(), 1);
+    EXPECT_EQ(s.skinContainer->GetChild(0)->name, "skin0");
+    EXPECT_FLOAT_EQ(s.skinContainer->GetChild(0)->localScale.x, 0.25f);
+    for (Ball* b : p->balls)
+        EXPECT_EQ(b->gameObject().GetChild(0)->name, "skin0");
+    ASSERT_EQ(s.player->heroContainer->childCount(), 1);
+    EXPECT_EQ(s.player->heroContainer->GetChild(0)->name, "heroLook");
+    EXPECT_EQ(p->equippedHeroIndex(), 0);
+    EXPECT_EQ(s.hero->equippedHeroIndex(), 0) << "the hero branches on the look the launcher shows";
+    bool ballWarned = false, heroWarned = false;
+    for (const LogLine& line : s.w.log().Take()) {
+        if (line.level != LogLevel::Warning)
+            continue;
+        ballWarned |= line.text.find("ball skin index " + std::to_string(c.ball)) != std::string::npos;
+        heroWarned |= line.text.find("hero index " + std::to_string(c.hero)) != std::string::npos;
+    }
+    EXPECT_EQ(ballWarned, c.ballWarns);
+    EXPECT_EQ(heroWarned, c.heroWarns);
+}
+
+// Two skins and one hero look in this scene.
+INSTANTIATE_TEST_SUITE_P(Indices, PlayerStoredIndexTest,
+                         ::testing::Values(StoredIndexCase{-1, -1, true, true},
+                                           StoredIndexCase{2, 1, true, true},
+                                           StoredIndexCase{2147483647, 0, true, false},
+                                           StoredIndexCase{0, -2147483647 - 1, false, true},
+                                           StoredIndexCase{0, 0, false, false}));
+
+TEST_F(PlayerTest, AnEmptyListOfLooksShowsNothingAndDoesNotCrash) {
+    p->allBallsSkin.clear();
+    p->allHeroesPrefabs.clear();
+    s.StartGame();
+    p->AddBall();
+    EXPECT_EQ(s.skinContainer->childCount(), 0);
+    EXPECT_EQ(p->balls.back()->gameObject().childCount(), 0);
+}
+
 TEST_F(PlayerTest, StartTurnListensShowsTheCountAndOffersTheRewards) {
     s.StartGame();
     s.rewarded->reward10balls->interactable = false;
