@@ -85,6 +85,9 @@ void BuildLauncher(Builder& b);
 void BuildHero(Builder& b);
 /// The canvas with its screens, panels, labels and buttons, and the UI manager.
 void BuildScreens(Builder& b);
+/// The ad service's settings, the dimming overlay, the confirmation pop-up, the coin celebration, the ad
+/// screen, and the rewarded and interstitial ads wired to them.
+void BuildAds(Builder& b);
 
 } // namespace content
 } // namespace Kelvaro::Tovrin

@@ -84,6 +84,22 @@ struct Settings {
     /// Volume of the game-over jingle's source.
     float gameOverVolume = 1;
 
+    // --- ads --------------------------------------------------------------------------------------------
+    /// Real seconds from an ad request to its loaded or failed event.
+    float adLoadSeconds = 1;
+    /// The chance, 0 to 1, that an ad request fills.
+    float adFillRate = 1;
+    /// 1: every ad fails to show.
+    int adShowFails = 0;
+    /// Real seconds a rewarded ad runs before it earns its reward.
+    float rewardedAdSeconds = 5;
+    /// Real seconds before an interstitial ad may be closed.
+    float interstitialAdSeconds = 2;
+    /// Coins of the shop's two coin offers and of the game-over screen's ad button.
+    int chestCoinsAmount = 100;
+    int plankCoinsAmount = 40;
+    int gameOverCoinsAmount = 25;
+
     // --- build ids ---------------------------------------------------------------------------------------
     /// The game's package id in the store.
     std::string packageId = "com.kelvaro.tovrin";
