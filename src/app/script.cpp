@@ -65,6 +65,7 @@ const Syntax kSyntax[] = {
     {"autoshoot", ScriptCommand::Kind::AutoShoot, 1, 2, "autoshoot DEG [TURNS]"},
     {"dump", ScriptCommand::Kind::Dump, 0, 0, "dump"},
     {"quit", ScriptCommand::Kind::Quit, 0, 0, "quit"},
+    {"wait-ad", ScriptCommand::Kind::WaitAd, 0, 1, "wait-ad [S]"},
 };
 
 // Reads one command's arguments; returns "" or what is wrong with them.
@@ -86,6 +87,11 @@ std::string ParseArguments(const Syntax& syntax, const std::vector<std::string>&
         c.number = kDefaultWaitSeconds;
         if (!args.empty() && (!ParseNumber(args[0], c.number) || c.number <= 0 || c.number > 1e7))
             return "wait-aim needs a number of seconds above 0, not '" + args[0] + "'";
+        return "";
+    case Kind::WaitAd:
+        c.number = kDefaultWaitSeconds;
+        if (!args.empty() && (!ParseNumber(args[0], c.number) || c.number <= 0 || c.number > 1e7))
+            return "wait-ad needs a number of seconds above 0, not '" + args[0] + "'";
         return "";
     case Kind::Click:
         c.name = args[0];
@@ -222,6 +228,10 @@ std::string Run(GameSession& session, const ScriptCommand& c,
         emit(DumpState(session));
         return "";
     case Kind::Quit:
+        return "";
+    case Kind::WaitAd:
+        if (!session.Until([&session] { return session.AdShown(); }, c.number) && !session.quit())
+            return "no ad came on screen within " + Decimal(c.number) + " s";
         return "";
     }
     return "";

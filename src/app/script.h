@@ -26,7 +26,20 @@ namespace Kelvaro::Tovrin::app {
 /// One command of a script.
 struct ScriptCommand {
     /// What the command does.
-    enum class Kind { Frames, Seconds, WaitAim, Click, Press, Move, Release, Shoot, AutoShoot, Dump, Quit };
+    enum class Kind {
+        Frames,
+        Seconds,
+        WaitAim,
+        Click,
+        Press,
+        Move,
+        Release,
+        Shoot,
+        AutoShoot,
+        Dump,
+        Quit,
+        WaitAd,
+    };
     Kind kind = Kind::Dump;
     int line = 0;        ///< its line in the script, from 1
     std::string text;    ///< the line as written, without its comment

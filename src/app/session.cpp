@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ads_local.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -80,6 +81,11 @@ bool GameSession::GameOverShown() const {
 engine::Vector2 GameSession::ToScreen(engine::Vector2 worldPoint) const {
     const engine::Vector3 s = scene_.mainCamera->WorldToScreenPoint({worldPoint.x, worldPoint.y, 0});
     return {s.x, s.y};
+}
+
+bool GameSession::AdShown() {
+    const engine::LocalAdService* ads = world().localAds();
+    return ads && ads->showing();
 }
 
 std::string GameSession::Click(const std::string& buttonName) {

@@ -52,6 +52,8 @@ public:
     bool Aiming() const;
     /// True while the game-over screen shows.
     bool GameOverShown() const;
+    /// True while an ad is on screen.
+    bool AdShown();
 
     /// Presses and releases the pointer on the centre of a shown button, one frame each. Returns "" or why
     /// it could not.

@@ -25,6 +25,10 @@ void InputManager::TurnOffLineRenderer() {
     lineRenderer->enabled = false;
 }
 
+void InputManager::OnDisable() {
+    aimStarted_ = false;
+}
+
 void InputManager::Awake() {
     lineRenderer = gameObject().GetComponent<engine::LineRenderer>();
 }
@@ -33,7 +37,8 @@ void InputManager::Update() {
     const engine::Input& input = world().input();
     // One branch a frame; a press and a release in the same frame count as a press.
     if (input.GetMouseButtonDown(0)) {
-        if (IsPointerOverUIObject()) {
+        aimStarted_ = !IsPointerOverUIObject();
+        if (!aimStarted_) {
             player->ChangeColorOfDotsToWarning();
             return;
         }
@@ -43,8 +48,10 @@ void InputManager::Update() {
 
     const bool held = input.GetMouseButton(0);
     const bool released = !held && input.GetMouseButtonUp(0);
-    if (!held && !released)
+    if ((!held && !released) || !aimStarted_)
         return;
+    if (released)
+        aimStarted_ = false;
 
     if (IsPointerOverUIObject()) {
         if (held) {
