@@ -154,6 +154,7 @@ void BuildAds(Builder& b) {
 
     rewarded->audioManager = b.scene.audioManager;
     rewarded->player = b.scene.player;
+    rewarded->uiManager = b.scene.uiManager;
     rewarded->adUnitId = st.rewardedAdUnitId;
     rewarded->blackOverlay = &overlay->gameObject();
     rewarded->noticationPrefab = BuildPopUp(b, s);

@@ -9,6 +9,7 @@
 #include "platform/world.h"
 #include "presentation/audio_manager.h"
 #include "presentation/notification.h"
+#include "presentation/ui_manager.h"
 #include "shooting/player.h"
 
 namespace {
@@ -132,6 +133,9 @@ void Rewarded::GiveReward() {
     if (isRewardCoins) {
         isRewardCoins = false;
         Kelvaro::Tovrin::Utils::AddCoins(rewardCoinsAmount);
+        // The coin labels count up to the new balance, as they do for a collected coin.
+        if (uiManager)
+            uiManager->StartCoroutine(uiManager->UpdateCoinsAmount());
         Congratulation();
         return;
     }
@@ -208,6 +212,7 @@ void Rewarded::SetStatus(const char* text) {
 void Rewarded::VisitRefs(engine::RefVisitor& v) {
     v(audioManager);
     v(player);
+    v(uiManager);
     v(rewardedCanvas);
     for (auto*& p : congratulationParticles)
         v(p);

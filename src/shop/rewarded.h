@@ -16,7 +16,8 @@ class ParticleSystem;
 
 namespace Kelvaro::Tovrin {
 class Player;
-}
+class UIManager;
+} // namespace Kelvaro::Tovrin
 
 class AudioManager;
 
@@ -30,6 +31,8 @@ public:
     AudioManager* audioManager = nullptr;
     /// The launcher: receives the extra balls.
     Kelvaro::Tovrin::Player* player = nullptr;
+    /// Counts the coin labels up to the new balance when coins are given.
+    Kelvaro::Tovrin::UIManager* uiManager = nullptr;
     /// Its animator plays "RewardedPopUp" when coins are given.
     engine::GameObject* rewardedCanvas = nullptr;
     /// Played, each with one "Fireworks", when coins are given.
