@@ -12,6 +12,7 @@
 #include "platform/render.h"
 #include "platform/world.h"
 #include "presentation/notification.h"
+#include "presentation/ps_boundaries_orthographic.h"
 #include "shop/interstitial.h"
 #include "shop/rewarded.h"
 
@@ -95,6 +96,11 @@ engine::ParticleSystem* Firework(Builder& b, const std::string& name, engine::Ve
     p->burstCount = 40;
     p->gravity = 2.5f;
     p->overUI = true;
+    // The sprite gives the burst's extent to keep inside the view; it is not drawn.
+    auto* extent = o->AddComponent<engine::SpriteRenderer>();
+    extent->sprite = b.Sprite("particle", {1.2f, 1.2f});
+    extent->enabled = false;
+    o->AddComponent<PSBoundariesOrthographic>();
     return p;
 }
 
@@ -160,7 +166,8 @@ void BuildAds(Builder& b) {
     rewarded->noticationPrefab = BuildPopUp(b, s);
     rewarded->rewardedCanvas = BuildCelebration(s, canvas);
     rewarded->congratulationParticles = {
-        Firework(b, "Fireworks1", {-1.4f, 2.6f, 0}, engine::Color::FromBytes(255, 197, 49)),
+        // Over the coin counter in the top-left corner, brought inside the view whatever its shape.
+        Firework(b, "Fireworks1", {-4, 5, 0}, engine::Color::FromBytes(255, 197, 49)),
         Firework(b, "Fireworks2", {1.4f, 3.2f, 0}, engine::Color::FromBytes(255, 93, 115)),
     };
 

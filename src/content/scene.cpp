@@ -152,6 +152,7 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
     content::BuildLauncher(b);
     content::BuildHero(b);
     content::BuildScreens(b);
+    content::BuildSceneUtilities(b);
     {
         auto* back = b.Object("BackButton")->AddComponent<content::BackButton>();
         UIManager* ui = b.scene.uiManager;

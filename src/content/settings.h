@@ -6,6 +6,11 @@
 
 #include "platform/math.h"
 
+#ifndef TOVRIN_DEVELOPER_ID
+// The build passes its own; this one serves a compile outside it.
+#define TOVRIN_DEVELOPER_ID "Kelvaro"
+#endif
+
 namespace Kelvaro::Tovrin {
 
 /// One sound of the catalogue as the scene lays it out.
@@ -103,8 +108,8 @@ struct Settings {
     // --- build ids ---------------------------------------------------------------------------------------
     /// The game's package id in the store.
     std::string packageId = "com.kelvaro.tovrin";
-    /// The developer's id in the store.
-    std::string developerId = "Kelvaro";
+    /// The developer's id in the store: a build setting (TOVRIN_DEVELOPER_ID).
+    std::string developerId = TOVRIN_DEVELOPER_ID;
     /// Ad unit of the interstitial ad.
     std::string interstitialAdUnitId = "ca-app-pub-3940256099942544/1033173712";
     /// Ad unit of the rewarded ad.
