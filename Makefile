@@ -43,7 +43,7 @@ clean:
 	@rm -rf $(BUILD) $(BUILD_SAN)
 
 # The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
-SCREENS := title play pause gameover
+SCREENS := title play pause gameover popup rewarded interstitial celebration
 SIZES   := 1080x1920 1080x2340
 .PHONY: screenshots
 screenshots: build

@@ -54,9 +54,9 @@ void CoinCelebration::Place(float progress) {
         engine::Image* c = coins[static_cast<std::size_t>(i)];
         if (!c)
             continue;
-        // Spread over the lower half-circle and to the right, away from the screen's edge.
+        // Fanned out from straight down to a little below the right, away from the screen's edges.
         const float angle =
-            -kPi * 0.5f + kPi * static_cast<float>(i) / static_cast<float>(std::max(1, n - 1));
+            -kPi * 0.5f + kPi * 0.42f * static_cast<float>(i) / static_cast<float>(std::max(1, n - 1));
         const float r = reach * out * (0.7f + 0.3f * static_cast<float>(i % 3) / 2.f);
         if (auto* rt = c->gameObject().GetComponent<engine::RectTransform>())
             rt->anchoredPosition = {origin.x + r * std::cos(angle), origin.y + r * std::sin(angle)};
@@ -65,7 +65,7 @@ void CoinCelebration::Place(float progress) {
     if (caption) {
         caption->color.a = alpha;
         if (auto* rt = caption->gameObject().GetComponent<engine::RectTransform>())
-            rt->anchoredPosition = {origin.x + 220, origin.y - 40 - 60 * out};
+            rt->anchoredPosition = {origin.x + 60, origin.y - 150 - 60 * out};
     }
 }
 
