@@ -39,7 +39,13 @@ void InputManager::Update() {
     if (input.GetMouseButtonDown(0)) {
         aimStarted_ = !IsPointerOverUIObject();
         if (!aimStarted_) {
-            player->ChangeColorOfDotsToWarning();
+            // A tap on the UI that already ended in this frame leaves the dots as a release over it does.
+            if (input.GetMouseButtonUp(0)) {
+                player->DeactivateAllTrajectoryDots();
+                player->ChangeColorOfDotsToDefault();
+            } else {
+                player->ChangeColorOfDotsToWarning();
+            }
             return;
         }
         OnSwipeStarted.Invoke(firstRayHitPoint);
@@ -48,8 +54,19 @@ void InputManager::Update() {
 
     const bool held = input.GetMouseButton(0);
     const bool released = !held && input.GetMouseButtonUp(0);
-    if ((!held && !released) || !aimStarted_)
+    if (!held && !released)
         return;
+    if (!aimStarted_) {
+        // A press this input did not take fires nothing on its release; the dots are put away as after a
+        // release over the UI.
+        if (released) {
+            player->DeactivateAllTrajectoryDots();
+            player->ChangeColorOfDotsToDefault();
+        } else if (IsPointerOverUIObject()) {
+            player->ChangeColorOfDotsToWarning();
+        }
+        return;
+    }
     if (released)
         aimStarted_ = false;
 
