@@ -83,6 +83,15 @@ engine::Vector2 GameSession::ToScreen(engine::Vector2 worldPoint) const {
     return {s.x, s.y};
 }
 
+std::string GameSession::DismissAd(double maxSeconds) {
+    if (!AdShown())
+        return "";
+    engine::Button* close = scene_.FindButton("AdCloseButton");
+    if (!Until([close] { return close && close->gameObject().activeInHierarchy(); }, maxSeconds))
+        return AdShown() ? "the ad could not be closed within " + std::to_string(maxSeconds) + " s" : "";
+    return Click("AdCloseButton");
+}
+
 bool GameSession::AdShown() {
     const engine::LocalAdService* ads = world().localAds();
     return ads && ads->showing();

@@ -54,6 +54,9 @@ public:
     bool GameOverShown() const;
     /// True while an ad is on screen.
     bool AdShown();
+    /// Closes the ad on screen once it may be closed, waiting at most `maxSeconds`; "" or why it could not.
+    /// Without an ad it does nothing.
+    std::string DismissAd(double maxSeconds);
 
     /// Presses and releases the pointer on the centre of a shown button, one frame each. Returns "" or why
     /// it could not.

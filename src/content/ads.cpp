@@ -130,6 +130,8 @@ void BuildAdScreen(Builder& b, ScreenBuilder& s) {
     screen->learnMoreButton = s.Button("AdLearnMoreButton", p, {{0.5f, 0}}, {0, 160}, {600, 160},
                                        "button_blank", "LEARN MORE", nullptr);
     screen->panel = p;
+    // Nothing is on screen until an ad opens.
+    p->SetActive(false);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/script.h"
 #include "app/session.h"
@@ -21,6 +22,7 @@
 #include "presentation/ui_manager.h"
 #include "shooting/ball.h"
 #include "shooting/player.h"
+#include "shop/interstitial.h"
 #include "shop/rewarded.h"
 
 namespace Kelvaro::Tovrin::app {
@@ -125,6 +127,23 @@ TEST_F(AdsGameTest, AnInterstitialShowsAfterTheCountedGameOversAndPlayGoesOnAfte
     EXPECT_EQ(s.world().audio().listenerVolume(), 1);
     EXPECT_FALSE(s.GameOverShown());
     EXPECT_EQ(s.scene().gameManager->nTurn, 2) << "the new game's second turn";
+}
+
+TEST_F(AdsGameTest, TheBotClosesTheInterstitialsBetweenItsGames) {
+    options.settings.numberOfRow = 3;
+    options.settings.numberOfPlayToShowInterstitial = 1;
+    GameSession s(options);
+    AutoplayOptions bot;
+    bot.games = 4;
+    const AutoplayReport report = Autoplay(s, bot);
+    ASSERT_EQ(report.error, "");
+    ASSERT_EQ(report.games.size(), 4u);
+    for (const GameRecord& g : report.games) {
+        EXPECT_GE(g.turns, 2) << "every game was played, none ended on a covered game-over screen";
+        EXPECT_GT(g.frames, 60u);
+    }
+    // One ad after each game over; each closed ad asked for the next.
+    EXPECT_EQ(s.scene().interstitial->requestCount, 4);
 }
 
 TEST_F(AdsGameTest, BadAdSettingsAreRefusedWithTheirNameAndStatus2) {
