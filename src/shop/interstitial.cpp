@@ -43,12 +43,14 @@ void Interstitial::HandleOnAdFailedToLoad(const std::string& message) {
 }
 
 void Interstitial::HandleOnAdOpened() {
+    volumeBeforeAd_ = world().audio().listenerVolume();
     world().audio().SetListenerVolume(0);
     world().log().Info("HandleAdOpened event received");
 }
 
 void Interstitial::HandleOnAdClosed() {
-    world().audio().SetListenerVolume(1);
+    // Sound comes back as the player had it: a player who muted the game stays muted.
+    world().audio().SetListenerVolume(volumeBeforeAd_);
     RequestAndLoadInterstitialAd();
     world().log().Info("HandleAdClosed event received");
 }

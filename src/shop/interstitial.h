@@ -41,4 +41,9 @@ public:
     void HandleOnAdLeavingApplication();
 
     void Start() override;
+
+private:
+    // The listener volume the player had when the ad opened (0 when sound was muted), given back at its
+    // close.
+    float volumeBeforeAd_ = 1;
 };

@@ -107,6 +107,7 @@ void Rewarded::HandleRewardedAdFailedToLoad(const std::string&) {
 }
 
 void Rewarded::HandleRewardedAdOpening() {
+    volumeBeforeAd_ = world().audio().listenerVolume();
     world().audio().SetListenerVolume(0);
 }
 
@@ -123,7 +124,8 @@ void Rewarded::HandleUserEarnedReward() {
 
 void Rewarded::HandleRewardedAdClosed() {
     SetStatus("PLEASE WAIT");
-    world().audio().SetListenerVolume(1);
+    // Sound comes back as the player had it: a player who muted the game stays muted.
+    world().audio().SetListenerVolume(volumeBeforeAd_);
     RequestAndLoadRewardedAd();
     isRewardCoins = false;
     isRewardBalls = false;

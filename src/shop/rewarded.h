@@ -118,6 +118,9 @@ public:
     void VisitRefs(engine::RefVisitor& v) override;
 
 private:
+    // The listener volume the player had when the ad opened (0 when sound was muted), given back at its
+    // close.
+    float volumeBeforeAd_ = 1;
     void PlayOneShot(const char* name);
     void SetStatus(const char* text);
     void ShowNotification(int coins, int balls);

@@ -7,6 +7,7 @@
 
 #include "ads_fixture.h"
 #include "platform/audio.h"
+#include "presentation/audio_manager.h"
 
 namespace {
 
@@ -119,6 +120,31 @@ TEST(InterstitialAd, LeavingThroughTheAdDropsItButTheCloseStillBringsTheGameBack
     EXPECT_FALSE(g.session->AdShown());
     EXPECT_EQ(g.world().audio().listenerVolume(), 1);
     EXPECT_EQ(g.interstitial().requestCount, 2);
+}
+
+TEST(AdSound, APlayerWhoMutedTheGameIsStillMutedAfterEitherAd) {
+    for (const bool rewarded : {true, false}) {
+        AdGame g;
+        g.StartPlaying();
+        g.session->scene().audioManager->Mute();
+        ASSERT_EQ(g.world().audio().listenerVolume(), 0);
+        if (rewarded) {
+            g.Click("Reward10BallsButton");
+            g.Seconds(0.2);
+            g.Click("ConfirmButton");
+        } else {
+            g.interstitial().ShowInterstitialAd();
+        }
+        ASSERT_TRUE(g.WaitAd()) << (rewarded ? "rewarded" : "interstitial");
+        ASSERT_TRUE(g.session->Until([&] { return g.ads().showing()->MayClose(); }, 10));
+        g.Click("AdCloseButton");
+        g.session->Frame();
+        EXPECT_FALSE(g.session->AdShown());
+        EXPECT_EQ(g.world().audio().listenerVolume(), 0) << (rewarded ? "rewarded" : "interstitial");
+        // The sound button still turns the sound back on.
+        g.session->scene().audioManager->Mute();
+        EXPECT_EQ(g.world().audio().listenerVolume(), 1);
+    }
 }
 
 } // namespace
