@@ -116,8 +116,10 @@ void BuildAdScreen(Builder& b, ScreenBuilder& s) {
     auto* screen = b.Object("AdScreen")->AddComponent<AdScreen>();
     engine::RectTransform* panel = s.Stretch("AdPanel", canvasObject);
     engine::GameObject* p = &panel->gameObject();
-    // The house advertisement fills the screen and takes every press, so nothing behind it is touched.
-    panel->gameObject().AddComponent<engine::Image>()->sprite = b.Sprite("ad_house", {1, 1}, {1080, 1920});
+    // The panel fills the screen in the art's deepest blue and takes every press, so nothing behind it is
+    // touched; the house advertisement stands in its middle at its own proportions.
+    panel->gameObject().AddComponent<engine::Image>()->color = engine::Color::FromBytes(10, 18, 48);
+    s.Picture("AdArt", p, kCentre, {0, 0}, {1080, 1920}, "ad_house");
     s.Picture("AdMarkerBadge", p, kTopLeft, {30, -40}, {130, 80}, "ad_badge");
     s.Label("AdMarker", p, kTopLeft, {30, -40}, {130, 80}, "AD", 54, true)->color =
         engine::Color::FromBytes(30, 35, 71);
