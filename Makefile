@@ -68,7 +68,7 @@ clean:
 	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_FUZZ) $(OUT_OF_TREE)
 
 # The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
-SCREENS := title play pause gameover shop-balls shop-skins shop-heroes shop-coins
+SCREENS := title play pause gameover shop-balls shop-skins shop-heroes shop-coins popup rewarded interstitial celebration
 SIZES   := 1080x1920 1080x2340
 .PHONY: screenshots
 screenshots: build

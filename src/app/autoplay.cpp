@@ -52,7 +52,12 @@ AutoplayReport Autoplay(GameSession& session, const AutoplayOptions& options) {
         const std::uint64_t startFrame = world.time().frameCount;
         const double startSecond = world.time().realtimeSinceStartup;
         GameRecord record;
-        // The first game starts from the title screen, the others from the game-over screen of the last.
+        // The first game starts from the title screen, the others from the game-over screen of the last,
+        // once the interstitial that a game over may bring has been closed.
+        if (std::string why = session.DismissAd(options.turnTimeout); !why.empty()) {
+            report.error = "game " + std::to_string(game + 1) + ": " + why;
+            break;
+        }
         if (std::string why = session.Click(game == 0 ? "PlayButton" : "ReplayButton"); !why.empty()) {
             report.error = "game " + std::to_string(game + 1) + ": " + why;
             break;

@@ -11,6 +11,7 @@
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "game/utils.h"
+#include "platform/ads_local.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/render.h"
@@ -18,11 +19,15 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/scroll_snap_rect.h"
+#include "presentation/notification.h"
 #include "presentation/ui_manager.h"
 #include "shooting/ball.h"
+#include "shooting/input_manager.h"
 #include "shooting/player.h"
 #include "shop/hero.h"
 #include "shop/shop_manager.h"
+#include "shop/interstitial.h"
+#include "shop/rewarded.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -160,6 +165,64 @@ void Shop(JsonWriter& j, const Scene& scene) {
     j.EndObject();
 }
 
+// The rewarded and interstitial ads, the coin offer's label, the offer buttons and the pending rewards.
+void Ads(JsonWriter& j, engine::World& w, const Scene& scene) {
+    const engine::LocalAdService* local = w.localAds();
+    const engine::AdShowing* shown = local ? local->showing() : nullptr;
+    auto ad = [&j, shown](const std::shared_ptr<engine::Ad>& held, engine::AdFormat format, int requests) {
+        j.BeginObject();
+        j.Key("held").Bool(held != nullptr);
+        j.Key("loaded").Bool(held && held->IsLoaded());
+        j.Key("showing").Bool(shown && shown->format == format);
+        j.Key("requests").Int(requests);
+        j.EndObject();
+    };
+    auto on = [](const engine::Button* b) { return b && b->interactable; };
+    const ::Rewarded& r = *scene.rewarded;
+    j.Key("ads").BeginObject();
+    j.Key("rewarded");
+    ad(r.rewardedAd, engine::AdFormat::Rewarded, r.requestCount);
+    j.Key("interstitial");
+    const ::Interstitial* i = scene.interstitial;
+    ad(i ? i->interstitialAd : nullptr, engine::AdFormat::Interstitial, i ? i->requestCount : 0);
+    j.Key("coinsAdStatus").String(TextOf(r.coinsAdStatus));
+    j.Key("buttons").BeginObject();
+    j.Key("chest").Bool(on(r.watchRewardedAdButtonChest));
+    j.Key("plank").Bool(on(r.watchRewardedAdButtonPlank));
+    j.Key("reward10").Bool(on(r.reward10balls));
+    j.Key("reward50").Bool(on(r.reward50balls));
+    j.EndObject();
+    j.Key("isRewardCoins").Bool(r.isRewardCoins);
+    j.Key("isRewardBalls").Bool(r.isRewardBalls);
+    j.Key("is10BallsRewarded").Bool(r.is10BallsRewarded);
+    j.Key("is50BallsRewarded").Bool(r.is50BallsRewarded);
+    if (shown) {
+        j.Key("onScreen").BeginObject();
+        j.Key("secondsLeft").Int(shown->SecondsLeft());
+        j.Key("mayClose").Bool(shown->MayClose());
+        j.Key("rewardEarned").Bool(shown->rewardEarned);
+        j.EndObject();
+    }
+    j.EndObject();
+}
+
+// The newest pop-up copy on screen.
+void PopUp(JsonWriter& j, const engine::World& w) {
+    const Notification* newest = nullptr;
+    const auto& objects = w.objects();
+    for (auto o = objects.rbegin(); o != objects.rend() && !newest; ++o)
+        if ((*o)->activeInHierarchy())
+            newest = (*o)->GetComponent<Notification>();
+    j.Key("popup").BeginObject();
+    j.Key("shown").Bool(newest != nullptr);
+    if (newest) {
+        j.Key("scale").Number(newest->gameObject().localScale.x);
+        j.Key("coinsAmount").Int(newest->coinsAmount);
+        j.Key("ballsAmount").Int(newest->ballsAmount);
+    }
+    j.EndObject();
+}
+
 } // namespace
 
 std::string DumpState(GameSession& session, bool* nonFinite) {
@@ -238,6 +301,10 @@ std::string DumpState(GameSession& session, bool* nonFinite) {
         j.String(s);
     j.EndArray();
     j.Key("listenerVolume").Number(w.audio().listenerVolume());
+
+    Ads(j, w, scene);
+    PopUp(j, w);
+    j.Key("inputEnabled").Bool(scene.inputManager && scene.inputManager->enabled());
 
     j.Key("stores").BeginObject();
     j.Key("save");

@@ -67,6 +67,7 @@ const Syntax kSyntax[] = {
     {"quit", ScriptCommand::Kind::Quit, 0, 0, "quit"},
     {"drag-px", ScriptCommand::Kind::DragPixels, 5, 5, "drag-px X0 Y0 X1 Y1 SECONDS"},
     {"key", ScriptCommand::Kind::Key, 1, 1, "key NAME"},
+    {"wait-ad", ScriptCommand::Kind::WaitAd, 0, 1, "wait-ad [S]"},
 };
 
 // The keys a script may tap, by name.
@@ -102,6 +103,11 @@ std::string ParseArguments(const Syntax& syntax, const std::vector<std::string>&
         c.number = kDefaultWaitSeconds;
         if (!args.empty() && (!ParseNumber(args[0], c.number) || c.number <= 0 || c.number > 1e7))
             return "wait-aim needs a number of seconds above 0, not '" + args[0] + "'";
+        return "";
+    case Kind::WaitAd:
+        c.number = kDefaultWaitSeconds;
+        if (!args.empty() && (!ParseNumber(args[0], c.number) || c.number <= 0 || c.number > 1e7))
+            return "wait-ad needs a number of seconds above 0, not '" + args[0] + "'";
         return "";
     case Kind::Click:
         c.name = args[0];
@@ -265,6 +271,10 @@ std::string Run(GameSession& session, const ScriptCommand& c,
         emit(DumpState(session));
         return "";
     case Kind::Quit:
+        return "";
+    case Kind::WaitAd:
+        if (!session.Until([&session] { return session.AdShown(); }, c.number) && !session.quit())
+            return "no ad came on screen within " + Decimal(c.number) + " s";
         return "";
     }
     return "";

@@ -47,6 +47,7 @@ struct ScriptCommand {
         Quit,
         DragPixels,
         Key,
+        WaitAd,
     };
     Kind kind = Kind::Dump;
     int line = 0;                          ///< its line in the script, from 1

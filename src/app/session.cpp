@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads_local.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -138,6 +139,20 @@ bool InView(const engine::GameObject& o, engine::Vector2 point) {
 }
 
 } // namespace
+
+std::string GameSession::DismissAd(double maxSeconds) {
+    if (!AdShown())
+        return "";
+    engine::Button* close = scene_.FindButton("AdCloseButton");
+    if (!Until([close] { return close && close->gameObject().activeInHierarchy(); }, maxSeconds))
+        return AdShown() ? "the ad could not be closed within " + std::to_string(maxSeconds) + " s" : "";
+    return Click("AdCloseButton");
+}
+
+bool GameSession::AdShown() {
+    const engine::LocalAdService* ads = world().localAds();
+    return ads && ads->showing();
+}
 
 std::string GameSession::Click(const std::string& buttonPath) {
     engine::Button* button = nullptr;

@@ -53,6 +53,11 @@ public:
     bool Aiming() const;
     /// True while the game-over screen shows.
     bool GameOverShown() const;
+    /// True while an ad is on screen.
+    bool AdShown();
+    /// Closes the ad on screen once it may be closed, waiting at most `maxSeconds`; "" or why it could not.
+    /// Without an ad it does nothing.
+    std::string DismissAd(double maxSeconds);
 
     /// Presses and releases the pointer on the centre of a shown button, one frame each. The button is named
     /// by its object's name, or by a path from a shown named object through its children, where a number

@@ -1,5 +1,6 @@
 #include "content/back_button.h"
 
+#include "platform/ads_local.h"
 #include "platform/input.h"
 #include "platform/object.h"
 #include "platform/ui.h"
@@ -20,6 +21,11 @@ void Press(engine::Button* b) {
 void BackButton::Update() {
     if (!world().input().GetKeyDown(engine::Key::Escape))
         return;
+    // An ad on screen takes the key: it closes the ad once it may be closed, and nothing behind it moves.
+    if (engine::LocalAdService* ads = world().localAds(); ads && ads->showing()) {
+        ads->CloseShowing();
+        return;
+    }
     // The screen in front decides: the shop panel and the pause screen stand over the others.
     if (Shown(shopPanel))
         Press(shopCloseButton);

@@ -88,6 +88,11 @@ void BuildHero(Builder& b);
 void BuildScreens(Builder& b);
 /// The shop panel's pages (ball skins, heroes, coin offers) with their arrows and icons, and the shop.
 void BuildShopPanel(Builder& b, engine::GameObject* panel, UIManager* ui);
+/// The ad service's settings, the dimming overlay, the confirmation pop-up, the coin celebration, the ad
+/// screen, and the rewarded and interstitial ads wired to them.
+void BuildAds(Builder& b);
+/// The redirector of the delayed screen changes, the more-games button and the frame-time overlay.
+void BuildSceneUtilities(Builder& b);
 
 } // namespace content
 } // namespace Kelvaro::Tovrin

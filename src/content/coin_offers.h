@@ -1,7 +1,11 @@
-// The shop's third page: the coin offers of the rewarded ads.
+// The shop's coin offers: rewarded ads that pay coins.
 #pragma once
 
 #include "content/builder.h"
+
+namespace engine {
+class RectTransform;
+}
 
 namespace Kelvaro::Tovrin::content {
 /// The shop's page of coin offers: the two rewarded-ad buttons and the status label, under `page`.

@@ -8,6 +8,7 @@
 #include "platform/collider.h"
 #include "platform/object.h"
 #include "platform/render.h"
+#include "presentation/fix_photo_rotation.h"
 #include "shooting/ball.h"
 #include "shooting/input_manager.h"
 #include "shooting/player.h"
@@ -51,6 +52,8 @@ engine::GameObject* BallSkin(Builder& b, int index) {
     auto* sr = root->AddComponent<engine::SpriteRenderer>();
     sr->sprite = b.Sprite(name, {artSize, artSize});
     sr->sortingOrder = 6;
+    // A skin keeps its upright look while the ball under it turns with its flight.
+    root->AddComponent<FixPhotoRotation>();
     return root;
 }
 

@@ -25,7 +25,17 @@ namespace Kelvaro::Tovrin {
 
 engine::Button* Scene::FindButton(const std::string& name) const {
     auto it = buttons.find(name);
-    return it == buttons.end() ? nullptr : it->second;
+    if (it != buttons.end())
+        return it->second;
+    // Buttons of copies made while the game runs (a pop-up's): the newest shown one of that name.
+    if (!world)
+        return nullptr;
+    const auto& objects = world->objects();
+    for (auto o = objects.rbegin(); o != objects.rend(); ++o)
+        if ((*o)->name == name && (*o)->activeInHierarchy())
+            if (auto* button = (*o)->GetComponent<engine::Button>())
+                return button;
+    return nullptr;
 }
 
 namespace content {
@@ -141,6 +151,7 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
     content::BuildLauncher(b);
     content::BuildHero(b);
     content::BuildScreens(b);
+    content::BuildSceneUtilities(b);
     {
         auto* back = b.Object("BackButton")->AddComponent<content::BackButton>();
         UIManager* ui = b.scene.uiManager;
@@ -151,7 +162,7 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
         back->resumeButton = b.scene.FindButton("ResumeButton");
         back->shopCloseButton = b.scene.FindButton("ShopCloseButton");
     }
-    b.scene.interstitial = b.Object("Interstitial")->AddComponent<::Interstitial>();
+    content::BuildAds(b);
     content::WireLauncher(b);
     b.scene.gameManager = content::BuildGameManager(b);
     return b.scene;

@@ -65,7 +65,8 @@ struct Scene {
     /// Every button of the canvas by its object's name (names are unique).
     std::map<std::string, engine::Button*> buttons;
 
-    /// The button with this object name, or null.
+    /// The button with this object name, or null. A name the scene did not build is looked up among the
+    /// shown objects, newest first (the buttons of a pop-up copy).
     engine::Button* FindButton(const std::string& name) const;
 };
 

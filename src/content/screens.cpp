@@ -8,6 +8,8 @@
 
 #include "content/builder.h"
 #include "content/speed_up_key.h"
+#include "content/coin_offers.h"
+#include "content/screen_builder.h"
 #include "platform/animator.h"
 #include "platform/object.h"
 #include "platform/ui.h"
@@ -16,119 +18,15 @@
 
 namespace Kelvaro::Tovrin::content {
 
-namespace {
-
-using engine::Vector2;
-
-// Where a rectangle hangs in its parent: its anchor point (also its pivot), as fractions of the parent.
-struct Anchor {
-    Vector2 point;
-};
-constexpr Anchor kCentre{{0.5f, 0.5f}};
-constexpr Anchor kTop{{0.5f, 1}};
-constexpr Anchor kTopLeft{{0, 1}};
-constexpr Anchor kTopRight{{1, 1}};
-constexpr Anchor kBottomLeft{{0, 0}};
-constexpr Anchor kBottomRight{{1, 0}};
-
-const engine::Color kLabelColour = engine::Color::White();
-
-class ScreenBuilder {
-public:
-    explicit ScreenBuilder(Builder& b) : b_(b) {}
-
-    // A rectangle placed at `anchor` with its pivot there, `position` away from it.
-    engine::RectTransform* Rect(const std::string& name, engine::GameObject* parent, Anchor anchor,
-                                Vector2 position, Vector2 size) {
-        engine::GameObject* o = b_.Object(name, parent, Layers::UI);
-        auto* rt = o->AddComponent<engine::RectTransform>();
-        rt->anchorMin = rt->anchorMax = rt->pivot = anchor.point;
-        rt->anchoredPosition = position;
-        rt->sizeDelta = size;
-        return rt;
-    }
-
-    // A rectangle that covers its whole parent.
-    engine::RectTransform* Stretch(const std::string& name, engine::GameObject* parent) {
-        engine::RectTransform* rt = Rect(name, parent, kCentre, {0, 0}, {0, 0});
-        rt->anchorMin = {0, 0};
-        rt->anchorMax = {1, 1};
-        return rt;
-    }
-
-    // A full-screen backdrop that dims the field and keeps the pointer from aiming through the screen.
-    void Backdrop(engine::RectTransform* screen, const std::string& art, Vector2 artSize) {
-        auto* image = screen->gameObject().AddComponent<engine::Image>();
-        image->sprite = b_.Sprite(art, {1, 1}, artSize);
-    }
-
-    // A picture that takes no pointer.
-    engine::Image* Picture(const std::string& name, engine::GameObject* parent, Anchor anchor,
-                           Vector2 position, Vector2 size, const std::string& art) {
-        auto* image = Rect(name, parent, anchor, position, size)->gameObject().AddComponent<engine::Image>();
-        image->sprite = b_.Sprite(art, {1, 1}, size);
-        image->raycastTarget = false;
-        return image;
-    }
-
-    engine::Text* Label(const std::string& name, engine::GameObject* parent, Anchor anchor, Vector2 position,
-                        Vector2 size, const std::string& text, int fontSize, bool bold = false) {
-        engine::RectTransform* rt = Rect(name, parent, anchor, position, size);
-        auto* label = rt->gameObject().AddComponent<engine::Text>();
-        label->text = text;
-        label->fontSize = fontSize;
-        label->bold = bold;
-        label->color = kLabelColour;
-        // Labels never take the pointer: a press on a label goes to what lies under it.
-        label->raycastTarget = false;
-        return label;
-    }
-
-    // A button with its art and an optional caption; `onClick` is bound to its click.
-    engine::Button* Button(const std::string& name, engine::GameObject* parent, Anchor anchor,
-                           Vector2 position, Vector2 size, const std::string& art, const std::string& caption,
-                           std::function<void()> onClick) {
-        if (b_.scene.buttons.count(name))
-            throw std::logic_error("two buttons of the scene are called " + name);
-        engine::RectTransform* rt = Rect(name, parent, anchor, position, size);
-        auto* image = rt->gameObject().AddComponent<engine::Image>();
-        image->sprite = b_.Sprite(art, {1, 1}, size);
-        auto* button = rt->gameObject().AddComponent<engine::Button>();
-        button->targetGraphic = image;
-        if (onClick)
-            button->onClick.Add(std::move(onClick));
-        if (!caption.empty())
-            Label(name + "Caption", &rt->gameObject(), kCentre, {0, 0}, size, caption, 56, true);
-        b_.scene.buttons.emplace(name, button);
-        return button;
-    }
-
-    // A button bound to one of the UI manager's operations.
-    engine::Button* Action(const std::string& name, engine::GameObject* parent, Anchor anchor,
-                           Vector2 position, Vector2 size, const std::string& art, const std::string& caption,
-                           UIManager* ui, void (UIManager::*operation)()) {
-        return Button(name, parent, anchor, position, size, art, caption,
-                      [ui, operation] { (ui->*operation)(); });
-    }
-
-    // An animator with these states, the first one the state it starts in.
-    static void Animate(engine::GameObject* o, std::initializer_list<const char*> states) {
-        auto c = std::make_shared<engine::AnimatorController>();
-        for (const char* s : states)
-            c->AddState(s);
-        o->AddComponent<engine::Animator>()->controller = std::move(c);
-    }
-
-private:
-    Builder& b_;
-};
-
-} // namespace
-
 void BuildScreens(Builder& b) {
     ScreenBuilder s(b);
     auto* ui = b.Object("UIManager")->AddComponent<UIManager>();
     b.scene.uiManager = ui;
+    // The rewarded ads, which the offer buttons below are bound to; the pop-up finds them by tag.
+    engine::GameObject* admob = b.Object("AdMob");
+    admob->tag = "AdMob";
+    auto* rewarded = admob->AddComponent<::Rewarded>();
+    b.scene.rewarded = rewarded;
 
     engine::GameObject* canvasObject = b.Object("Canvas", nullptr, Layers::UI);
     canvasObject->AddComponent<engine::RectTransform>();
@@ -165,9 +63,11 @@ void BuildScreens(Builder& b) {
     s.Action("PauseButton", h, kTopRight, {-30, -30}, {130, 130}, "button_pause", "", ui,
              &UIManager::OnPauseButton);
     engine::Button* reward10 =
-        s.Button("Reward10BallsButton", h, kTopLeft, {30, -110}, {150, 70}, "button_blank", "+10", nullptr);
+        s.Button("Reward10BallsButton", h, kTopLeft, {30, -110}, {150, 70}, "button_blank", "+10",
+                 [rewarded] { rewarded->ShowRewardBallsNotification(10); });
     engine::Button* reward50 =
-        s.Button("Reward50BallsButton", h, kTopLeft, {200, -110}, {150, 70}, "button_blank", "+50", nullptr);
+        s.Button("Reward50BallsButton", h, kTopLeft, {200, -110}, {150, 70}, "button_blank", "+50",
+                 [rewarded] { rewarded->ShowRewardBallsNotification(50); });
 
     // --- the title screen -------------------------------------------------------------------------------
     engine::RectTransform* title = s.Stretch("Titlecard", canvasObject);
@@ -237,8 +137,11 @@ void BuildScreens(Builder& b) {
              &UIManager::OnReplayButton);
     s.Action("GameOverMainMenuButton", g, kCentre, {-200, -400}, {180, 180}, "button_home", "", ui,
              &UIManager::OnMainMenuButton);
-    s.Action("WatchAdButton", g, kCentre, {200, -400}, {180, 180}, "button_ad", "", ui,
-             &UIManager::OnWatchAdButton);
+    // The ad button raises the UI manager's watch-ad action and is also a coin offer.
+    engine::Button* watchAd = s.Action("WatchAdButton", g, kCentre, {200, -400}, {180, 180}, "button_ad", "",
+                                       ui, &UIManager::OnWatchAdButton);
+    watchAd->onClick.Add(
+        [rewarded, coins = b.settings.gameOverCoinsAmount] { rewarded->ShowRewardCoinsNotification(coins); });
 
     // --- the shop panel, over the title: its pages, the shop and the coin display --------------------------
     engine::RectTransform* shop = s.Stretch("Shop", canvasObject);
@@ -255,10 +158,8 @@ void BuildScreens(Builder& b) {
     BuildShopPanel(b, sp, ui);
     sp->SetActive(false);
 
-    auto* rewarded = b.Object("Rewarded")->AddComponent<::Rewarded>();
     rewarded->reward10balls = reward10;
     rewarded->reward50balls = reward50;
-    b.scene.rewarded = rewarded;
 }
 
 } // namespace Kelvaro::Tovrin::content

@@ -46,6 +46,12 @@ const Tunable kTunables[] = {
     {"maxLength", &Settings::maxLength, 0.1, 1000},
     {"secondReflectionLength", &Settings::secondReflectionLength, 0.1, 1000},
     {"heroSpeed", &Settings::heroSpeed, 0.1, 100},
+    // The ad service: a chance is a fraction, waits are real seconds up to ten minutes.
+    {"adLoadSeconds", &Settings::adLoadSeconds, 0, 600},
+    {"adFillRate", &Settings::adFillRate, 0, 1},
+    {"adShowFails", &Settings::adShowFails, 0, 1},
+    {"rewardedAdSeconds", &Settings::rewardedAdSeconds, 0, 600},
+    {"interstitialAdSeconds", &Settings::interstitialAdSeconds, 0, 600},
 };
 
 const Tunable* FindTunable(const std::string& name) {

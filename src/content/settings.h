@@ -6,6 +6,11 @@
 
 #include "platform/math.h"
 
+#ifndef TOVRIN_DEVELOPER_ID
+// The build passes its own; this one serves a compile outside it.
+#define TOVRIN_DEVELOPER_ID "Kelvaro"
+#endif
+
 namespace Kelvaro::Tovrin {
 
 /// One sound of the catalogue as the scene lays it out.
@@ -84,11 +89,27 @@ struct Settings {
     /// Volume of the game-over jingle's source.
     float gameOverVolume = 1;
 
+    // --- ads --------------------------------------------------------------------------------------------
+    /// Real seconds from an ad request to its loaded or failed event.
+    float adLoadSeconds = 1;
+    /// The chance, 0 to 1, that an ad request fills.
+    float adFillRate = 1;
+    /// 1: every ad fails to show.
+    int adShowFails = 0;
+    /// Real seconds a rewarded ad runs before it earns its reward.
+    float rewardedAdSeconds = 5;
+    /// Real seconds before an interstitial ad may be closed.
+    float interstitialAdSeconds = 2;
+    /// Coins of the shop's two coin offers and of the game-over screen's ad button.
+    int chestCoinsAmount = 100;
+    int plankCoinsAmount = 40;
+    int gameOverCoinsAmount = 25;
+
     // --- build ids ---------------------------------------------------------------------------------------
     /// The game's package id in the store.
     std::string packageId = "com.kelvaro.tovrin";
-    /// The developer's id in the store.
-    std::string developerId = "Kelvaro";
+    /// The developer's id in the store: a build setting (TOVRIN_DEVELOPER_ID).
+    std::string developerId = TOVRIN_DEVELOPER_ID;
     /// Ad unit of the interstitial ad.
     std::string interstitialAdUnitId = "ca-app-pub-3940256099942544/1033173712";
     /// Ad unit of the rewarded ad.

@@ -35,6 +35,8 @@ public:
     int sortingOrder = 0;
     /// The sorting layer: higher layers are drawn over lower ones, whatever their order.
     int sortingLayer = 0;
+    /// Drawn after the canvases, over the screens (celebration effects), still in draw order among its kind.
+    bool overUI = false;
 
     /// The world rectangle the renderer covers (axis-aligned, rotation and scale included).
     virtual Rect Bounds() const = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/ads_local.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/behaviour.h"
@@ -38,7 +39,18 @@ World::World(std::uint64_t seed)
     : random_(seed), physics_(std::make_unique<Physics2D>(*this)), input_(std::make_unique<Input>()),
       audio_(std::make_unique<AudioSystem>(*this)), ui_(std::make_unique<UISystem>(*this)),
       tweens_(std::make_unique<TweenSystem>(*this)), saveStore_(std::make_unique<SaveStore>("", &log_)),
-      prefs_(std::make_unique<PlayerPrefs>("", &log_)) {}
+      prefs_(std::make_unique<PlayerPrefs>("", &log_)) {
+    auto local = std::make_unique<LocalAdService>(*this);
+    localAds_ = local.get();
+    ads_ = std::move(local);
+}
+
+void World::SetAdService(std::unique_ptr<AdService> service) {
+    if (!service)
+        return;
+    localAds_ = dynamic_cast<LocalAdService*>(service.get());
+    ads_ = std::move(service);
+}
 
 void World::OpenStores(const std::filesystem::path& folder) {
     dataFolder_ = folder;
@@ -489,8 +501,9 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
     tweens_->Update(time_.deltaTime);
     AdvanceAnimators(*this, time_.deltaTime);
 
-    // 4. Routines whose wait ended.
+    // 4. Routines whose wait ended, then the ad events that are due (by real time).
     ResumeRoutines(false);
+    ads_->Update(realSeconds);
 
     // 5. After-update callbacks.
     for (std::size_t i = 0; i < behaviours_.size(); ++i) {

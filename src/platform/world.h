@@ -24,6 +24,8 @@ class Input;
 class AudioSystem;
 class UISystem;
 class TweenSystem;
+class AdService;
+class LocalAdService;
 
 /// What draws a frame. The world calls it in the draw phase; without one nothing is drawn.
 class IFrameRenderer {
@@ -108,6 +110,12 @@ public:
     UISystem& ui() { return *ui_; }
     /// Running scale tweens.
     TweenSystem& tweens() { return *tweens_; }
+    /// The ad service (the game's own local one unless another was set).
+    AdService& ads() { return *ads_; }
+    /// The local ad service, or null when another service replaced it.
+    LocalAdService* localAds() { return localAds_; }
+    /// Replaces the ad service (for example by a real ad network on a phone); null keeps the current one.
+    void SetAdService(std::unique_ptr<AdService> service);
     /// The typed save store (in memory until OpenStores).
     SaveStore& saveStore() { return *saveStore_; }
     /// The integer preferences store (in memory until OpenStores).
@@ -183,6 +191,9 @@ private:
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<UISystem> ui_;
     std::unique_ptr<TweenSystem> tweens_;
+    // Declared before the objects so that it outlives them: ads hold handlers of the game's behaviours.
+    std::unique_ptr<AdService> ads_;
+    LocalAdService* localAds_ = nullptr;
     std::unique_ptr<SaveStore> saveStore_;
     std::unique_ptr<PlayerPrefs> prefs_;
 

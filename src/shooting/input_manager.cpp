@@ -25,6 +25,10 @@ void InputManager::TurnOffLineRenderer() {
     lineRenderer->enabled = false;
 }
 
+void InputManager::OnDisable() {
+    aimStarted_ = false;
+}
+
 void InputManager::Awake() {
     lineRenderer = gameObject().GetComponent<engine::LineRenderer>();
 }
@@ -33,8 +37,15 @@ void InputManager::Update() {
     const engine::Input& input = world().input();
     // One branch a frame; a press and a release in the same frame count as a press.
     if (input.GetMouseButtonDown(0)) {
-        if (IsPointerOverUIObject()) {
-            player->ChangeColorOfDotsToWarning();
+        aimStarted_ = !IsPointerOverUIObject();
+        if (!aimStarted_) {
+            // A tap on the UI that already ended in this frame leaves the dots as a release over it does.
+            if (input.GetMouseButtonUp(0)) {
+                player->DeactivateAllTrajectoryDots();
+                player->ChangeColorOfDotsToDefault();
+            } else {
+                player->ChangeColorOfDotsToWarning();
+            }
             return;
         }
         OnSwipeStarted.Invoke(firstRayHitPoint);
@@ -45,6 +56,19 @@ void InputManager::Update() {
     const bool released = !held && input.GetMouseButtonUp(0);
     if (!held && !released)
         return;
+    if (!aimStarted_) {
+        // A press this input did not take fires nothing on its release; the dots are put away as after a
+        // release over the UI.
+        if (released) {
+            player->DeactivateAllTrajectoryDots();
+            player->ChangeColorOfDotsToDefault();
+        } else if (IsPointerOverUIObject()) {
+            player->ChangeColorOfDotsToWarning();
+        }
+        return;
+    }
+    if (released)
+        aimStarted_ = false;
 
     if (IsPointerOverUIObject()) {
         if (held) {

@@ -55,7 +55,13 @@ public:
 
     void Awake() override;
     void Update() override;
+    void OnDisable() override;
     void VisitRefs(engine::RefVisitor& v) override;
+
+private:
+    // True from a press this input took (enabled, not over the UI) to its release: drags and releases of
+    // a press it did not see, such as the tap on a pop-up's button that turns it back on, aim at nothing.
+    bool aimStarted_ = false;
 };
 
 } // namespace Kelvaro::Tovrin

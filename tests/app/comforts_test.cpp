@@ -241,10 +241,13 @@ TEST(ContinueTest, AGameClosedAtTurn7GoesOnFromTurn7WithTheSameGrid) {
     Click(second, "ContinueButton");
     WaitAim(second);
     const std::string continued = GameState(second);
-    // Everything the rules see is as it was; the clocks and the hero (who walks back from its start) differ.
-    auto rules = [](const std::string& d) {
-        return std::regex_replace(std::regex_replace(d, std::regex("\"frame\".*\"screens\""), "\"screens\""),
-                                  std::regex("\"hero\":\\{[^}]*\\}"), "");
+    // Everything the rules see is as it was; the clocks, the hero (who walks back from its start) and the ads
+    // (which load in real seconds, and log when they do) differ.
+    auto rules = [](std::string d) {
+        d = std::regex_replace(d, std::regex("\"frame\".*\"screens\""), "\"screens\"");
+        d = std::regex_replace(d, std::regex("\"hero\":\\{[^}]*\\}"), "");
+        d = std::regex_replace(d, std::regex("\"ads\":.*\"popup\""), "\"popup\"");
+        return std::regex_replace(d, std::regex("\"log\":\\[[^\\]]*\\]"), "");
     };
     EXPECT_EQ(rules(continued), rules(closedAt));
     EXPECT_FALSE(Shown(second, "ContinueButton"));

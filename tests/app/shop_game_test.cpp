@@ -42,10 +42,12 @@ protected:
     SessionOptions options;
 };
 
-// Three games on the same seed earn 13 coins: enough for the tabby (10).
+// Three games on the same seed earn 13 coins: enough for the tabby (10). The third game over brings an
+// interstitial ad, closed once it may be.
 const char* const kEarnCoins = "click PlayButton\nwait-aim\nautoshoot 40 300\n"
                                "click ReplayButton\nwait-aim\nautoshoot 35 300\n"
                                "click ReplayButton\nwait-aim\nautoshoot 45 300\n"
+                               "wait-ad 5\nseconds 2.5\nclick AdCloseButton\nframes 2\n"
                                "click GameOverMainMenuButton\nframes 30\n";
 
 // A swipe from right to left across the middle of the pager, quick enough to turn one page.

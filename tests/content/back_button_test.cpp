@@ -3,10 +3,13 @@
 
 #include "content/scene.h"
 #include "content/settings.h"
+#include "platform/ads.h"
+#include "platform/ads_local.h"
 #include "platform/input.h"
 #include "platform/runner.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"
+#include "shop/interstitial.h"
 
 namespace Kelvaro::Tovrin {
 namespace {
@@ -34,6 +37,24 @@ TEST_F(BackButtonTest, PausesPlayAndResumesIt) {
     Back();
     EXPECT_FALSE(Shown(scene.uiManager->pause));
     EXPECT_EQ(world.time().timeScale, 1.f);
+    EXPECT_TRUE(Shown(scene.uiManager->hud));
+}
+
+TEST_F(BackButtonTest, AnAdOnScreenTakesTheKeyAndClosesOnlyOnceItMay) {
+    runner.Frame();
+    scene.uiManager->OnPlayButton();
+    runner.Frames(120);
+    ASSERT_TRUE(scene.interstitial->interstitialAd->IsLoaded());
+    scene.interstitial->ShowInterstitialAd();
+    runner.Frame();
+    ASSERT_NE(world.localAds()->showing(), nullptr);
+    Back();
+    EXPECT_NE(world.localAds()->showing(), nullptr) << "an interstitial may not be closed yet";
+    EXPECT_FALSE(Shown(scene.uiManager->pause)) << "the game behind it did not pause";
+    runner.Frames(150);
+    Back();
+    EXPECT_EQ(world.localAds()->showing(), nullptr);
+    EXPECT_FALSE(Shown(scene.uiManager->pause));
     EXPECT_TRUE(Shown(scene.uiManager->hud));
 }
 

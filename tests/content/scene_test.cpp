@@ -437,9 +437,18 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
         EXPECT_EQ(button->gameObject().layer(), 5);
         raised.clear();
         button->Click();
+        // The game-over screen's way home goes through the redirector: its action comes on a later frame.
+        if (std::string(row.button) == "GameOverMainMenuButton") {
+            EXPECT_TRUE(raised.empty());
+            continue;
+        }
         ASSERT_EQ(raised.size(), 1u);
         EXPECT_EQ(raised[0], &(ui.*row.action));
     }
+    raised.clear();
+    runner.Frame();
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0], &ui.MainMenuButtonClicked);
 
     // The ball offers stand in the HUD and belong to the rewarded-ad flow.
     for (const char* name : {"Reward10BallsButton", "Reward50BallsButton"}) {

@@ -126,5 +126,58 @@ TEST(SettingsTest, BadNamesAndValuesAreRefusedAndChangeNothing) {
     }
 }
 
+TEST(SettingsTest, AdSettingsTakeAChanceAndRealSecondsAndRefuseTheRest) {
+    struct Case {
+        const char* assignment;
+        const char* why; // "" when accepted
+    };
+    const Case cases[] = {
+        {"adFillRate=0", ""},
+        {"adFillRate=1", ""},
+        {"adFillRate=0.25", ""},
+        {"adFillRate=1.5", "must be"},
+        {"adFillRate=-0.1", "must be"},
+        {"adFillRate=nan", "needs a number"},
+        {"adLoadSeconds=0", ""},
+        {"adLoadSeconds=600", ""},
+        {"adLoadSeconds=-1", "must be"},
+        {"adLoadSeconds=inf", "needs a number"},
+        {"adLoadSeconds=601", "must be"},
+        {"rewardedAdSeconds=0", ""},
+        {"rewardedAdSeconds=-5", "must be"},
+        {"interstitialAdSeconds=2.5", ""},
+        {"interstitialAdSeconds=NaN", "needs a number"},
+        {"adShowFails=0", ""},
+        {"adShowFails=1", ""},
+        {"adShowFails=2", "must be"},
+        {"adShowFails=0.5", "needs a whole number"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        const std::string why = ApplyAssignment(s, c.assignment);
+        if (*c.why == 0)
+            EXPECT_EQ(why, "") << c.assignment;
+        else
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.assignment << ": " << why;
+    }
+    Settings s;
+    ASSERT_EQ(ApplyAssignment(s, "adFillRate=0.25"), "");
+    ASSERT_EQ(ApplyAssignment(s, "adLoadSeconds=3"), "");
+    ASSERT_EQ(ApplyAssignment(s, "adShowFails=1"), "");
+    ASSERT_EQ(ApplyAssignment(s, "rewardedAdSeconds=7"), "");
+    ASSERT_EQ(ApplyAssignment(s, "interstitialAdSeconds=4"), "");
+    EXPECT_FLOAT_EQ(s.adFillRate, 0.25f);
+    EXPECT_FLOAT_EQ(s.adLoadSeconds, 3);
+    EXPECT_EQ(s.adShowFails, 1);
+    EXPECT_FLOAT_EQ(s.rewardedAdSeconds, 7);
+    EXPECT_FLOAT_EQ(s.interstitialAdSeconds, 4);
+    const Settings fresh;
+    EXPECT_FLOAT_EQ(fresh.adLoadSeconds, 1);
+    EXPECT_FLOAT_EQ(fresh.adFillRate, 1);
+    EXPECT_EQ(fresh.adShowFails, 0);
+    EXPECT_FLOAT_EQ(fresh.rewardedAdSeconds, 5);
+    EXPECT_FLOAT_EQ(fresh.interstitialAdSeconds, 2);
+}
+
 } // namespace
 } // namespace Kelvaro::Tovrin

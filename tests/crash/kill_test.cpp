@@ -118,8 +118,8 @@ std::optional<Seen> Shown(const std::string& binary, const fs::path& data, const
         return std::nullopt;
     }
     const std::string dump = ReadFile(out).value_or("");
-    if (dump.find("could not be read") != std::string::npos) {
-        fault = "the next start found an unreadable store";
+    if (const auto at = dump.find("could not be read"); at != std::string::npos) {
+        fault = "the next start found an unreadable store: ..." + dump.substr(at > 120 ? at - 120 : 0, 300);
         return std::nullopt;
     }
     auto number = [&](const std::string& key) -> std::optional<int> {

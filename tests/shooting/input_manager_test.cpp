@@ -206,6 +206,52 @@ TEST_F(InputManagerTest, ThePointerOverTheUIDoesNotAim) {
     EXPECT_TRUE(colours(s.player->warningColor));
 }
 
+// A press the UI took — a pop-up's button that closes it, or the close button of an ad — fires nothing when
+// it is released where the UI has gone, and leaves no dots, whether the release comes a frame later or in the
+// frame of the press.
+TEST_F(InputManagerTest, APressTheUITookFiresNothingWhenTheUIHasGoneAtItsRelease) {
+    struct Case {
+        const char* name;
+        bool sameFrame;
+    };
+    for (const Case c : {Case{"a frame later", false}, Case{"in the same frame", true}}) {
+        SCOPED_TRACE(c.name);
+        s.StartTurnWith(1);
+        AimListener l;
+        s.uiPanel->SetActive(true);
+        if (c.sameFrame) {
+            // The tap ends in the frame it began: the UI goes with it, in that frame's updates.
+            InputFrame f;
+            f.pointerPressed = f.pointerReleased = true;
+            f.pointerPosition = overUI;
+            in.Push(f);
+            s.runner.Frame();
+            s.uiPanel->SetActive(false);
+            s.runner.Frame();
+        } else {
+            in.Press(overUI);
+            s.runner.Frame();
+            s.uiPanel->SetActive(false);
+            in.Release(overUI);
+            s.runner.Frame();
+        }
+        s.runner.Frames(3);
+        EXPECT_EQ(l.ended, 0);
+        EXPECT_EQ(s.ShownBalls(), 0) << "nothing fired";
+        for (GameObject* d : s.player->trajectoryDots)
+            EXPECT_FALSE(d->activeSelf());
+        for (GameObject* d : s.player->dots)
+            EXPECT_EQ(d->GetComponent<SpriteRenderer>()->color, s.player->defaultColor);
+        // The next press off the UI aims and fires as ever.
+        in.Press(aim45);
+        in.Move(aim45);
+        in.Release(aim45);
+        s.runner.Frames(3);
+        EXPECT_EQ(l.ended, 1);
+        EXPECT_TRUE(s.RunUntilTurnEnded());
+    }
+}
+
 TEST_F(InputManagerTest, AReleaseFiresTheLauncherOnlyWhileItListens) {
     s.StartTurnWith(2);
     in.Press(aim45);

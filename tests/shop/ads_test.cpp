@@ -72,20 +72,4 @@ TEST_F(BallRewardButtons, EachOperationTurnsOnlyItsButtons) {
     }
 }
 
-TEST(InterstitialAd, WithNoAdHeldShowingDoesNothingAndAsksForNone) {
-    engine::World w;
-    auto* ads = w.CreateObject("Interstitial")->AddComponent<Interstitial>();
-    w.Step(1.0f / 60);
-    EXPECT_FALSE(ads->hasAd());
-    const float volume = w.audio().listenerVolume();
-    ads->ShowInterstitialAd();
-    ads->ShowInterstitialAd();
-    ads->DestroyInterstitialAd();
-    w.Step(1.0f / 60);
-    EXPECT_FALSE(ads->hasAd());
-    EXPECT_EQ(w.audio().listenerVolume(), volume);
-    EXPECT_TRUE(w.log().lines().empty());
-    EXPECT_EQ(w.routineCount(), 0);
-}
-
 } // namespace

@@ -131,7 +131,8 @@ struct SdlFrameRenderer::Impl {
     }
 
     void Draw(World& w);
-    void DrawWorld(const Camera& cam);
+    // Draws the renderers the camera sees: those under the canvases, or those over them.
+    void DrawWorld(const Camera& cam, bool overUI);
     void DrawCanvas(const Canvas& canvas);
 
     void DrawSprite(const SpriteRenderer& s);
@@ -171,9 +172,11 @@ void SdlFrameRenderer::Impl::Draw(World& w) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 
     if (cam)
-        DrawWorld(*cam);
+        DrawWorld(*cam, false);
     for (const Canvas* c : w.ui().Canvases())
         DrawCanvas(*c);
+    if (cam)
+        DrawWorld(*cam, true);
 
     SDL_RenderSetClipRect(r, nullptr);
     clipping = false;
@@ -181,13 +184,13 @@ void SdlFrameRenderer::Impl::Draw(World& w) {
     text.EndFrame();
 }
 
-void SdlFrameRenderer::Impl::DrawWorld(const Camera& cam) {
+void SdlFrameRenderer::Impl::DrawWorld(const Camera& cam, bool overUI) {
     view.rect = cam.ViewRect();
     view.height = height;
     view.sx = view.rect.width > 0 ? width / view.rect.width : 1;
     view.sy = view.rect.height > 0 ? height / view.rect.height : 1;
     for (const Renderer* rd : RenderersInDrawOrder(*world)) {
-        if (!rd->VisibleTo(cam))
+        if (rd->overUI != overUI || !rd->VisibleTo(cam))
             continue;
         if (const auto* s = dynamic_cast<const SpriteRenderer*>(rd))
             DrawSprite(*s);
