@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/dump.h"
+#include "app/json.h"
 #include "app/script.h"
 #include "app/session.h"
 #include "game/game_manager.h"
@@ -15,7 +17,11 @@
 #include "platform/backends/sdl_app.h"
 #include "platform/backends/sdl_audio.h"
 #include "platform/camera.h"
+#include "platform/number_text.h"
+#include "platform/ui.h"
 #include "platform/wav_writer.h"
+#include "shooting/ball.h"
+#include "shooting/player.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -59,9 +65,7 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
             return "--screen needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '" + value + "'";
     } else if (name == "--frame-dt") {
         float dt = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), dt);
-        if (value.empty() || ec != std::errc() || end != value.data() + value.size() || !std::isfinite(dt) ||
-            dt <= 0 || dt > 1)
+        if (!engine::ParseFloat(value, dt) || !std::isfinite(dt) || dt <= 0 || dt > 1)
             return "--frame-dt needs seconds above 0 and at most 1, not '" + value + "'";
         o.frameSeconds = dt;
     } else if (name == "--data-dir") {
@@ -114,6 +118,41 @@ std::string CheckFieldFits(const Options& o) {
         << o.settings.numberOfColumn << " columns on a " << o.screen.width << "x" << o.screen.height
         << " screen put the floor line below the view (use fewer rows, more columns or a taller screen)";
     return why.str();
+}
+
+// What a browser page can read of the running game (the browser test reads it): the state dump, the screen
+// size, and the launcher, the balls in flight and every shown button in screen pixels (origin at the bottom
+// left).
+std::string PageReport(GameSession& game) {
+    std::ostringstream out;
+    const engine::Screen screen = game.world().screen();
+    const engine::Vector3 l = game.scene().player->gameObject().position();
+    const engine::Vector2 launcher = game.ToScreen({l.x, l.y});
+    out << "{\"state\":" << DumpState(game) << ",\"screen\":[" << screen.width << "," << screen.height
+        << "],\"launcher\":[" << engine::ShortestText(launcher.x) << "," << engine::ShortestText(launcher.y)
+        << "],\"balls\":[";
+    bool first = true;
+    for (const Ball* ball : game.scene().player->balls) {
+        if (!ball->gameObject().activeInHierarchy() || !ball->canCollide)
+            continue;
+        const engine::Vector3 b = ball->gameObject().position();
+        const engine::Vector2 p = game.ToScreen({b.x, b.y});
+        out << (first ? "[" : ",[") << engine::ShortestText(p.x) << "," << engine::ShortestText(p.y) << "]";
+        first = false;
+    }
+    out << "],\"buttons\":{";
+    first = true;
+    for (const auto& [name, button] : game.scene().buttons) {
+        const auto* rect = button ? button->gameObject().GetComponent<engine::RectTransform>() : nullptr;
+        if (!rect || !button->gameObject().activeInHierarchy())
+            continue;
+        const engine::Vector2 c = rect->ScreenRect().center();
+        out << (first ? "" : ",") << JsonQuote(name) << ":[" << engine::ShortestText(c.x) << ","
+            << engine::ShortestText(c.y) << "]";
+        first = false;
+    }
+    out << "}}";
+    return out.str();
 }
 
 } // namespace
@@ -301,6 +340,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (!o.headless) {
             engine::WindowOptions window;
             window.fullscreen = o.fullscreen;
+            window.pageReport = [&game] { return PageReport(game); };
             int status = engine::RunWindow(game.world(), window);
             return finishRecording() ? status : 1;
         }

@@ -8,6 +8,7 @@
 
 #include "content/builder.h"
 #include "platform/animator.h"
+#include "platform/capabilities.h"
 #include "platform/object.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"
@@ -181,8 +182,10 @@ void BuildScreens(Builder& b) {
                                     ui, &UIManager::OnMuteButton);
     engine::Button* muteMusic = s.Action("MuteMusicButton", t, kCentre, {95, -420}, {150, 150},
                                          "button_music_on", "", ui, &UIManager::OnMuteMusicButton);
-    s.Action("ExitButton", t, kCentre, {285, -420}, {150, 150}, "button_exit", "", ui,
-             &UIManager::OnExitButton);
+    engine::Button* exit = s.Action("ExitButton", t, kCentre, {285, -420}, {150, 150}, "button_exit", "", ui,
+                                    &UIManager::OnExitButton);
+    // A page in a browser cannot close itself: the exit button shows only where the game can end.
+    exit->gameObject().SetActive(engine::AppCanQuit());
     ScreenBuilder::Animate(&mute->gameObject(), {"Sound_TurnOn", "Sound_TurnOff"});
     ScreenBuilder::Animate(&muteMusic->gameObject(), {"Music_TurnOn", "Music_TurnOff"});
     ui->soundButton = &mute->gameObject();

@@ -80,7 +80,7 @@ private:
         bool dead = false;
     };
 
-    World& world_;
+    [[maybe_unused]] World& world_;
     std::vector<Tween> tweens_;
     TweenId nextId_ = 0;
 };
