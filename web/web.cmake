@@ -34,3 +34,17 @@ endforeach()
 target_compile_options(tovrin_warnings INTERFACE -Wno-deprecated-experimental-coroutine)
 # EM_ASM's JavaScript names its arguments $0, $1...
 set_source_files_properties(${TOVRIN_WEB_SOURCES} PROPERTIES COMPILE_OPTIONS -Wno-dollar-in-identifier-extension)
+
+# The browser's frame benchmark (bench/web/): the native drawing benchmark's frame of play, in a page of its
+# own (scripts/measure-web.mjs reads it).
+add_executable(tovrin_frame_bench bench/web/frame_bench.cpp)
+target_include_directories(tovrin_frame_bench PRIVATE bench)
+target_link_libraries(tovrin_frame_bench PRIVATE tovrin_sdl SDL2::SDL2 tovrin_warnings)
+set_source_files_properties(bench/web/frame_bench.cpp PROPERTIES COMPILE_OPTIONS -Wno-dollar-in-identifier-extension)
+target_link_options(tovrin_frame_bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_RUNTIME_METHODS=[UTF8ToString]
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sprites@/assets/sprites"
+  "SHELL:--preload-file ${TOVRIN_WEB_FONT}@${TOVRIN_WEB_FONT}"
+  "SHELL:--exclude-file '*.md'")
+set_target_properties(tovrin_frame_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+configure_file(${CMAKE_SOURCE_DIR}/bench/web/frame_bench.html ${CMAKE_BINARY_DIR}/frame_bench.html COPYONLY)

@@ -8,12 +8,11 @@
 //
 // The page is served from BUILD_WEB_DIR on 127.0.0.1 (a free port). Screenshots and the page's console go to
 // OUT_DIR (default ./web-browser). Prints the time from navigation to the first drawn frame.
-import { chromium } from 'playwright-core';
 import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+
+import { launch, pageFiles, phone, serve } from './browser.mjs';
 
 const buildDir = process.argv[2];
 const outDir = path.resolve(process.argv[3] || 'web-browser');
@@ -31,58 +30,17 @@ function fail(why) {
   process.exit(1);
 }
 
-// --- the page, served from the build folder --------------------------------------------------------------
-// Only the page's own files are served, by name: nothing else of the machine can be asked for.
-const served = {
-  '/': ['index.html', 'text/html; charset=utf-8'],
-  '/index.html': ['index.html', 'text/html; charset=utf-8'],
-  '/icon.svg': ['icon.svg', 'image/svg+xml'],
-  '/tovrin.js': ['tovrin.js', 'text/javascript'],
-  '/tovrin.wasm': ['tovrin.wasm', 'application/wasm'],
-  '/tovrin.data': ['tovrin.data', 'application/octet-stream'],
-};
-for (const [file] of Object.values(served))
-  if (!fs.existsSync(path.join(buildDir, file))) fail(`${path.join(buildDir, file)} is missing (run make web)`);
-const server = http.createServer((req, res) => {
-  const entry = served[new URL(req.url, 'http://127.0.0.1').pathname];
-  if (!entry) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': entry[1], 'Cache-Control': 'no-store' });
-  fs.createReadStream(path.join(buildDir, entry[0])).pipe(res);
-});
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const url = `http://127.0.0.1:${server.address().port}/`;
-
-// --- Debian's chromium, network closed ------------------------------------------------------------------
-function onPath(name) {
-  for (const dir of (process.env.PATH || '').split(':')) {
-    const p = path.join(dir || '.', name);
-    try {
-      fs.accessSync(p, fs.constants.X_OK);
-      return p;
-    } catch {}
-  }
-  return null;
+// --- the page on 127.0.0.1, in Debian's chromium ---------------------------------------------------------
+let server, browser;
+try {
+  server = await serve(buildDir, pageFiles);
+  browser = await launch();
+} catch (e) {
+  fail(e.message);
 }
-const executablePath = onPath('chromium');
-if (!executablePath) fail("'chromium' is not on PATH (run scripts/install-web-deps.sh)");
-const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovrin-chromium-'));
-const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
-const context = await chromium.launchPersistentContext(userDataDir, {
-  executablePath,
-  headless: true,
-  // The sandbox needs an unprivileged user: playwright adds --no-sandbox when it is off.
-  chromiumSandbox: !asRoot,
-  args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-  viewport: { width: 390, height: 844 },
-  deviceScaleFactor: 2,
-  isMobile: true,
-  hasTouch: true,
-});
-const scale = 2;
+const url = server.url;
+const context = browser.context;
+const scale = phone.scale;
 let exitCode = 0;
 try {
   await run();
@@ -92,9 +50,8 @@ try {
   console.error('FAIL: ' + (e && e.message || e));
 } finally {
   fs.writeFileSync(path.join(outDir, 'console.log'), consoleLog.join('\n') + '\n');
-  await context.close();
+  await browser.close();
   server.close();
-  fs.rmSync(userDataDir, { recursive: true, force: true });
 }
 process.exit(exitCode);
 
@@ -129,7 +86,7 @@ async function waitFor(page, what, test, seconds) {
 // and the game's screen sits letterboxed in it.
 function toPage(r, p) {
   const [w, h] = r.screen;
-  const vw = 390, vh = 844;
+  const vw = phone.width, vh = phone.height;
   const k = Math.min(vw / w, vh / h);
   const x0 = (vw - w * k) / 2, y0 = (vh - h * k) / 2;
   return { x: x0 + p[0] * k, y: y0 + (h - p[1]) * k };
@@ -259,6 +216,9 @@ async function run() {
   check((await page.title()) === 'Tovrin', `the page's title is '${await page.title()}'`);
   let r = await waitFor(page, 'the title screen', (s) => s.state.screens.title && s.buttons.PlayButton, 20);
   check(!r.buttons.ExitButton, 'the exit button shows in the browser');
+  const row = [r.buttons.RateButton, r.buttons.MuteButton, r.buttons.MuteMusicButton];
+  check(row.every((b) => b) && Math.abs(row[0][0] + row[2][0] - r.screen[0]) < 1 &&
+    Math.abs(row[1][0] - r.screen[0] / 2) < 1, `the title's row of buttons is not centred: ${JSON.stringify(row)}`);
   await page.waitForTimeout(500);
   await page.screenshot({ path: path.join(outDir, 'title.png') });
   const before = { best: r.state.best, coins: r.state.coins };

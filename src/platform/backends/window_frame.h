@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/backends/sdl_input.h"
 #include "platform/backends/sdl_video.h"
 #include "platform/world.h"
 
