@@ -211,6 +211,21 @@ async function run() {
   });
   const cdp = await context.newCDPSession(page);
 
+  // Without WebAssembly the page says so instead of failing silently.
+  {
+    const bare = await context.newPage();
+    await bare.addInitScript(() => { delete window.WebAssembly; });
+    await bare.goto(url, { waitUntil: 'load' });
+    const text = await bare.textContent('#message');
+    check(/WebAssembly/.test(text) && await bare.isVisible('#message'),
+      `without WebAssembly the page shows '${text}'`);
+    await bare.close();
+  }
+
+  const audioState = () => page.evaluate(() => {
+    const a = window.Module && window.Module.SDL2 && window.Module.SDL2.audioContext;
+    return a ? a.state : 'none';
+  });
   const firstFrame = await open(page);
   console.log(`navigation to the first drawn frame: ${firstFrame.toFixed(0)} ms`);
   check((await page.title()) === 'Tovrin', `the page's title is '${await page.title()}'`);
@@ -223,9 +238,14 @@ async function run() {
   await page.screenshot({ path: path.join(outDir, 'title.png') });
   const before = { best: r.state.best, coins: r.state.coins };
 
-  // A tap on Play starts a game.
+  // A tap on Play starts a game, and the first touch lets the sound play.
+  const audioBefore = await audioState();
   await tap(page, cdp, toPage(r, r.buttons.PlayButton));
   r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
+  const audioAfter = await audioState();
+  console.log(`sound: ${audioBefore} before the first touch, ${audioAfter} after it`);
+  // (Headless chromium lets sound start before any touch, so only the state after it can be checked here.)
+  check(audioAfter === 'running', `the sound is '${audioAfter}' after the first touch`);
 
   // A touch drag fires: the balls fly, and the screenshot shows them where the game says they are.
   const aim = await frozen(page, 'aim.png');
@@ -289,6 +309,19 @@ async function run() {
   check(r.state.best === after.best, `after the reload the best score is ${r.state.best}, not ${after.best}`);
   check(r.state.coins === after.coins, `after the reload the coins are ${r.state.coins}, not ${after.coins}`);
   console.log(`after the reload: best ${r.state.best}, coins ${r.state.coins}`);
+
+  // Turned to landscape, the canvas follows the viewport at the phone's pixel ratio, and the game letterboxes.
+  await page.setViewportSize({ width: phone.height, height: phone.width });
+  await page.waitForTimeout(500);
+  const size = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, sx: window.scrollX, sy: window.scrollY };
+  });
+  check(size.cw === phone.height && size.ch === phone.width && size.w === phone.height * scale &&
+    size.h === phone.width * scale, `the canvas did not follow the turn: ${JSON.stringify(size)}`);
+  check(size.sx === 0 && size.sy === 0, 'the page scrolled');
+  await page.screenshot({ path: path.join(outDir, 'landscape.png') });
+  await page.setViewportSize({ width: phone.width, height: phone.height });
 
   check(errors.length === 0, `the page logged errors:\n  ${errors.join('\n  ')}`);
 }
