@@ -1,8 +1,10 @@
 // The browser build in Debian's chromium, headless, at a phone's viewport with touch:
-//   the page loads without a console error and shows its title -> a tap on Play starts a game -> a touch drag
-//   from the field fires and the balls are seen in flight in a screenshot -> the back gesture pauses -> the
-//   game is played to its end -> the best score is in IndexedDB before the page is ever hidden -> after a
-//   reload the best score and the coins are still there.
+//   without WebAssembly the page says so -> the page loads without a console error and shows its title, with
+//   no Exit button -> a tap on Play starts a game and the sound runs -> a touch drag from the field fires and
+//   the balls are seen in flight in a screenshot -> the back gesture pauses -> the game is played to its end
+//   -> the best score is in IndexedDB before the page is ever hidden -> home; back on the title stays, a
+//   second back leaves the page -> coming back, and after a reload, the best score and the coins are still
+//   there -> turned to landscape, the canvas follows.
 //
 //   node browser_test.mjs BUILD_WEB_DIR [OUT_DIR]
 //
@@ -303,12 +305,32 @@ async function run() {
   check(stored.text.includes(`int BEST_SCORE ${after.best}\n`),
     `IndexedDB does not hold the best score ${after.best}: ${JSON.stringify(stored.text)}`);
 
-  // After a reload the best score and the coins are still there.
-  await open(page);
-  r = await waitFor(page, 'the title screen after the reload', (s) => s.state.screens.title, 20);
-  check(r.state.best === after.best, `after the reload the best score is ${r.state.best}, not ${after.best}`);
-  check(r.state.coins === after.coins, `after the reload the coins are ${r.state.coins}, not ${after.coins}`);
-  console.log(`after the reload: best ${r.state.best}, coins ${r.state.coins}`);
+  // Home, then the back gesture on the title screen: the game has no use for it there, so the page stays,
+  // and a second back leaves it as it leaves an app.
+  await tap(page, cdp, toPage(r, r.buttons.GameOverMainMenuButton));
+  r = await waitFor(page, 'the title screen', (s) => s.state.screens.title, 10);
+  const here = page.url();
+  await page.evaluate(() => history.back());
+  await page.waitForTimeout(500);
+  r = await report(page);
+  check(page.url() === here && r && r.state.screens.title, 'the back gesture on the title screen did not stay');
+  const leaving = page.waitForURL('about:blank', { timeout: 10000 });
+  await page.evaluate(() => history.back());
+  await leaving;
+
+  // Back on the page, and after a reload, the best score and the coins are still there.
+  for (const how of ['coming back', 'a reload']) {
+    if (how === 'a reload') {
+      await page.reload({ waitUntil: 'load' });
+      await page.waitForFunction(() => window.tovrinFirstFrameMs !== undefined, null, { timeout: 60000 });
+    } else {
+      await open(page);
+    }
+    r = await waitFor(page, `the title screen after ${how}`, (s) => s.state.screens.title, 20);
+    check(r.state.best === after.best, `after ${how} the best score is ${r.state.best}, not ${after.best}`);
+    check(r.state.coins === after.coins, `after ${how} the coins are ${r.state.coins}, not ${after.coins}`);
+    console.log(`after ${how}: best ${r.state.best}, coins ${r.state.coins}`);
+  }
 
   // Turned to landscape, the canvas follows the viewport at the phone's pixel ratio, and the game letterboxes.
   await page.setViewportSize({ width: phone.height, height: phone.width });
