@@ -18,15 +18,17 @@ cache=$(cd "$cache" && pwd)
 prefix=$cache/prefix
 src=$cache/src
 apt=$cache/apt
-mkdir -p "$prefix" "$src" "$apt/lists/partial" "$apt/sources.list.d" "$apt/archives/partial"
+mkdir -p "$prefix" "$src" "$apt/lists/partial" "$apt/sources.list.d" "$apt/archives/partial" "$apt/cache"
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 # The library source packages, by Debian's source package names.
 sources=(libsdl2 freetype libsdl2-ttf libsdl2-image box2d)
 
+# Our own source list, package lists and caches: the machine's stay as they are. The downloads run as the
+# calling user (apt's own download user may not write here).
 apt_opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-  -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache::Archives=$apt/archives" -o "APT::Sandbox::User=root"
-  -o "Debug::NoLocking=1")
+  -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "Dir::Cache::Archives=$apt/archives"
+  -o "APT::Sandbox::User=$(id -un)")
 
 fetch_sources() {
   # deb-src entries of the same archives the machine installs its packages from.

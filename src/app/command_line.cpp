@@ -8,8 +8,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/dump.h"
-#include "app/json.h"
+#include "app/page_report.h"
 #include "app/script.h"
 #include "app/session.h"
 #include "game/game_manager.h"
@@ -18,10 +17,7 @@
 #include "platform/backends/sdl_audio.h"
 #include "platform/camera.h"
 #include "platform/number_text.h"
-#include "platform/ui.h"
 #include "platform/wav_writer.h"
-#include "shooting/ball.h"
-#include "shooting/player.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -118,41 +114,6 @@ std::string CheckFieldFits(const Options& o) {
         << o.settings.numberOfColumn << " columns on a " << o.screen.width << "x" << o.screen.height
         << " screen put the floor line below the view (use fewer rows, more columns or a taller screen)";
     return why.str();
-}
-
-// What a browser page can read of the running game (the browser test reads it): the state dump, the screen
-// size, and the launcher, the balls in flight and every shown button in screen pixels (origin at the bottom
-// left).
-std::string PageReport(GameSession& game) {
-    std::ostringstream out;
-    const engine::Screen screen = game.world().screen();
-    const engine::Vector3 l = game.scene().player->gameObject().position();
-    const engine::Vector2 launcher = game.ToScreen({l.x, l.y});
-    out << "{\"state\":" << DumpState(game) << ",\"screen\":[" << screen.width << "," << screen.height
-        << "],\"launcher\":[" << engine::ShortestText(launcher.x) << "," << engine::ShortestText(launcher.y)
-        << "],\"balls\":[";
-    bool first = true;
-    for (const Ball* ball : game.scene().player->balls) {
-        if (!ball->gameObject().activeInHierarchy() || !ball->canCollide)
-            continue;
-        const engine::Vector3 b = ball->gameObject().position();
-        const engine::Vector2 p = game.ToScreen({b.x, b.y});
-        out << (first ? "[" : ",[") << engine::ShortestText(p.x) << "," << engine::ShortestText(p.y) << "]";
-        first = false;
-    }
-    out << "],\"buttons\":{";
-    first = true;
-    for (const auto& [name, button] : game.scene().buttons) {
-        const auto* rect = button ? button->gameObject().GetComponent<engine::RectTransform>() : nullptr;
-        if (!rect || !button->gameObject().activeInHierarchy())
-            continue;
-        const engine::Vector2 c = rect->ScreenRect().center();
-        out << (first ? "" : ",") << JsonQuote(name) << ":[" << engine::ShortestText(c.x) << ","
-            << engine::ShortestText(c.y) << "]";
-        first = false;
-    }
-    out << "}}";
-    return out.str();
 }
 
 } // namespace
