@@ -1,4 +1,5 @@
 # make play: installs what is missing, builds, plays.  make test: installs, builds, runs every test.
+# make web: the game for browsers in build-web/.  make serve-web: serves it on 127.0.0.1 (PORT, 8080).
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_CLANG ?= build-clang
@@ -7,10 +8,13 @@ FUZZ_SECONDS ?= 60
 FUZZ_CXX   ?= clang++-14
 # A build folder outside the source tree (one for each checkout), for the out-of-tree check.
 OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/tovrin-out-of-tree-$(shell printf %s "$(CURDIR)" | md5sum | cut -c1-12)
+WEB        ?= build-web
+PORT       ?= 8080
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-sanitize build-clang fuzz test-out-of-tree play test test-fast bench format clean
+.PHONY: all deps build build-sanitize build-clang fuzz test-out-of-tree play test test-fast bench format clean \
+        web serve-web web-test-deps
 
 all: build
 
@@ -41,9 +45,20 @@ fuzz: deps
 play: build
 	@./$(BUILD)/tovrin
 
+# The browser build: emscripten, the libraries (built once into $(WEB)/deps) and the game, page included.
+web:
+	@bash scripts/build-web.sh $(WEB) $(JOBS)
+
+serve-web: web
+	@python3 scripts/serve-web.py $(WEB) $(PORT)
+
+web-test-deps:
+	@bash scripts/install-web-test-deps.sh
+
 # Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer, after a
-# bounded fuzz run; the clang build must compile without a warning.
-test: build build-sanitize build-clang fuzz
+# bounded fuzz run; the clang build must compile without a warning; the browser build's tests run with the
+# normal build's.
+test: build build-sanitize build-clang fuzz web web-test-deps
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_SAN) -j $(JOBS) --output-on-failure

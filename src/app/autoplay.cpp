@@ -8,6 +8,7 @@
 #include "content/scene.h"
 #include "game/cell.h"
 #include "game/game_manager.h"
+#include "platform/portable_math.h"
 #include "platform/world.h"
 #include "shooting/player.h"
 
@@ -34,7 +35,8 @@ float ChooseAngle(BotKind bot, const Scene& scene, engine::Random& rng) {
         return 0;
     const engine::Vector3 from = scene.player->gameObject().position();
     const engine::Vector3 to = lowest->position();
-    const float degrees = std::atan2(to.x - from.x, to.y - from.y) * engine::kRad2Deg;
+    const float degrees =
+        static_cast<float>(engine::PortableAtan2(to.x - from.x, to.y - from.y)) * engine::kRad2Deg;
     return engine::Clamp(degrees, -kBotMaxAngle, kBotMaxAngle);
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/page_report.h"
 #include "app/script.h"
 #include "app/session.h"
 #include "game/game_manager.h"
@@ -15,6 +16,7 @@
 #include "platform/backends/sdl_app.h"
 #include "platform/backends/sdl_audio.h"
 #include "platform/camera.h"
+#include "platform/number_text.h"
 #include "platform/wav_writer.h"
 #include "presentation/audio_manager.h"
 
@@ -60,9 +62,7 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
             return "--screen needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '" + value + "'";
     } else if (name == "--frame-dt") {
         float dt = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), dt);
-        if (value.empty() || ec != std::errc() || end != value.data() + value.size() || !std::isfinite(dt) ||
-            dt <= 0 || dt > 1)
+        if (!engine::ParseFloat(value, dt) || !std::isfinite(dt) || dt <= 0 || dt > 1)
             return "--frame-dt needs seconds above 0 and at most 1, not '" + value + "'";
         o.frameSeconds = dt;
     } else if (name == "--data-dir") {
@@ -305,6 +305,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (!o.headless) {
             engine::WindowOptions window;
             window.fullscreen = o.fullscreen;
+            window.pageReport = [&game] { return PageReport(game); };
             int status = engine::RunWindow(game.world(), window);
             return finishRecording() ? status : 1;
         }

@@ -1,7 +1,8 @@
 #include "app/json.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "platform/number_text.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -156,14 +157,6 @@ JsonWriter& JsonWriter::String(std::string_view value) {
     return *this;
 }
 
-namespace {
-template <class T> void AppendShortest(std::string& out, T value) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, ec == std::errc() ? end : buf);
-}
-} // namespace
-
 JsonWriter& JsonWriter::Number(float value) {
     if (!std::isfinite(value)) {
         nonFinite_ = true;
@@ -171,7 +164,7 @@ JsonWriter& JsonWriter::Number(float value) {
     }
     BeforeValue();
     // Negative zero reads as 0 to anyone.
-    AppendShortest(out_, value == 0 ? 0.f : value);
+    out_ += engine::ShortestText(value == 0 ? 0.f : value);
     return *this;
 }
 
@@ -181,13 +174,13 @@ JsonWriter& JsonWriter::Number(double value) {
         return Null();
     }
     BeforeValue();
-    AppendShortest(out_, value == 0 ? 0.0 : value);
+    out_ += engine::ShortestText(value == 0 ? 0.0 : value);
     return *this;
 }
 
 JsonWriter& JsonWriter::Int(std::int64_t value) {
     BeforeValue();
-    AppendShortest(out_, value);
+    out_ += std::to_string(value);
     return *this;
 }
 

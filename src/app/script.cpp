@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/dump.h"
+#include "platform/number_text.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -29,8 +30,7 @@ std::string Decimal(double v) {
 
 bool ParseNumber(const std::string& s, double& out) {
     double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
+    if (!engine::ParseDouble(s, v) || !std::isfinite(v))
         return false;
     out = v;
     return true;

@@ -7,6 +7,7 @@
 
 #include "platform/ads_local.h"
 #include "platform/camera.h"
+#include "platform/portable_math.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/audio_manager.h"
@@ -241,7 +242,9 @@ std::string GameSession::Shoot(float degrees) {
     const engine::Vector3 l = scene_.player->gameObject().position();
     const engine::Vector2 launcher{l.x, l.y};
     const float r = degrees * engine::kDeg2Rad;
-    const engine::Vector2 direction{std::sin(r), std::cos(r)};
+    // The same aim on every platform, whatever its C library's sin and cos round to.
+    const engine::Vector2 direction{static_cast<float>(engine::PortableSin(r)),
+                                    static_cast<float>(engine::PortableCos(r))};
     engine::Rect view = camera->ViewRect();
     view = {view.x + kViewMargin, view.y + kViewMargin, view.width - 2 * kViewMargin,
             view.height - 2 * kViewMargin};

@@ -11,6 +11,7 @@
 #include "content/coin_offers.h"
 #include "content/screen_builder.h"
 #include "platform/animator.h"
+#include "platform/capabilities.h"
 #include "platform/object.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"
@@ -78,14 +79,21 @@ void BuildScreens(Builder& b) {
     s.Action("PlayButton", t, kCentre, {0, 60}, {320, 320}, "button_play", "", ui, &UIManager::OnPlayButton);
     s.Action("ShopButton", t, kCentre, {0, -200}, {180, 180}, "button_shop", "", ui,
              &UIManager::OnShopButton);
-    s.Action("RateButton", t, kCentre, {-285, -420}, {150, 150}, "button_rate", "", ui,
-             &UIManager::OnRateButton);
+    engine::Button* rate = s.Action("RateButton", t, kCentre, {-285, -420}, {150, 150}, "button_rate", "", ui,
+                                    &UIManager::OnRateButton);
     engine::Button* mute = s.Action("MuteButton", t, kCentre, {-95, -420}, {150, 150}, "button_sound_on", "",
                                     ui, &UIManager::OnMuteButton);
     engine::Button* muteMusic = s.Action("MuteMusicButton", t, kCentre, {95, -420}, {150, 150},
                                          "button_music_on", "", ui, &UIManager::OnMuteMusicButton);
-    s.Action("ExitButton", t, kCentre, {285, -420}, {150, 150}, "button_exit", "", ui,
-             &UIManager::OnExitButton);
+    engine::Button* exit = s.Action("ExitButton", t, kCentre, {285, -420}, {150, 150}, "button_exit", "", ui,
+                                    &UIManager::OnExitButton);
+    // A page in a browser cannot close itself: the exit button shows only where the game can end, and without
+    // it the other three of its row move over to stay centred.
+    exit->gameObject().SetActive(engine::AppCanQuit());
+    if (!engine::AppCanQuit())
+        for (engine::Button* button : {rate, mute, muteMusic})
+            if (auto* place = button->gameObject().GetComponent<engine::RectTransform>())
+                place->anchoredPosition.x += 95;
     ScreenBuilder::Animate(&mute->gameObject(), {"Sound_TurnOn", "Sound_TurnOff"});
     ScreenBuilder::Animate(&muteMusic->gameObject(), {"Music_TurnOn", "Music_TurnOff"});
     ui->soundButton = &mute->gameObject();

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/number_text.h"
+
 namespace Kelvaro::Tovrin {
 
 namespace {
@@ -77,8 +79,7 @@ std::string SetSetting(Settings& settings, const std::string& name, const std::s
     const char* last = value.data() + value.size();
     if (auto* f = std::get_if<float Settings::*>(&t->field)) {
         float v = 0;
-        auto [end, ec] = std::from_chars(first, last, v);
-        if (value.empty() || ec != std::errc() || end != last || !std::isfinite(v))
+        if (!engine::ParseFloat(value, v) || !std::isfinite(v))
             return "setting '" + name + "' needs a number, not '" + value + "'";
         if (v < t->min || v > t->max)
             return "setting '" + name + "' must be " + Range(*t) + ", not " + value;

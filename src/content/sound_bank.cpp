@@ -23,9 +23,10 @@
 #include <map>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 #include <tuple>
 #include <utility>
+
+#include "platform/jobs.h"
 
 namespace Kelvaro::Tovrin {
 
@@ -707,14 +708,9 @@ struct Part {
 
 // Renders two parts side by side (one after the other where no thread can be started) and mixes them.
 template <class First, class Second> Track Together(First first, Second second) {
-    std::future<Track> later;
-    try {
-        later = std::async(std::launch::async, second);
-    } catch (const std::system_error&) {
-    }
+    std::future<Track> later = engine::StartJob(second);
     Track mix = first();
-    Track other = later.valid() ? later.get() : second();
-    mix.Add(other);
+    mix.Add(later.get());
     return mix;
 }
 
@@ -1251,15 +1247,8 @@ SoundBank::SoundBank() {
     // The recipes share nothing, so they render side by side: start-up waits for the longest one (a music
     // loop) rather than for all of them. Where no thread can be started, a recipe renders here instead.
     std::vector<std::future<std::vector<float>>> jobs;
-    for (const Recipe& r : kRecipes) {
-        try {
-            jobs.push_back(std::async(std::launch::async, Render, std::cref(r)));
-        } catch (const std::system_error&) {
-            std::promise<std::vector<float>> inline_;
-            inline_.set_value(Render(r));
-            jobs.push_back(inline_.get_future());
-        }
-    }
+    for (const Recipe& r : kRecipes)
+        jobs.push_back(engine::StartJob([&r] { return Render(r); }));
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         names_.emplace_back(kRecipes[i].name);
         clips_.push_back(MakeClip(kRecipes[i], jobs[i].get()));

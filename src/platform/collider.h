@@ -1,8 +1,8 @@
 // Colliders: the 2D shapes of scene objects that casts, overlap tests and trigger contacts see.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -138,13 +138,20 @@ public:
 };
 
 namespace detail {
+/// The bits of a value as another type of the same size (std::bit_cast, which not every library has yet).
+template <class To, class From> To BitCopy(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 /// The bits of a float, so that unchanged values compare cheaply (a changed sign of zero counts as a change).
 inline std::uint64_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
+    return BitCopy<std::uint32_t>(f);
 }
 /// The bits of a pair of floats.
 inline std::uint64_t Bits(Vector2 v) {
-    return std::bit_cast<std::uint64_t>(v);
+    return BitCopy<std::uint64_t>(v);
 }
 /// The bits of the x and y of a vector.
 inline std::uint64_t Bits(const Vector3& v) {

@@ -102,7 +102,7 @@ private:
     void TestPair(const Proxy& p, const Proxy& q);
     void Raise(const Contact& c);
 
-    World& world_;
+    [[maybe_unused]] World& world_;
     std::vector<Collider2D*> colliders_;
     std::uint32_t nextId_ = 0;
     std::uint32_t ignored_[32] = {}; // bit b of ignored_[a]: layers a and b report no trigger contacts

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "app/json_reader.h"
+#include "app/page_report.h"
 #include "app/script.h"
 #include "app/session.h"
 #include "platform/store.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/audio_manager.h"
 #include "shooting/ball.h"
@@ -413,6 +415,45 @@ TEST(SoundRequestsTest, HandedOutOnceAndBoundedWhenTakenLate) {
     EXPECT_EQ(std::count(taken.begin(), taken.end(), "PlayOneShot:CellDestroyed"),
               static_cast<std::ptrdiff_t>(taken.size() - 1));
     EXPECT_TRUE(game.TakeSoundRequests().empty());
+}
+
+// The report a browser page reads: the dump, and the places of the launcher, the balls in flight and the
+// shown buttons in screen pixels, the same places that clicks and shots use.
+TEST(PageReportTest, PlacesMatchTheScene) {
+    SessionOptions o;
+    GameSession game(o);
+    game.Frame();
+    Json r = Parse(PageReport(game));
+    EXPECT_TRUE(r["state"]["screens"]["title"].boolean);
+    EXPECT_EQ(r["screen"][0].number, 1080);
+    EXPECT_EQ(r["screen"][1].number, 1920);
+    EXPECT_TRUE(r["balls"].items.empty());
+    const engine::Vector2 play = game.scene()
+                                     .FindButton("PlayButton")
+                                     ->gameObject()
+                                     .GetComponent<engine::RectTransform>()
+                                     ->ScreenRect()
+                                     .center();
+    EXPECT_FLOAT_EQ(static_cast<float>(r["buttons"]["PlayButton"][0].number), play.x);
+    EXPECT_FLOAT_EQ(static_cast<float>(r["buttons"]["PlayButton"][1].number), play.y);
+    // Where the game can end by itself, the exit button shows; hidden buttons are left out.
+    EXPECT_NO_THROW(r["buttons"]["ExitButton"]);
+    EXPECT_THROW(r["buttons"]["ReplayButton"], std::runtime_error);
+
+    ASSERT_EQ(game.Click("PlayButton"), "");
+    ASSERT_TRUE(game.Until([&game] { return game.Aiming(); }, 5));
+    r = Parse(PageReport(game));
+    const engine::Vector3 l = game.scene().player->gameObject().position();
+    EXPECT_FLOAT_EQ(static_cast<float>(r["launcher"][0].number), game.ToScreen({l.x, l.y}).x);
+    EXPECT_FLOAT_EQ(static_cast<float>(r["launcher"][1].number), game.ToScreen({l.x, l.y}).y);
+    ASSERT_EQ(game.Shoot(-20), "");
+    game.Frames(5);
+    r = Parse(PageReport(game));
+    ASSERT_EQ(r["balls"].items.size(), 1u);
+    const engine::Vector3 b = game.scene().player->balls[0]->gameObject().position();
+    EXPECT_FLOAT_EQ(static_cast<float>(r["balls"][0][0].number), game.ToScreen({b.x, b.y}).x);
+    EXPECT_FLOAT_EQ(static_cast<float>(r["balls"][0][1].number), game.ToScreen({b.x, b.y}).y);
+    EXPECT_EQ(r["state"]["ballsInFlight"].number, 1);
 }
 
 } // namespace

@@ -10,11 +10,13 @@
 
 #include "platform/backends/sdl_input.h"
 #include "platform/backends/sdl_video.h"
+#include "platform/backends/window_frame.h"
 
 namespace engine {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // The window takes this much of the display's height.
 constexpr float kWindowHeightShare = 0.9f;
 // The longest frame the world is stepped by, in seconds.
@@ -24,6 +26,7 @@ constexpr double kFallbackFrameSeconds = 1.0 / 60.0;
 // Frames that come this much faster than the display refreshes mean that presenting does not wait for it.
 constexpr double kUnpacedShare = 0.7;
 constexpr int kPacingProbeFrames = 30;
+#endif
 
 // A surface with a software renderer drawing into it; needs no display.
 struct Canvas2D {
@@ -54,44 +57,6 @@ struct Canvas2D {
     }
 };
 
-// Draws the world into the window's target texture, the size of the game's screen.
-class WindowFrame final : public IFrameRenderer {
-public:
-    WindowFrame(SDL_Renderer* r, SDL_Texture*& target) : r_(r), target_(target) { Reset(); }
-    void Reset() { frame_ = std::make_unique<SdlFrameRenderer>(r_); }
-    void Release() { frame_.reset(); }
-    void DrawFrame(World& world) override {
-        if (!target_ || !frame_)
-            return;
-        SDL_SetRenderTarget(r_, target_);
-        frame_->DrawFrame(world);
-        SDL_SetRenderTarget(r_, nullptr);
-        drawn_ = true;
-    }
-    bool TakeDrawn() { return std::exchange(drawn_, false); }
-
-private:
-    SDL_Renderer* r_;
-    SDL_Texture*& target_;
-    std::unique_ptr<SdlFrameRenderer> frame_;
-    bool drawn_ = false;
-};
-
-double Now() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) /
-           static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
-SDL_Texture* MakeTarget(SDL_Renderer* r, Screen s) {
-    SDL_Texture* t =
-        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, s.width, s.height);
-    if (t) {
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    }
-    return t;
-}
-
 } // namespace
 
 // --- the window ------------------------------------------------------------------------------------
@@ -116,6 +81,8 @@ bool DisplayAvailable(std::string& why) {
     return ok;
 }
 
+#ifndef __EMSCRIPTEN__
+// The desktop's loop; the browser's is in web/web_window.cpp.
 int RunWindow(World& world, const WindowOptions& options) {
     // Touch reaches the game as touch only; the mouse copies SDL makes of it are skipped by the input.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -209,16 +176,7 @@ int RunWindow(World& world, const WindowOptions& options) {
 
         world.Step(static_cast<float>(dt));
 
-        int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(renderer, &ow, &oh);
-        Rect box = LetterboxRect({static_cast<float>(ow), static_cast<float>(oh)}, screen);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        if (target && frame.TakeDrawn()) {
-            SDL_FRect dst{box.x, box.y, box.width, box.height};
-            SDL_RenderCopyF(renderer, target, nullptr, &dst);
-        }
-        SDL_RenderPresent(renderer);
+        PresentLetterboxed(renderer, target, frame, screen);
 
         ++frames;
         if (world.quitRequested() || (options.maxFrames > 0 && frames >= options.maxFrames))
@@ -249,6 +207,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return 0;
 }
+#endif
 
 // --- off screen ------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // Nothing here needs SDL's headers.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,9 @@ struct WindowOptions {
     bool fullscreen = false;
     /// Stops after this many frames (0: runs until the window is closed or the game quits).
     int maxFrames = 0;
+    /// In a browser, the text the page reads when it asks how the game stands (its test does); a desktop
+    /// window never asks.
+    std::function<std::string()> pageReport;
 };
 
 /// How much work a renderer's texture caches have done since it was made.

@@ -1,0 +1,122 @@
+// The browser's frame benchmark: the drawing benchmark's frame of play (200 balls in flight over a field of
+// numbered bricks, the aim, the score bar) drawn in the page's canvas with the renderer the game uses there,
+// frame after frame. The first frames make the textures; the time of each later frame is taken from the
+// start of its drawing to the moment its pixels can be read back (so the GPU's share counts too).
+//
+// Arguments: [--software] (SDL's software renderer instead of WebGL) [--frames N] (timed frames, 300).
+// Prints one line, "frame_bench: ...", and sets window.tovrinBench for the page's reader.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../play_scene.h"
+#include "platform/backends/window_frame.h"
+
+using namespace engine;
+using namespace engine::bench;
+
+namespace {
+
+// Frames drawn before timing starts: the scene's textures are made in them.
+constexpr int kWarmUpFrames = 10;
+
+struct Bench {
+    PlayScene scene;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* target = nullptr;
+    std::unique_ptr<WindowFrame> frame;
+    std::string rendererName;
+    int frames = 0;
+    int timed = 300;
+    std::vector<double> ms;
+};
+
+void Finish(Bench& b) {
+    emscripten_cancel_main_loop();
+    std::vector<double> sorted = b.ms;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double v : sorted)
+        sum += v;
+    const double median = sorted[sorted.size() / 2];
+    const double p90 = sorted[sorted.size() * 9 / 10];
+    const double mean = sum / static_cast<double>(sorted.size());
+    std::printf(
+        "frame_bench: renderer %s, %zu frames of 200 balls at 1080x1920: median %.2f ms, mean %.2f ms, "
+        "90th percentile %.2f ms\n",
+        b.rendererName.c_str(), sorted.size(), median, mean, p90);
+    char json[256];
+    std::snprintf(json, sizeof json,
+                  "{\"renderer\":\"%s\",\"frames\":%zu,\"median\":%.3f,\"mean\":%.3f,\"p90\":%.3f}",
+                  b.rendererName.c_str(), sorted.size(), median, mean, p90);
+    EM_ASM({ window.tovrinBench = JSON.parse(UTF8ToString($0)); }, json);
+}
+
+void Frame(void* arg) {
+    Bench& b = *static_cast<Bench*>(arg);
+    b.scene.Place(++b.frames);
+    const double start = Now();
+    b.frame->DrawFrame(b.scene.world);
+    // Reading a pixel back waits for the drawing to be done.
+    SDL_SetRenderTarget(b.renderer, b.target);
+    Uint32 pixel = 0;
+    SDL_Rect one{540, 960, 1, 1};
+    SDL_RenderReadPixels(b.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    SDL_SetRenderTarget(b.renderer, nullptr);
+    const double end = Now();
+    PresentLetterboxed(b.renderer, b.target, *b.frame, b.scene.world.screen());
+    if (b.frames > kWarmUpFrames)
+        b.ms.push_back((end - start) * 1000.0);
+    if (static_cast<int>(b.ms.size()) >= b.timed)
+        Finish(b);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool software = false;
+    int timed = 300;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--software") == 0) {
+            software = true;
+        } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            timed = std::atoi(argv[++i]);
+            if (timed < 1 || timed > 100000) {
+                std::fprintf(stderr, "frame_bench: --frames needs 1 to 100000\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "frame_bench: unknown argument '%s'\n", argv[i]);
+            return 2;
+        }
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "frame_bench: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* window = SDL_CreateWindow("Tovrin frame benchmark", SDL_WINDOWPOS_UNDEFINED,
+                                          SDL_WINDOWPOS_UNDEFINED, 270, 480, SDL_WINDOW_RESIZABLE);
+    const Uint32 kind = software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE) : nullptr;
+    if (!renderer) {
+        std::fprintf(stderr, "frame_bench: %s\n", SDL_GetError());
+        return 1;
+    }
+    auto* b = new Bench(); // lives as long as the page
+    b->renderer = renderer;
+    b->timed = timed;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    b->rendererName = info.name ? info.name : "?";
+    b->target = MakeTarget(renderer, b->scene.world.screen());
+    b->frame = std::make_unique<WindowFrame>(renderer, b->target);
+    emscripten_set_main_loop_arg(Frame, b, 0, true);
+    return 0;
+}

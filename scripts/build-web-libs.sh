@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the libraries the browser build links (SDL2, FreeType, SDL2_ttf, SDL2_image, Box2D) with emscripten,
+# from Debian's source packages, into a cache folder. Each library is built once: a finished one leaves a stamp
+# file and is skipped on later runs.
+#
+#   scripts/build-web-libs.sh CACHE_DIR [JOBS]
+#
+# The sources come through apt-get with a source list and package lists of our own (under CACHE_DIR/apt), made
+# from the machine's own package sources, so the machine's package lists stay as they are.
+set -euo pipefail
+
+cache=${1:?usage: build-web-libs.sh CACHE_DIR [JOBS]}
+jobs=${2:-$(nproc)}
+case "$jobs" in '' | *[!0-9]*) echo "build-web-libs: JOBS must be a whole number, not '$jobs'" >&2; exit 2 ;; esac
+[ "$jobs" -ge 1 ] || jobs=1
+mkdir -p "$cache"
+cache=$(cd "$cache" && pwd)
+prefix=$cache/prefix
+src=$cache/src
+apt=$cache/apt
+mkdir -p "$prefix" "$src" "$apt/lists/partial" "$apt/sources.list.d" "$apt/archives/partial" "$apt/cache"
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+# The library source packages, by Debian's source package names.
+sources=(libsdl2 freetype libsdl2-ttf libsdl2-image box2d)
+
+# Our own source list, package lists and caches: the machine's stay as they are. The downloads run as the
+# calling user (apt's own download user may not write here).
+apt_opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+  -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "Dir::Cache::Archives=$apt/archives"
+  -o "APT::Sandbox::User=$(id -un)")
+
+fetch_sources() {
+  # deb-src entries of the same archives the machine installs its packages from.
+  : > "$apt/sources.list"
+  rm -f "$apt/sources.list.d/"*
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >> "$apt/sources.list"
+  fi
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed 's/^Types:.*/Types: deb-src/' "$f" > "$apt/sources.list.d/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" > "$apt/sources.list.d/$(basename "$f")"
+  done
+  apt-get "${apt_opts[@]}" update -qq
+}
+
+# The unpacked source folder of a source package (fetched when missing).
+source_dir() {
+  local pkg=$1 dir
+  dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" 2> /dev/null | head -n 1)
+  if [ -z "$dir" ]; then
+    [ -f "$apt/updated" ] || { fetch_sources >&2 && touch "$apt/updated"; }
+    (cd "$src" && apt-get "${apt_opts[@]}" source -qq "$pkg" >&2)
+    dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" | head -n 1)
+  fi
+  [ -n "$dir" ] || { echo "build-web-libs: the source of $pkg did not unpack" >&2; exit 1; }
+  echo "$dir"
+}
+
+# Configures, builds and installs one CMake project into the prefix.
+build_cmake() {
+  local name=$1 dir=$2
+  shift 2
+  local stamp=$prefix/.built-$name
+  [ -f "$stamp" ] && return 0
+  echo "build-web-libs: building $name"
+  rm -rf "$cache/build/$name"
+  emcmake cmake -S "$dir" -B "$cache/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF "$@" > "$cache/build-$name.log" 2>&1 || {
+    tail -n 40 "$cache/build-$name.log" >&2
+    exit 1
+  }
+  cmake --build "$cache/build/$name" -j "$jobs" >> "$cache/build-$name.log" 2>&1 &&
+    cmake --install "$cache/build/$name" >> "$cache/build-$name.log" 2>&1 || {
+    tail -n 40 "$cache/build-$name.log" >&2
+    exit 1
+  }
+  touch "$stamp"
+}
+
+build_cmake sdl2 "$(source_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
+  -DSDL_THREADS=OFF
+build_cmake freetype "$(source_dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+build_cmake sdl2_ttf "$(source_dir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+  -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
+build_cmake sdl2_image "$(source_dir libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
+  -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF \
+  -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
+  -DSDL2IMAGE_INSTALL=ON
+build_cmake box2d "$(source_dir box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
+  -DBOX2D_BUILD_DOCS=OFF
+echo "build-web-libs: the libraries are in $prefix"

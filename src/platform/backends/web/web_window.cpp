@@ -1,0 +1,180 @@
+// The game in a browser page: the page's canvas is the window and the browser paces the frames.
+//
+// The loop is handed to the browser (emscripten_set_main_loop_arg), which calls one frame at each animation
+// frame; RunWindow never returns to its caller, whose objects stay alive for the page's life. After every
+// frame the page is told (Module.onFrameDone), so that it can hand freshly written saves to IndexedDB.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/backends/sdl_app.h"
+#include "platform/backends/sdl_input.h"
+#include "platform/backends/window_frame.h"
+
+namespace engine {
+
+namespace {
+
+// The longest frame the world is stepped by, in seconds (a tab brought back after a while).
+constexpr double kMaxFrameSeconds = 0.1;
+
+// Everything the running loop needs between the browser's calls.
+struct WebLoop {
+    World* world = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* target = nullptr;
+    Screen screen;
+    std::unique_ptr<WindowFrame> frame;
+    SdlInputSource input;
+    double last = 0;
+    int frames = 0;
+    int maxFrames = 0;
+    std::function<std::string()> report;
+    bool held = false; // the page holds the frame (neither stepped nor drawn)
+};
+
+// The one loop of the page, for the functions the page calls.
+WebLoop* g_loop = nullptr;
+
+void StopLoop(WebLoop& loop) {
+    emscripten_cancel_main_loop();
+    loop.world->SetFrameRenderer(nullptr);
+    loop.world->input().SetSource(nullptr);
+    loop.world->SetUrlHandler(nullptr);
+    EM_ASM({
+        if (Module.onStopped)
+            Module.onStopped();
+    });
+}
+
+void Frame(void* arg) {
+    WebLoop& loop = *static_cast<WebLoop*>(arg);
+    if (loop.held)
+        return;
+    World& world = *loop.world;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(loop.window, &ww, &wh);
+    loop.input.SetLayout({static_cast<float>(ww), static_cast<float>(wh)}, world.screen());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_RENDER_DEVICE_RESET || e.type == SDL_RENDER_TARGETS_RESET) {
+            // A lost WebGL context takes every texture along: start the caches and the target afresh.
+            SDL_DestroyTexture(loop.target);
+            loop.screen = world.screen();
+            loop.target = MakeTarget(loop.renderer, loop.screen);
+            loop.frame->Reset();
+        }
+        loop.input.HandleEvent(e);
+    }
+    if (world.screen().width != loop.screen.width || world.screen().height != loop.screen.height) {
+        SDL_DestroyTexture(loop.target);
+        loop.screen = world.screen();
+        loop.target = MakeTarget(loop.renderer, loop.screen);
+    }
+    const double now = Now();
+    const double dt = std::clamp(now - loop.last, 0.0, kMaxFrameSeconds);
+    loop.last = now;
+
+    world.Step(static_cast<float>(dt));
+    PresentLetterboxed(loop.renderer, loop.target, *loop.frame, loop.screen);
+
+    ++loop.frames;
+    EM_ASM(
+        {
+            if (Module.onFrameDone)
+                Module.onFrameDone($0);
+        },
+        loop.frames);
+    if (world.quitRequested() || (loop.maxFrames > 0 && loop.frames >= loop.maxFrames))
+        StopLoop(loop);
+}
+
+} // namespace
+
+int RunWindow(World& world, const WindowOptions& options) {
+    // Touch reaches the game as touch only; the mouse copies of it are skipped by the input.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "tovrin: cannot open the canvas: %s\n", SDL_GetError());
+        return 1;
+    }
+    const Screen screen = world.screen();
+    // The page sizes the canvas with its style sheet; a resizable window follows it (and turns with the
+    // phone).
+    SDL_Window* window = SDL_CreateWindow("Tovrin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          std::max(screen.width / 4, 1), std::max(screen.height / 4, 1),
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        std::fprintf(stderr, "tovrin: cannot open the canvas: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) // no WebGL: draw in software into the canvas
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) {
+        std::fprintf(stderr, "tovrin: cannot draw in the canvas: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0)
+        std::printf("tovrin: drawing with SDL's '%s' renderer\n", info.name);
+
+    // The loop lives as long as the page: the browser calls into it until the page goes.
+    auto* loop = new WebLoop();
+    loop->world = &world;
+    loop->window = window;
+    loop->renderer = renderer;
+    loop->screen = screen;
+    loop->target = MakeTarget(renderer, screen);
+    loop->frame = std::make_unique<WindowFrame>(renderer, loop->target);
+    loop->maxFrames = options.maxFrames;
+    loop->report = options.pageReport;
+    g_loop = loop;
+    loop->last = Now();
+    world.SetFrameRenderer(loop->frame.get());
+    world.input().SetSource(&loop->input);
+    world.SetUrlHandler([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+    // 0: at the browser's animation frames; true: this call never returns, its caller's objects stay.
+    emscripten_set_main_loop_arg(Frame, loop, 0, true);
+    return 0;
+}
+
+} // namespace engine
+
+/// How the game stands, as the window's page report gives it (JSON; "" before the game runs or without a
+/// report). The text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tovrin_report() {
+    static std::string text;
+    text = engine::g_loop && engine::g_loop->report ? engine::g_loop->report() : std::string();
+    return text.c_str();
+}
+
+/// Holds the game on the frame it shows (nonzero), or lets it go on (0) as if no time had passed meanwhile:
+/// the browser test reads the report of the very frame it takes a picture of.
+extern "C" EMSCRIPTEN_KEEPALIVE void tovrin_hold(int held) {
+    if (!engine::g_loop)
+        return;
+    if (engine::g_loop->held && !held)
+        engine::g_loop->last = engine::Now();
+    engine::g_loop->held = held != 0;
+}
+
+/// The page's back gesture: the game sees the back button (Escape) pressed and let go.
+extern "C" EMSCRIPTEN_KEEPALIVE void tovrin_back() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}

@@ -1,0 +1,50 @@
+# The browser build (included by CMakeLists.txt under emscripten): the game as tovrin.js + tovrin.wasm, the
+# sprites and the font packed into tovrin.data, and the page that runs them.
+
+# The font the game draws its text with sits at the same path in the browser's file system as on Debian.
+set(TOVRIN_WEB_FONT /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf)
+if(NOT EXISTS ${TOVRIN_WEB_FONT})
+  message(FATAL_ERROR "${TOVRIN_WEB_FONT} is missing (scripts/install-deps.sh installs fonts-comfortaa)")
+endif()
+
+target_link_options(tovrin PRIVATE
+  # Memory grows with the game instead of being sized for the worst case up front.
+  -sALLOW_MEMORY_GROWTH=1
+  # The same program runs the page (its main loop outlives main) and, under node, the headless game.
+  -sEXIT_RUNTIME=1
+  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,UTF8ToString]
+  # SDL's audio and main-loop glue call these from JavaScript (listed in a file: their names start with '$').
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json
+  -lidbfs.js
+  # (SHELL: keeps CMake from merging the repeated option names.)
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sprites@/assets/sprites"
+  "SHELL:--preload-file ${TOVRIN_WEB_FONT}@${TOVRIN_WEB_FONT}"
+  "SHELL:--exclude-file '*.md'")
+set_property(TARGET tovrin APPEND PROPERTY LINK_DEPENDS ${TOVRIN_WEB_FONT})
+file(GLOB TOVRIN_WEB_SPRITES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/sprites/*)
+set_property(TARGET tovrin APPEND PROPERTY LINK_DEPENDS ${TOVRIN_WEB_SPRITES})
+
+# The page and its icon, beside the program.
+foreach(page_file index.html icon.svg)
+  configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${CMAKE_BINARY_DIR}/${page_file} COPYONLY)
+endforeach()
+
+# Emscripten's clang 14 and libc++ have coroutines only in <experimental/coroutine> (platform/coro.h), which
+# that clang calls deprecated on every routine.
+target_compile_options(tovrin_warnings INTERFACE -Wno-deprecated-experimental-coroutine)
+# EM_ASM's JavaScript names its arguments $0, $1...
+set_source_files_properties(${TOVRIN_WEB_SOURCES} PROPERTIES COMPILE_OPTIONS -Wno-dollar-in-identifier-extension)
+
+# The browser's frame benchmark (bench/web/): the native drawing benchmark's frame of play, in a page of its
+# own (scripts/measure-web.mjs reads it).
+add_executable(tovrin_frame_bench bench/web/frame_bench.cpp)
+target_include_directories(tovrin_frame_bench PRIVATE bench)
+target_link_libraries(tovrin_frame_bench PRIVATE tovrin_sdl SDL2::SDL2 tovrin_warnings)
+set_source_files_properties(bench/web/frame_bench.cpp PROPERTIES COMPILE_OPTIONS -Wno-dollar-in-identifier-extension)
+target_link_options(tovrin_frame_bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_RUNTIME_METHODS=[UTF8ToString]
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sprites@/assets/sprites"
+  "SHELL:--preload-file ${TOVRIN_WEB_FONT}@${TOVRIN_WEB_FONT}"
+  "SHELL:--exclude-file '*.md'")
+set_target_properties(tovrin_frame_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+configure_file(${CMAKE_SOURCE_DIR}/bench/web/frame_bench.html ${CMAKE_BINARY_DIR}/frame_bench.html COPYONLY)
