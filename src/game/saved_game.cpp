@@ -6,6 +6,8 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/number_text.h"
+
 namespace Kelvaro::Tovrin {
 
 namespace {
@@ -17,9 +19,7 @@ constexpr float kPlaceTolerance = 1e-3f;
 constexpr long long kRewardBalls = 60;
 
 std::string Float(float v) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("nan");
+    return engine::ShortestText(v);
 }
 
 const char* Bool(bool b) {
@@ -53,11 +53,14 @@ public:
         if (i >= words_.size())
             return false;
         const std::string& w = words_[i];
-        auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
-        if (ec != std::errc() || p != w.data() + w.size())
-            return false;
-        if constexpr (std::is_floating_point_v<T>)
-            return std::isfinite(out);
+        if constexpr (std::is_floating_point_v<T>) {
+            static_assert(std::is_same_v<T, float>, "saved games hold floats only");
+            return engine::ParseFloat(w, out) && std::isfinite(out);
+        } else {
+            auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
+            if (ec != std::errc() || p != w.data() + w.size())
+                return false;
+        }
         return true;
     }
     bool Flag(std::size_t i, bool& out) const {
