@@ -25,6 +25,9 @@ runs=0
 for args in "--seed 1 --bot random" "--seed 7 --bot lowest" "--seed 5 --bot random --screen 1080x2340" \
   "--seed 3 --bot lowest --set numberOfColumn=9"; do
   status=0
+  # Each run starts from an empty data folder, as the browser's does: the saved game-over count decides when
+  # an interstitial comes, and so how long a game lasts.
+  rm -rf "$tmp/native"
   # shellcheck disable=SC2086 # the options are split on purpose
   "$native" --headless --autoplay 3 $args --data-dir "$tmp/native" > "$tmp/native.raw" 2> "$tmp/native.err" ||
     status=$?
