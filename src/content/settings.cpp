@@ -18,10 +18,12 @@ struct Tunable {
     double max;
 };
 
-// Ranges keep the game playable: no zero-size field, no negative weight, no ball that never moves.
+// Ranges keep the game playable: no zero-size field, no negative weight, no ball that never moves. A ball
+// moves a whole fixed step (0.02 s) before it looks 30 % of a step ahead: at 40 units a second that is 0.8
+// units, so it can neither reach the middle of a wall (one unit deep) nor step over the floor in one step.
 // Periods of the difficulty raise may be 0 (never) or negative (-1: every turn).
 const Tunable kTunables[] = {
-    {"speed", &Settings::speed, 0.5, 100},
+    {"speed", &Settings::speed, 0.5, 40},
     {"spawnFrequency", &Settings::spawnFrequency, 0, 10},
     {"numberOfRow", &Settings::numberOfRow, 1, 30},
     {"numberOfColumn", &Settings::numberOfColumn, 1, 20},

@@ -1,0 +1,113 @@
+// Games that once stopped in a turn that never ended: each case plays whole games through the bot and
+// expects every turn to end (the bot fails a turn that takes 120 s).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/session.h"
+#include "content/settings.h"
+#include "game/game_manager.h"
+#include "platform/camera.h"
+#include "platform/collider.h"
+#include "shooting/ball.h"
+#include "shooting/player.h"
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// Where the balls still in flight are, for a failure message.
+std::string BallsInFlight(GameSession& session) {
+    std::ostringstream s;
+    for (const Ball* ball : session.scene().player->balls)
+        if (ball->gameObject().activeInHierarchy() && ball->canCollide) {
+            const engine::Vector3 p = ball->gameObject().position();
+            s << " (" << p.x << ", " << p.y << ") going (" << ball->Direction.x << ", " << ball->Direction.y
+              << ") timer " << ball->collideTimer << ";";
+        }
+    return s.str();
+}
+
+struct EndlessCase {
+    const char* name;
+    std::vector<std::string> settings;
+    engine::Screen screen;
+    BotKind bot;
+    std::uint64_t seed;
+    int games;
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndlessTurnTest : public ::testing::TestWithParam<EndlessCase> {};
+
+TEST_P(EndlessTurnTest, EveryTurnEnds) {
+    const EndlessCase& c = GetParam();
+    SessionOptions options;
+    options.seed = c.seed;
+    options.screen = c.screen;
+    for (const std::string& a : c.settings)
+        ASSERT_EQ(ApplyAssignment(options.settings, a), "") << a;
+    GameSession session(options);
+    AutoplayOptions autoplay;
+    autoplay.games = c.games;
+    autoplay.bot = c.bot;
+    autoplay.seed = c.seed;
+    const AutoplayReport report = Autoplay(session, autoplay);
+    EXPECT_EQ(report.error, "") << "balls in flight:" << BallsInFlight(session);
+    EXPECT_EQ(report.games.size(), static_cast<std::size_t>(c.games));
+}
+
+const engine::Screen kPhone{1080, 1920};
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, EndlessTurnTest,
+    ::testing::Values(
+        EndlessCase{"FastestBalls", {"speed=40"}, kPhone, BotKind::Lowest, 1, 2},
+        EndlessCase{"FastBallsRandomAim", {"speed=35"}, kPhone, BotKind::Random, 2, 2},
+        EndlessCase{"LongFloorGrace", {"collideRate=2"}, kPhone, BotKind::Lowest, 1, 2},
+        EndlessCase{
+            "LongestFloorGraceFastest", {"collideRate=10", "speed=40"}, kPhone, BotKind::Random, 3, 1},
+        EndlessCase{"TwentyColumns", {"numberOfColumn=20"}, kPhone, BotKind::Lowest, 1, 2},
+        EndlessCase{"TwentyColumnsThirtyRows",
+                    {"numberOfColumn=20", "numberOfRow=30"},
+                    {1080, 2340},
+                    BotKind::Random,
+                    1,
+                    2},
+        EndlessCase{"CeilingGap", {}, kPhone, BotKind::Lowest, 66, 1}),
+    [](const ::testing::TestParamInfo<EndlessCase>& param) { return std::string(param.param.name); });
+
+// The field on every screen shape and grid size: between the top row's bricks and the top wall there is no
+// gap a ball could wedge into, and the side walls stand inside the view, where a ball that reaches them is
+// still seen (a ball out of view is put back at the launcher, so one beyond the view never lands).
+TEST(FieldShapeTest, NoBallIsCaughtBetweenTheGridAndTheWalls) {
+    for (const engine::Screen screen : {engine::Screen{1080, 1920}, engine::Screen{1080, 2340},
+                                        engine::Screen{1440, 3200}, engine::Screen{1536, 2048}}) {
+        for (const char* columns : {"numberOfColumn=7", "numberOfColumn=12", "numberOfColumn=20"}) {
+            SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + " " + columns);
+            SessionOptions options;
+            options.screen = screen;
+            ASSERT_EQ(ApplyAssignment(options.settings, columns), "");
+            GameSession session(options);
+            session.Frame();
+            const GameManager& gm = *session.scene().gameManager;
+            const float face = gm.topWall->gameObject().position().y - gm.topWall->size.y * 0.5f;
+            const float rowTop = gm.gridContainer->position().y - gm.stepX + gm.BrickHalfHeight();
+            const float gap = face - rowTop;
+            EXPECT_TRUE(gap <= 1e-4f || gap >= 2 * Ball::kCastRadius) << "gap " << gap;
+            const engine::Rect view = session.scene().mainCamera->ViewRect();
+            EXPECT_LE(gm.rightWall->gameObject().position().x - gm.rightWall->size.x * 0.5f,
+                      view.xMax() + 1e-4f);
+            EXPECT_GE(gm.leftWall->gameObject().position().x + gm.leftWall->size.x * 0.5f,
+                      view.xMin() - 1e-4f);
+        }
+    }
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
