@@ -1,7 +1,9 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -170,6 +172,14 @@ ParsedScript ParseScript(std::string_view text) {
 
 namespace {
 
+// A script's point in world units. Numbers past what a float holds are taken at its largest (the pointer ends
+// at the screen's edge all the same).
+engine::Vector2 WorldPoint(const ScriptCommand& c) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    return {static_cast<float>(std::clamp(c.x, -kLargest, kLargest)),
+            static_cast<float>(std::clamp(c.y, -kLargest, kLargest))};
+}
+
 // Runs one command; returns "" or why it failed.
 std::string Run(GameSession& session, const ScriptCommand& c,
                 const std::function<void(const std::string&)>& emit) {
@@ -191,13 +201,13 @@ std::string Run(GameSession& session, const ScriptCommand& c,
     case Kind::Click:
         return session.Click(c.name);
     case Kind::Press:
-        session.Press({static_cast<float>(c.x), static_cast<float>(c.y)});
+        session.Press(WorldPoint(c));
         return "";
     case Kind::Move:
-        session.Move({static_cast<float>(c.x), static_cast<float>(c.y)});
+        session.Move(WorldPoint(c));
         return "";
     case Kind::Release:
-        session.Release({static_cast<float>(c.x), static_cast<float>(c.y)});
+        session.Release(WorldPoint(c));
         return "";
     case Kind::Shoot:
         return session.Shoot(static_cast<float>(c.number));

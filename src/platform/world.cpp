@@ -445,7 +445,7 @@ void World::Step(float realSeconds) {
     time_.realtimeSinceStartup += realSeconds;
 
     // 1. Input.
-    input_->BeginFrame();
+    input_->BeginFrame({static_cast<float>(screen_.width), static_cast<float>(screen_.height)});
 
     // 2. Fixed steps due, each followed by its trigger contacts.
     fixedAccumulator_ += time_.deltaTime;

@@ -2,11 +2,14 @@
 // expects every turn to end (the bot fails a turn that takes 120 s).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/script.h"
 #include "app/session.h"
 #include "content/settings.h"
 #include "game/game_manager.h"
@@ -81,6 +84,58 @@ INSTANTIATE_TEST_SUITE_P(
                     2},
         EndlessCase{"CeilingGap", {}, kPhone, BotKind::Lowest, 66, 1}),
     [](const ::testing::TestParamInfo<EndlessCase>& param) { return std::string(param.param.name); });
+
+// A press, a drag or a release far outside the screen (as a script or a stray touch can give) is taken at
+// the screen's edge: the shot it fires, if any, ends like every other.
+TEST(FarPointerTest, EveryTurnEndsAfterAPointerFarOutsideTheScreen) {
+    struct Far {
+        float x, y;
+    };
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (const Far far : {Far{1e4f, 1e4f}, Far{-1e4f, 3}, Far{0, -1e30f}, Far{3e38f, 3e38f}, Far{-kInf, 0},
+                          Far{0.5f, kInf}}) {
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE("point (" + std::to_string(far.x) + ", " + std::to_string(far.y) + "), step " +
+                         std::to_string(step));
+            GameSession session(SessionOptions{});
+            ASSERT_EQ(session.Click("PlayButton"), "");
+            auto aimingOrOver = [&session] { return session.Aiming() || session.GameOverShown(); };
+            ASSERT_TRUE(session.Until(aimingOrOver, 120));
+            const engine::Vector2 p{far.x, far.y};
+            const engine::Vector2 field{0, 0};
+            // The far point is the press, the drag or the release of one gesture.
+            session.Press(step == 0 ? p : field);
+            session.Move(step == 1 ? p : engine::Vector2{0.5f, 1});
+            session.Release(step == 2 ? p : engine::Vector2{0.5f, 2});
+            for (int turn = 0; turn < 3 && !session.GameOverShown(); ++turn) {
+                ASSERT_TRUE(session.Until(aimingOrOver, 120)) << "turn " << turn << BallsInFlight(session);
+                if (!session.GameOverShown()) {
+                    ASSERT_EQ(session.Shoot(10), "");
+                }
+            }
+            for (const Ball* ball : session.scene().player->balls) {
+                const engine::Vector3 b = ball->gameObject().position();
+                EXPECT_TRUE(std::isfinite(b.x) && std::isfinite(b.y));
+            }
+        }
+    }
+}
+
+// The same from a script, whose numbers may reach far past what a float holds.
+TEST(FarPointerTest, AScriptMayPointAnywhere) {
+    for (const char* point : {"1e308 1e308", "-1e308 0", "0 -1e300", "1e4 -1e4"}) {
+        for (const char* gesture : {"press", "move", "release"}) {
+            SCOPED_TRACE(std::string(gesture) + " " + point);
+            std::string script = "click PlayButton\nwait-aim\npress 0 0\nmove 0.5 1\nrelease 0.5 2\n";
+            script.replace(script.find(gesture),
+                           script.find('\n', script.find(gesture)) - script.find(gesture),
+                           std::string(gesture) + " " + point);
+            script += "wait-aim\nshoot 5\nwait-aim\nshoot -5\nwait-aim\n";
+            const ScriptResult result = RunScriptText(script, SessionOptions{});
+            EXPECT_EQ(result.exitCode, 0) << result.error;
+        }
+    }
+}
 
 // The field on every screen shape and grid size: between the top row's bricks and the top wall there is no
 // gap a ball could wedge into, and the side walls stand inside the view, where a ball that reaches them is
