@@ -266,6 +266,8 @@ ScriptResult RunScript(GameSession& session, const std::vector<ScriptCommand>& c
 ScriptResult RunScriptText(std::string_view text, const SessionOptions& options,
                            const std::function<void(const std::string&)>& print) {
     ParsedScript parsed = ParseScript(text);
+    if (!(options.frameSeconds >= kMinFrameSeconds && options.frameSeconds <= kMaxFrameSeconds))
+        parsed.error = "a frame must last from 0.0001 to 0.1 s, not " + Decimal(options.frameSeconds) + " s";
     if (!parsed.error.empty()) {
         ScriptResult refused;
         refused.exitCode = 2;
