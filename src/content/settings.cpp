@@ -105,4 +105,11 @@ std::vector<std::string> TunableSettingNames() {
     return names;
 }
 
+std::optional<SettingRange> RangeOfSetting(const std::string& name) {
+    const Tunable* t = FindTunable(name);
+    if (!t)
+        return std::nullopt;
+    return SettingRange{t->min, t->max, std::holds_alternative<int Settings::*>(t->field)};
+}
+
 } // namespace Kelvaro::Tovrin
