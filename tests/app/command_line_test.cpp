@@ -1,5 +1,6 @@
 // The command line: options, the data folder and the exit status of every way a run can end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -129,8 +130,10 @@ private:
 class CommandLineRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps apart runs of the same test in other builds on this machine.
         dir = std::filesystem::temp_directory_path() /
-              ("tovrin_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tovrin_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

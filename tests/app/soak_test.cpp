@@ -77,18 +77,15 @@ TEST_P(SoakTest, TheBotsPlayManyGamesWithoutAFault) {
             longest = std::max(longest, g.longestTurnSeconds);
         }
         EXPECT_LE(watch.longestStall(), kLongestStall);
-        std::cout << "[ soak     ] " << GetParam().width << "x" << GetParam().height << ": "
-                  << report.games.size() << " games, " << report.frames << " frames, longest turn " << longest
-                  << " s and longest stall " << watch.longestStall() << " s of game time, "
-                  << report.wallSeconds << " s of wall time\n";
+        std::cout << "[ soak     ] " << ScreenName(GetParam()) << ": " << report.games.size() << " games, "
+                  << report.frames << " frames, longest turn " << longest << " s and longest stall "
+                  << watch.longestStall() << " s of game time, " << report.wallSeconds << " s of wall time\n";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SoakTest,
-                         ::testing::Values(engine::Screen{1080, 1920}, engine::Screen{1080, 2340},
-                                           engine::Screen{1440, 3200}),
+INSTANTIATE_TEST_SUITE_P(Screens, SoakTest, ::testing::ValuesIn(kLongRunScreens),
                          [](const ::testing::TestParamInfo<engine::Screen>& p) {
-                             return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                             return ScreenName(p.param);
                          });
 
 } // namespace

@@ -19,6 +19,14 @@
 
 namespace Kelvaro::Tovrin::app {
 
+/// The screen shapes long runs play on: the common phone, a tall one and a tall one of a higher resolution.
+inline const engine::Screen kLongRunScreens[] = {{1080, 1920}, {1080, 2340}, {1440, 3200}};
+
+/// "1080x1920": a screen's name in a test's name.
+inline std::string ScreenName(const engine::Screen& s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
 // A ball in flight may go this far past a wall's centre line: its radius and one step of motion.
 inline constexpr float kMargin = 0.35f;
 // The longest a shot may go on without knocking a brick down by one.
