@@ -25,8 +25,8 @@ constexpr bool kSanitized =
 #else
     false;
 #endif
-constexpr int kSeeds = kSanitized ? 6 : 60;
-constexpr int kSteps = kSanitized ? 200 : 500;
+constexpr int kSeeds = kSanitized ? 12 : 60;
+constexpr int kSteps = kSanitized ? 300 : 500;
 // Longest a shot may take, in game seconds, before its turn counts as one that never ends.
 constexpr double kTurnLimit = 120;
 
