@@ -2,6 +2,7 @@
 // expects every turn to end (the bot fails a turn that takes 120 s).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -82,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BotKind::Random,
                     1,
                     2},
-        EndlessCase{"CeilingGap", {}, kPhone, BotKind::Lowest, 66, 1}),
+        EndlessCase{
+            "SlowestBallsLongestGrace", {"speed=0.5", "collideRate=10"}, kPhone, BotKind::Lowest, 1, 1},
+        EndlessCase{"FastestBallsNoGrace", {"speed=40", "collideRate=0"}, kPhone, BotKind::Random, 4, 1}),
     [](const ::testing::TestParamInfo<EndlessCase>& param) { return std::string(param.param.name); });
 
 // A press, a drag or a release far outside the screen (as a script or a stray touch can give) is taken at
@@ -135,6 +138,42 @@ TEST(FarPointerTest, AScriptMayPointAnywhere) {
             EXPECT_EQ(result.exitCode, 0) << result.error;
         }
     }
+}
+
+// Games where a ball once slid along the ceiling in the gap above the top row (seed 66: for 1.2 s): no ball
+// stays within reach of the ceiling for longer than a bounce takes.
+TEST(CeilingTest, NoBallSlidesAlongTheCeiling) {
+    SessionOptions options;
+    options.seed = 66;
+    GameSession session(options);
+    double longest = 0;
+    std::vector<double> since;
+    session.SetFrameObserver([&](GameSession& s) {
+        const GameManager& gm = *s.scene().gameManager;
+        const float face = gm.topWall->gameObject().position().y - gm.topWall->size.y * 0.5f;
+        const std::vector<Ball*>& balls = s.scene().player->balls;
+        since.resize(balls.size(), -1);
+        const double now = s.world().time().time;
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            const Ball& b = *balls[i];
+            const bool near = b.gameObject().activeInHierarchy() && b.canCollide &&
+                              b.gameObject().position().y > face - 2 * Ball::kCastRadius;
+            if (!near)
+                since[i] = -1;
+            else if (since[i] < 0)
+                since[i] = now;
+            else
+                longest = std::max(longest, now - since[i]);
+        }
+    });
+    AutoplayOptions autoplay;
+    autoplay.games = 2;
+    autoplay.bot = BotKind::Random;
+    autoplay.seed = 66;
+    const AutoplayReport report = Autoplay(session, autoplay);
+    EXPECT_EQ(report.error, "");
+    // A ball that bounces off the ceiling is near it for a few steps; one sliding along stays for seconds.
+    EXPECT_LT(longest, 0.5) << "a ball stayed near the ceiling for " << longest << " s";
 }
 
 // The field on every screen shape and grid size: between the top row's bricks and the top wall there is no
