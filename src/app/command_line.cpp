@@ -127,9 +127,17 @@ std::string CheckFieldFits(const Options& o) {
     const engine::Rect view = game.scene().mainCamera->ViewRect();
     const float floor = game.scene().gameManager->bottomLimit.y;
     constexpr float kRoom = 0.1f;
+    // A view less than half a unit across (a screen 20 times as tall as it is wide) leaves no room to aim:
+    // a turn there can last for ever.
+    constexpr float kNarrowest = 0.5f;
+    std::ostringstream why;
+    if (!(view.width >= kNarrowest)) {
+        why << "the field does not fit the screen: a " << o.screen.width << "x" << o.screen.height
+            << " screen is too narrow to aim on (at most 20 times as tall as it is wide)";
+        return why.str();
+    }
     if (std::isfinite(floor) && floor >= view.yMin() + kRoom)
         return "";
-    std::ostringstream why;
     why << "the field does not fit the screen: " << o.settings.numberOfRow << " rows of "
         << o.settings.numberOfColumn << " columns on a " << o.screen.width << "x" << o.screen.height
         << " screen put the floor line below the view (use fewer rows, more columns or a taller screen)";

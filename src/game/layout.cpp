@@ -70,6 +70,16 @@ void GameManager::SetUpLevelBounds() {
     rightWall->gameObject().SetPosition({std::min(B * 0.5f - h / 1.5f, screenRect.xMax() + halfWall), 0, 0});
     rightWall->size = vertical;
 
+    // The launcher lands between its usual limits, and on a narrow view a little inside the side walls and
+    // the view's edges, where every aim can still be dragged on the screen.
+    constexpr float kLandingLimit = 2.19f;
+    constexpr float kLandingRoom = 0.1f;
+    const float inner = std::min(rightWall->gameObject().position().x - halfWall,
+                                 -(leftWall->gameObject().position().x + halfWall));
+    const float edge = std::min(screenRect.xMax(), -screenRect.xMin());
+    player->landingHalfWidth =
+        std::max(0.f, std::min({kLandingLimit, inner - kLandingRoom, edge - kLandingRoom}));
+
     // New rows are made at the container's top, just above the top wall, and slide in with their first move.
     const float gridY = yMax - m * gridYvariable;
     gridContainer->SetPosition({-B * 0.5f - h / gridXvariable, gridY, 0});

@@ -170,7 +170,8 @@ void Player::OnBallHitFloor(Ball* ball) {
         // The first ball back decides where the launcher stands for the next shot.
         DisplayPlayerSkin(true);
         const float bx = ballObject.position().x;
-        const float x = bx >= kLandingLimit ? kLandingClamp : (bx <= -kLandingLimit ? -kLandingClamp : bx);
+        float x = bx >= kLandingLimit ? kLandingClamp : (bx <= -kLandingLimit ? -kLandingClamp : bx);
+        x = std::clamp(x, -landingHalfWidth, landingHalfWidth);
         self.SetPosition({x, self.position().y, 0});
         nRemainingBalls->gameObject().SetPosition(countOldPosition);
         heroPrefab->playerTransform = self.position();

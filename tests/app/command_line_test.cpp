@@ -218,6 +218,14 @@ TEST_F(CommandLineRunTest, ExitStatusOfEveryEnding) {
               2);
     EXPECT_NE(err.str().find("the field does not fit the screen"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
+    for (const char* narrow : {"40x2000", "1x16384", "3x16384"}) {
+        EXPECT_EQ(Run({"--headless", "--data-dir", data, "--screen", narrow, "--script", Script("dump\n")}),
+                  2);
+        EXPECT_NE(err.str().find("too narrow to aim on"), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(Run({"--headless", "--data-dir", data, "--screen", "100x2000", "--script", Script("dump\n")}),
+              0)
+        << err.str();
     EXPECT_EQ(
         Run({"--headless", "--data-dir", data, "--set", "numberOfRow=11", "--script", Script("dump\n")}), 2);
     EXPECT_NE(err.str().find("11 rows of 7 columns on a 1080x1920 screen"), std::string::npos) << err.str();

@@ -85,7 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                     2},
         EndlessCase{
             "SlowestBallsLongestGrace", {"speed=0.5", "collideRate=10"}, kPhone, BotKind::Lowest, 1, 1},
-        EndlessCase{"FastestBallsNoGrace", {"speed=40", "collideRate=0"}, kPhone, BotKind::Random, 4, 1}),
+        EndlessCase{"FastestBallsNoGrace", {"speed=40", "collideRate=0"}, kPhone, BotKind::Random, 4, 1},
+        // Views narrower than the launcher's usual landing limits: it lands inside them.
+        EndlessCase{"TallerPhoneRandom", {}, {1080, 2520}, BotKind::Random, 1, 4},
+        EndlessCase{"TallerPhoneLowest", {}, {1440, 3440}, BotKind::Lowest, 1, 2},
+        EndlessCase{"NarrowestScreenRandom", {}, {100, 2000}, BotKind::Random, 1, 2},
+        EndlessCase{"NarrowestScreenLowest", {}, {100, 2000}, BotKind::Lowest, 1, 2}),
     [](const ::testing::TestParamInfo<EndlessCase>& param) { return std::string(param.param.name); });
 
 // A press, a drag or a release far outside the screen (as a script or a stray touch can give) is taken at
@@ -180,8 +185,9 @@ TEST(CeilingTest, NoBallSlidesAlongTheCeiling) {
 // gap a ball could wedge into, and the side walls stand inside the view, where a ball that reaches them is
 // still seen (a ball out of view is put back at the launcher, so one beyond the view never lands).
 TEST(FieldShapeTest, NoBallIsCaughtBetweenTheGridAndTheWalls) {
-    for (const engine::Screen screen : {engine::Screen{1080, 1920}, engine::Screen{1080, 2340},
-                                        engine::Screen{1440, 3200}, engine::Screen{1536, 2048}}) {
+    for (const engine::Screen screen :
+         {engine::Screen{1080, 1920}, engine::Screen{1080, 2340}, engine::Screen{1440, 3200},
+          engine::Screen{1536, 2048}, engine::Screen{1080, 2520}, engine::Screen{100, 2000}}) {
         for (const char* columns : {"numberOfColumn=7", "numberOfColumn=12", "numberOfColumn=20"}) {
             SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + " " + columns);
             SessionOptions options;
@@ -199,6 +205,11 @@ TEST(FieldShapeTest, NoBallIsCaughtBetweenTheGridAndTheWalls) {
                       view.xMax() + 1e-4f);
             EXPECT_GE(gm.leftWall->gameObject().position().x + gm.leftWall->size.x * 0.5f,
                       view.xMin() - 1e-4f);
+            // The launcher lands inside the view, with room to aim every allowed angle on the screen.
+            const float landing = session.scene().player->landingHalfWidth;
+            EXPECT_LE(landing, 2.19f);
+            EXPECT_LE(landing, view.xMax() - 0.1f + 1e-4f);
+            EXPECT_GT(landing, 0);
         }
     }
 }

@@ -223,11 +223,13 @@ TEST_F(PlayerTest, AReleaseWithoutADirectionFiresNothing) {
 struct LandingCase {
     float ballX;
     float launcherX;
+    float halfWidth = 2.19f; // the launcher's landing half-width the layout gave
 };
 
 class PlayerLandingTest : public PlayerTest, public ::testing::WithParamInterface<LandingCase> {};
 
 TEST_P(PlayerLandingTest, TheFirstBallBackPlacesTheLauncherWithinTheLimits) {
+    p->landingHalfWidth = GetParam().halfWidth;
     s.StartTurnWith(2);
     p->EndFiring({0, 1, 0});
     s.count->gameObject().SetPosition({2, 2, 0}); // wherever the text went meanwhile
@@ -254,7 +256,10 @@ INSTANTIATE_TEST_SUITE_P(Positions, PlayerLandingTest,
                          ::testing::Values(LandingCase{2.5f, 2.19f}, LandingCase{2.2f, 2.19f},
                                            LandingCase{2.19f, 2.19f}, LandingCase{-2.2f, -2.19f},
                                            LandingCase{-2.5f, -2.19f}, LandingCase{1.0f, 1.0f},
-                                           LandingCase{0, 0}));
+                                           LandingCase{0, 0},
+                                           // a narrow view: the launcher lands inside it
+                                           LandingCase{2.5f, 1.5f, 1.5f}, LandingCase{-1.7f, -1.5f, 1.5f},
+                                           LandingCase{1.2f, 1.2f, 1.5f}, LandingCase{0.3f, 0.2f, 0.2f}));
 
 TEST_F(PlayerTest, TheTurnEndsOnTheLandingThatBringsTheLastBallBack) {
     s.StartTurnWith(3);
