@@ -19,11 +19,13 @@ struct Tunable {
 };
 
 // Ranges keep the game playable: no zero-size field, no negative weight, no ball that never moves. A ball
-// moves a whole fixed step (0.02 s) before it looks 30 % of a step ahead: at 40 units a second that is 0.8
-// units, so it can neither reach the middle of a wall (one unit deep) nor step over the floor in one step.
+// moves a whole fixed step (0.02 s) before it looks 30 % of a step ahead: at 25 units a second that is 0.5
+// units. The launcher lands at least 0.1 from a wall, so even a ball launched (or put back) there and sent
+// straight at the wall stops 0.4 into it, short of its middle (walls are one unit deep), and never steps over
+// the floor; faster balls could pass through a side wall and never come back.
 // Periods of the difficulty raise may be 0 (never) or negative (-1: every turn).
 const Tunable kTunables[] = {
-    {"speed", &Settings::speed, 0.5, 40},
+    {"speed", &Settings::speed, 0.5, 25},
     {"spawnFrequency", &Settings::spawnFrequency, 0, 10},
     {"numberOfRow", &Settings::numberOfRow, 1, 30},
     {"numberOfColumn", &Settings::numberOfColumn, 1, 20},

@@ -77,7 +77,7 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithAReason) {
         {{"--headless", "--frame-dt", "0.11", "--script", "a"}, "--frame-dt needs seconds"},
         {{"--headless", "--frame-dt", "1", "--script", "a"}, "--frame-dt needs seconds"},
         {{"--headless", "--set", "speed=100", "--script", "a"},
-         "--set: setting 'speed' must be from 0.5 to 40"},
+         "--set: setting 'speed' must be from 0.5 to 25"},
         {{"--headless", "--set", "speed", "--script", "a"}, "--set: expected NAME=VALUE"},
         {{"--headless", "--set", "warp=9", "--script", "a"}, "--set: unknown setting 'warp'"},
         {{"--headless", "--set", "numberOfRow=many", "--script", "a"}, "needs a whole number"},

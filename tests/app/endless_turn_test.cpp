@@ -71,11 +71,11 @@ const engine::Screen kPhone{1080, 1920};
 INSTANTIATE_TEST_SUITE_P(
     Games, EndlessTurnTest,
     ::testing::Values(
-        EndlessCase{"FastestBalls", {"speed=40"}, kPhone, BotKind::Lowest, 1, 2},
-        EndlessCase{"FastBallsRandomAim", {"speed=35"}, kPhone, BotKind::Random, 2, 2},
+        EndlessCase{"FastestBalls", {"speed=25"}, kPhone, BotKind::Lowest, 1, 2},
+        EndlessCase{"FastBallsRandomAim", {"speed=22"}, kPhone, BotKind::Random, 2, 2},
         EndlessCase{"LongFloorGrace", {"collideRate=2"}, kPhone, BotKind::Lowest, 1, 2},
         EndlessCase{
-            "LongestFloorGraceFastest", {"collideRate=10", "speed=40"}, kPhone, BotKind::Random, 3, 1},
+            "LongestFloorGraceFastest", {"collideRate=10", "speed=25"}, kPhone, BotKind::Random, 3, 1},
         EndlessCase{"TwentyColumns", {"numberOfColumn=20"}, kPhone, BotKind::Lowest, 1, 2},
         EndlessCase{"TwentyColumnsThirtyRows",
                     {"numberOfColumn=20", "numberOfRow=30"},
@@ -85,7 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
                     2},
         EndlessCase{
             "SlowestBallsLongestGrace", {"speed=0.5", "collideRate=10"}, kPhone, BotKind::Lowest, 1, 1},
-        EndlessCase{"FastestBallsNoGrace", {"speed=40", "collideRate=0"}, kPhone, BotKind::Random, 4, 1},
+        EndlessCase{"FastestBallsNoGrace", {"speed=25", "collideRate=0"}, kPhone, BotKind::Random, 4, 1},
+        // The fastest balls launched next to a side wall of a tall phone.
+        EndlessCase{"FastestBallsTallPhone", {"speed=25"}, {1080, 2340}, BotKind::Random, 1, 3},
+        EndlessCase{"FastestBallsTallPhoneManyColumns",
+                    {"speed=25", "numberOfColumn=20", "numberOfRow=30", "collideRate=10"},
+                    {1080, 2340},
+                    BotKind::Random,
+                    1,
+                    1},
         // Views narrower than the launcher's usual landing limits: it lands inside them.
         EndlessCase{"TallerPhoneRandom", {}, {1080, 2520}, BotKind::Random, 1, 4},
         EndlessCase{"TallerPhoneLowest", {}, {1440, 3440}, BotKind::Lowest, 1, 2},

@@ -58,6 +58,7 @@ TEST_P(SettingsSweepTest, EveryTurnEndsAtEveryAcceptedValue) {
     for (const std::string& value : ValuesToTry(*range)) {
         Options o;
         ASSERT_EQ(SetSetting(o.settings, name, value), "") << name << "=" << value;
+        // A field refused on the common phone is not played; one it takes is played on the tall one too.
         if (std::string why = CheckFieldFits(o); !why.empty()) {
             // Refused by the command line with its reason: not a value that plays.
             EXPECT_NE(why.find("does not fit"), std::string::npos) << why;
@@ -65,14 +66,25 @@ TEST_P(SettingsSweepTest, EveryTurnEndsAtEveryAcceptedValue) {
             continue;
         }
         ++played;
-        for (const std::uint64_t seed : {1u, 2u}) {
-            SCOPED_TRACE(name + "=" + value + ", seed " + std::to_string(seed));
+        // Two seeds: the random bot on the common phone, the aiming bot on a tall one; then the random bot on
+        // the tall one too, where the side walls stand closest to the launcher.
+        struct Run {
+            std::uint64_t seed;
+            BotKind bot;
+            engine::Screen screen;
+        };
+        for (const Run run : {Run{1, BotKind::Random, {1080, 1920}}, Run{2, BotKind::Lowest, {1080, 2340}},
+                              Run{2, BotKind::Random, {1080, 2340}}}) {
+            const std::uint64_t seed = run.seed;
+            SCOPED_TRACE(name + "=" + value + ", seed " + std::to_string(seed) + ", screen " +
+                         std::to_string(run.screen.height));
             SessionOptions options;
             options.seed = seed;
+            options.screen = run.screen;
             options.settings = o.settings;
             GameSession session(options);
             engine::Random rng(seed);
-            const BotKind bot = seed == 1 ? BotKind::Random : BotKind::Lowest;
+            const BotKind bot = run.bot;
             ASSERT_EQ(session.Click("PlayButton"), "");
             for (int turn = 0; turn < kTurns; ++turn, ++turns) {
                 ASSERT_TRUE(session.Until([&session] { return session.Aiming() || session.GameOverShown(); },

@@ -106,8 +106,8 @@ TEST(SettingsTest, BadNamesAndValuesAreRefusedAndChangeNothing) {
         {"speed=inf", "needs a number"},
         {"speed=0", "must be from"},
         {"speed=-3", "must be from"},
-        {"speed=40.5", "must be from 0.5 to 40"}, // balls would step over the floor
-        {"speed=100", "must be from 0.5 to 40"},
+        {"speed=25.5", "must be from 0.5 to 25"}, // balls could pass through a side wall
+        {"speed=100", "must be from 0.5 to 25"},
         {"numberOfColumn=7.5", "needs a whole number"},
         {"numberOfColumn=0", "must be from"},
         {"numberOfColumn=99999999999", "needs a whole number"},
