@@ -23,6 +23,8 @@ struct Tunable {
 // units. The launcher lands at least 0.1 from a wall, so even a ball launched (or put back) there and sent
 // straight at the wall stops 0.4 into it, short of its middle (walls are one unit deep), and never steps over
 // the floor; faster balls could pass through a side wall and never come back.
+// A ball zig-zagging flat between the walls is bent downwards only after timeToConsiderBeingStuck seconds:
+// beyond 10 s, a flat shot or a narrow field keeps a turn going past the two minutes a wait allows.
 // Periods of the difficulty raise may be 0 (never) or negative (-1: every turn).
 const Tunable kTunables[] = {
     {"speed", &Settings::speed, 0.5, 25},
@@ -44,7 +46,7 @@ const Tunable kTunables[] = {
     {"offsetRotation", &Settings::offsetRotation, 0, 90},
     {"numberOfDots", &Settings::numberOfDots, 0, 100},
     {"numberOfReflectedDots", &Settings::numberOfReflectedDots, 0, 100},
-    {"timeToConsiderBeingStuck", &Settings::timeToConsiderBeingStuck, 0.1, 1000},
+    {"timeToConsiderBeingStuck", &Settings::timeToConsiderBeingStuck, 0.1, 10},
     {"collideRate", &Settings::collideRate, 0, 10},
     {"numberOfReflections", &Settings::numberOfReflections, 1, 10},
     {"maxLength", &Settings::maxLength, 0.1, 1000},

@@ -94,6 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                     BotKind::Random,
                     1,
                     1},
+        // Flat shots and zig-zags bent down as late as accepted.
+        EndlessCase{"FlatShotsLatestPush",
+                    {"timeToConsiderBeingStuck=10", "offsetRotation=0"},
+                    {720, 1280},
+                    BotKind::Lowest,
+                    2,
+                    7},
+        EndlessCase{
+            "NarrowScreenLatestPush", {"timeToConsiderBeingStuck=10"}, {100, 2000}, BotKind::Random, 1, 2},
         // Views narrower than the launcher's usual landing limits: it lands inside them.
         EndlessCase{"TallerPhoneRandom", {}, {1080, 2520}, BotKind::Random, 1, 4},
         EndlessCase{"TallerPhoneLowest", {}, {1440, 3440}, BotKind::Lowest, 1, 2},
