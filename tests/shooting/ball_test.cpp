@@ -172,16 +172,22 @@ struct PassThrough {
     int layer;
 };
 
-class BallPassThroughTest : public BallTest, public ::testing::WithParamInterface<PassThrough> {};
+class BallPassThroughTest : public BallTest, public ::testing::WithParamInterface<PassThrough> {
+protected:
+    // A trigger box with the tag and layer of the case.
+    void Thing(Vector2 at, Vector2 size) {
+        auto* o = s.w.CreateObject("thing");
+        o->localPosition = at.To3();
+        o->tag = GetParam().tag;
+        o->SetLayer(GetParam().layer);
+        auto* box = o->AddComponent<BoxCollider2D>();
+        box->size = size;
+        box->isTrigger = true;
+    }
+};
 
 TEST_P(BallPassThroughTest, FliesStraightOn) {
-    auto* o = s.w.CreateObject("thing");
-    o->localPosition = {0, 1, 0};
-    o->tag = GetParam().tag;
-    o->SetLayer(GetParam().layer);
-    auto* box = o->AddComponent<BoxCollider2D>();
-    box->size = {0.8f, 0.8f};
-    box->isTrigger = true;
+    Thing({0, 1}, {0.8f, 0.8f});
     Ball* b = Launch({0, 0, 0}, {0, 1, 0}, 10);
     for (int i = 0; i < 15; ++i)
         s.w.Step(0.02f);
@@ -197,13 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Tags, BallPassThroughTest,
 // Flying through the floor or a pick-up, a ball still sees the wall behind it: the look-ahead looks past
 // what the ball passes through (one found first would hide the wall, and the ball would leave the field).
 TEST_P(BallPassThroughTest, DoesNotHideTheWallBehind) {
-    auto* o = s.w.CreateObject("thing");
-    o->localPosition = {0.5f, 0, 0};
-    o->tag = GetParam().tag;
-    o->SetLayer(GetParam().layer);
-    auto* box = o->AddComponent<BoxCollider2D>();
-    box->size = {5, 1}; // reaches past the right wall's inner face at 2.8
-    box->isTrigger = true;
+    Thing({0.5f, 0}, {5, 1}); // reaches past the right wall's inner face at 2.8
     // Just inside its top face, heading right and very slightly down: into it, towards the wall.
     Ball* b = Launch({0, 0.45f, 0}, Normalize(Vector3{1, -0.01f, 0}), 10);
     ASSERT_TRUE(StepUntilBounce(b, 40)) << "the ball never met the wall";
