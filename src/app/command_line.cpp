@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "app/page_report.h"
 #include "app/script.h"
@@ -62,8 +64,8 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
             return "--screen needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '" + value + "'";
     } else if (name == "--frame-dt") {
         float dt = 0;
-        if (!engine::ParseFloat(value, dt) || !std::isfinite(dt) || dt <= 0 || dt > 1)
-            return "--frame-dt needs seconds above 0 and at most 1, not '" + value + "'";
+        if (!engine::ParseFloat(value, dt) || !std::isfinite(dt) || dt < kMinFrameSeconds || dt > kMaxFrameSeconds)
+            return "--frame-dt needs seconds from 0.0001 to 0.1, not '" + value + "'";
         o.frameSeconds = dt;
     } else if (name == "--data-dir") {
         if (value.empty())
@@ -96,8 +98,26 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
     return "";
 }
 
+// Files named on the command line are looked at before anything plays: a folder, a file that cannot be read,
+// or an output that would land on a folder is refused, so that a run never plays for nothing.
+std::string CheckFiles(const Options& o) {
+    std::error_code ec;
+    if (!o.script.empty() && std::filesystem::is_directory(o.script, ec))
+        return "the script " + o.script.string() + " is a folder, not a file";
+    for (const auto& [option, path] :
+         {std::pair{"--screenshot", o.screenshot}, {"--record-audio", o.recordAudio}})
+        if (!path.empty() && std::filesystem::is_directory(path, ec))
+            return std::string(option) + " " + path.string() + " is a folder, not a file";
+    if (!o.dataDir.empty() && std::filesystem::exists(o.dataDir, ec) &&
+        !std::filesystem::is_directory(o.dataDir, ec))
+        return "--data-dir " + o.dataDir.string() + " is a file, not a folder";
+    return "";
+}
+
+} // namespace
+
 // Some screens and field sizes leave no room below the grid: the floor line, and the launcher on it, fall out
-// of the view and no shot can be aimed. The scene is laid out once, in memory, to find out.
+// of the view and no shot can be aimed.
 std::string CheckFieldFits(const Options& o) {
     SessionOptions probe;
     probe.screen = o.screen;
@@ -108,16 +128,22 @@ std::string CheckFieldFits(const Options& o) {
     const engine::Rect view = game.scene().mainCamera->ViewRect();
     const float floor = game.scene().gameManager->bottomLimit.y;
     constexpr float kRoom = 0.1f;
+    // A view less than half a unit across (a screen 20 times as tall as it is wide) leaves no room to aim:
+    // a turn there can last for ever.
+    constexpr float kNarrowest = 0.5f;
+    std::ostringstream why;
+    if (!(view.width >= kNarrowest)) {
+        why << "the field does not fit the screen: a " << o.screen.width << "x" << o.screen.height
+            << " screen is too narrow to aim on (at most 20 times as tall as it is wide)";
+        return why.str();
+    }
     if (std::isfinite(floor) && floor >= view.yMin() + kRoom)
         return "";
-    std::ostringstream why;
     why << "the field does not fit the screen: " << o.settings.numberOfRow << " rows of "
         << o.settings.numberOfColumn << " columns on a " << o.screen.width << "x" << o.screen.height
         << " screen put the floor line below the view (use fewer rows, more columns or a taller screen)";
     return why.str();
 }
-
-} // namespace
 
 std::string Usage() {
     return "usage: tovrin [--fullscreen] [--screen WxH] [--seed N] [--data-dir DIR] [--set NAME=VALUE]...\n"
@@ -215,17 +241,30 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
 
+    if (std::string why = CheckFiles(o); !why.empty()) {
+        err << "tovrin: " << why << "\n";
+        return 2;
+    }
+
     // The script is read and checked before anything runs, so a bad line never leaves a half-played game.
     ParsedScript script;
     if (!o.script.empty()) {
         std::ifstream in(o.script, std::ios::binary);
-        if (!in) {
+        std::string text;
+        bool read = in.is_open();
+        // A file that cannot be opened, or opens and then fails to read (the library throws then), is
+        // refused.
+        try {
+            if (read)
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            read = false;
+        }
+        if (!read || in.bad()) {
             err << "tovrin: cannot read the script " << o.script.string() << "\n";
             return 2;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        script = ParseScript(text.str());
+        script = ParseScript(text);
         if (!script.error.empty()) {
             err << "tovrin: " << o.script.string() << ": " << script.error << "\n";
             return 2;

@@ -66,4 +66,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 /// The usage text.
 std::string Usage();
 
+/// "" when the field of these options fits their screen, else why not (the floor line would fall below the
+/// view). The scene is laid out once, in memory, to find out.
+std::string CheckFieldFits(const Options& o);
+
 } // namespace Kelvaro::Tovrin::app

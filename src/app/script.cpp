@@ -1,7 +1,9 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -213,6 +215,14 @@ ParsedScript ParseScript(std::string_view text) {
 
 namespace {
 
+// A script's point in world units. Numbers past what a float holds are taken at its largest (the pointer ends
+// at the screen's edge all the same).
+engine::Vector2 WorldPoint(const ScriptCommand& c) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    return {static_cast<float>(std::clamp(c.x, -kLargest, kLargest)),
+            static_cast<float>(std::clamp(c.y, -kLargest, kLargest))};
+}
+
 // Runs one command; returns "" or why it failed.
 std::string Run(GameSession& session, const ScriptCommand& c,
                 const std::function<void(const std::string&)>& emit) {
@@ -234,13 +244,13 @@ std::string Run(GameSession& session, const ScriptCommand& c,
     case Kind::Click:
         return session.Click(c.name);
     case Kind::Press:
-        session.Press({static_cast<float>(c.x), static_cast<float>(c.y)});
+        session.Press(WorldPoint(c));
         return "";
     case Kind::Move:
-        session.Move({static_cast<float>(c.x), static_cast<float>(c.y)});
+        session.Move(WorldPoint(c));
         return "";
     case Kind::Release:
-        session.Release({static_cast<float>(c.x), static_cast<float>(c.y)});
+        session.Release(WorldPoint(c));
         return "";
     case Kind::Shoot:
         return session.Shoot(static_cast<float>(c.number));
@@ -309,6 +319,8 @@ ScriptResult RunScript(GameSession& session, const std::vector<ScriptCommand>& c
 ScriptResult RunScriptText(std::string_view text, const SessionOptions& options,
                            const std::function<void(const std::string&)>& print) {
     ParsedScript parsed = ParseScript(text);
+    if (!(options.frameSeconds >= kMinFrameSeconds && options.frameSeconds <= kMaxFrameSeconds))
+        parsed.error = "a frame must last from 0.0001 to 0.1 s, not " + Decimal(options.frameSeconds) + " s";
     if (!parsed.error.empty()) {
         ScriptResult refused;
         refused.exitCode = 2;

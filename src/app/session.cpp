@@ -33,6 +33,24 @@ constexpr float kViewMargin = 0.05f;
 constexpr float kAimFirst = 0.3f;
 constexpr float kAimStep = 0.05f;
 constexpr float kAimLast = 25.f;
+// Points looked for between the launcher and the view's edge when the ray leaves the view early.
+constexpr int kAimCloseSteps = 20;
+
+// How far the ray from `from` along the unit `direction` runs inside `view` (0 when `from` is outside it).
+float RayExit(const engine::Rect& view, engine::Vector2 from, engine::Vector2 direction) {
+    if (!view.Contains(from))
+        return 0;
+    float t = kAimLast;
+    if (direction.x > 0)
+        t = std::min(t, (view.xMax() - from.x) / direction.x);
+    else if (direction.x < 0)
+        t = std::min(t, (view.xMin() - from.x) / direction.x);
+    if (direction.y > 0)
+        t = std::min(t, (view.yMax() - from.y) / direction.y);
+    else if (direction.y < 0)
+        t = std::min(t, (view.yMin() - from.y) / direction.y);
+    return std::max(t, 0.f);
+}
 
 } // namespace
 
@@ -257,6 +275,16 @@ std::string GameSession::Shoot(float degrees) {
             break;
         if (!world().ui().IsPointerOverUI(ToScreen(p)))
             points.push_back(p);
+    }
+    // Near a side of a narrow view (a tall phone's, with the launcher landed by a wall) the ray may leave the
+    // view before the first of those points: the points are then taken closer in, up to where it leaves.
+    if (points.empty()) {
+        const float exit = RayExit(view, launcher, direction);
+        for (int i = 1; i <= kAimCloseSteps; ++i) {
+            const engine::Vector2 p = launcher + direction * (exit * static_cast<float>(i) / kAimCloseSteps);
+            if (view.Contains(p) && !world().ui().IsPointerOverUI(ToScreen(p)))
+                points.push_back(p);
+        }
     }
     if (points.empty())
         return "no point of the play field lies on that aim";

@@ -14,6 +14,12 @@
 
 namespace Kelvaro::Tovrin::app {
 
+/// The shortest and longest frame a headless game plays, in seconds. A shorter frame would need millions of
+/// frames for a second of play (at 1e-30 s time stands still); a longer one would drop fixed steps, so that
+/// play ran slower than the clock the waits count by.
+inline constexpr float kMinFrameSeconds = 1e-4f;
+inline constexpr float kMaxFrameSeconds = 0.1f;
+
 /// How a headless game is set up.
 struct SessionOptions {
     std::uint64_t seed = 1;           ///< seed of the world's random numbers

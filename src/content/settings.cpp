@@ -20,10 +20,16 @@ struct Tunable {
     double max;
 };
 
-// Ranges keep the game playable: no zero-size field, no negative weight, no ball that never moves.
+// Ranges keep the game playable: no zero-size field, no negative weight, no ball that never moves. A ball
+// moves a whole fixed step (0.02 s) before it looks 30 % of a step ahead: at 25 units a second that is 0.5
+// units. The launcher lands at least 0.1 from a wall, so even a ball launched (or put back) there and sent
+// straight at the wall stops 0.4 into it, short of its middle (walls are one unit deep), and never steps over
+// the floor; faster balls could pass through a side wall and never come back.
+// A ball zig-zagging flat between the walls is bent downwards only after timeToConsiderBeingStuck seconds:
+// beyond 10 s, a flat shot or a narrow field keeps a turn going past the two minutes a wait allows.
 // Periods of the difficulty raise may be 0 (never) or negative (-1: every turn).
 const Tunable kTunables[] = {
-    {"speed", &Settings::speed, 0.5, 100},
+    {"speed", &Settings::speed, 0.5, 25},
     {"spawnFrequency", &Settings::spawnFrequency, 0, 10},
     {"numberOfRow", &Settings::numberOfRow, 1, 30},
     {"numberOfColumn", &Settings::numberOfColumn, 1, 20},
@@ -42,7 +48,7 @@ const Tunable kTunables[] = {
     {"offsetRotation", &Settings::offsetRotation, 0, 90},
     {"numberOfDots", &Settings::numberOfDots, 0, 100},
     {"numberOfReflectedDots", &Settings::numberOfReflectedDots, 0, 100},
-    {"timeToConsiderBeingStuck", &Settings::timeToConsiderBeingStuck, 0.1, 1000},
+    {"timeToConsiderBeingStuck", &Settings::timeToConsiderBeingStuck, 0.1, 10},
     {"collideRate", &Settings::collideRate, 0, 10},
     {"numberOfReflections", &Settings::numberOfReflections, 1, 10},
     {"maxLength", &Settings::maxLength, 0.1, 1000},
@@ -108,6 +114,13 @@ std::vector<std::string> TunableSettingNames() {
     for (const Tunable& t : kTunables)
         names.emplace_back(t.name);
     return names;
+}
+
+std::optional<SettingRange> RangeOfSetting(const std::string& name) {
+    const Tunable* t = FindTunable(name);
+    if (!t)
+        return std::nullopt;
+    return SettingRange{t->min, t->max, std::holds_alternative<int Settings::*>(t->field)};
 }
 
 } // namespace Kelvaro::Tovrin

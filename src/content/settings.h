@@ -1,6 +1,7 @@
 // Every value the scene gives to the game: rules, speeds, colours, lengths, weights, sounds and build ids.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,5 +131,15 @@ std::string ApplyAssignment(Settings& settings, const std::string& assignment);
 
 /// The names a player may tune, in a stable order.
 std::vector<std::string> TunableSettingNames();
+
+/// The values a tunable setting accepts, both ends included.
+struct SettingRange {
+    double min = 0;
+    double max = 0;
+    bool whole = false; ///< a whole number
+};
+
+/// The range of the tunable setting called `name`, or none for a name that is not one.
+std::optional<SettingRange> RangeOfSetting(const std::string& name);
 
 } // namespace Kelvaro::Tovrin

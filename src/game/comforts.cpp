@@ -17,8 +17,6 @@
 namespace Kelvaro::Tovrin {
 
 namespace {
-// The launcher never stands beyond these x limits after a landing (fixed world coordinates).
-constexpr float kLauncherLimit = 2.19f;
 // Game time is summed from frame lengths: a volley of exactly the delay counts as long enough.
 constexpr double kTimeEpsilon = 1e-6;
 
@@ -166,8 +164,9 @@ SavedGameLimits GameManager::SavedGameLimitsOfField() const {
     l.brickTemplates = static_cast<int>(brickPrefabs.size());
     l.stepX = stepX;
     l.floorLocalY = bottomLimit.y - (gridContainer ? gridContainer->position().y : 0);
-    l.launcherMinX = -kLauncherLimit;
-    l.launcherMaxX = kLauncherLimit;
+    // The launcher never stands farther out than a landing puts it.
+    l.launcherMinX = player ? -player->landingHalfWidth : l.launcherMinX;
+    l.launcherMaxX = player ? player->landingHalfWidth : l.launcherMaxX;
     return l;
 }
 

@@ -203,6 +203,8 @@ public:
     // --- play-field layout ---------------------------------------------------------------------------
     /// Places walls, background, grid container, floor line and the labels for the screen's shape.
     void SetUpLevelBounds();
+    /// Half the height of a brick at the current cell size, in world units (0 without a square brick).
+    float BrickHalfHeight() const;
     /// Scales and configures the launcher and its preview dots.
     void SetUpPlayer();
     /// Puts the launcher back at its start with one ball.

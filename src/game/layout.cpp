@@ -1,12 +1,14 @@
 // The play field on any screen: walls, background, grid container, floor line, launcher and hero placement.
 #include <algorithm>
 
+#include "game/cell.h"
 #include "game/game_manager.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/render.h"
 #include "platform/world.h"
 #include "presentation/ui_manager.h"
+#include "shooting/ball.h"
 #include "shooting/player.h"
 #include "shop/hero.h"
 
@@ -59,13 +61,47 @@ void GameManager::SetUpLevelBounds() {
     background->SetPosition((top + bottom) * 0.5f);
     const float B = background->localScale.x;
 
-    leftWall->gameObject().SetPosition({h / 1.5f - B * 0.5f, 0, 0});
+    // With many columns on a narrow view the side walls would stand outside it: a ball there is seen by no
+    // camera and put back at the launcher before it reaches the wall, shot after shot. Their inner faces stay
+    // on the view's edges at most.
+    const float halfWall = vertical.x * 0.5f;
+    leftWall->gameObject().SetPosition({std::max(h / 1.5f - B * 0.5f, screenRect.xMin() - halfWall), 0, 0});
     leftWall->size = vertical;
-    rightWall->gameObject().SetPosition({B * 0.5f - h / 1.5f, 0, 0});
+    rightWall->gameObject().SetPosition({std::min(B * 0.5f - h / 1.5f, screenRect.xMax() + halfWall), 0, 0});
     rightWall->size = vertical;
 
+    // The launcher lands between its usual limits, and on a narrow view a little inside the side walls and
+    // the view's edges, where every aim can still be dragged on the screen.
+    constexpr float kLandingLimit = 2.19f;
+    constexpr float kLandingRoom = 0.1f;
+    const float inner = std::min(rightWall->gameObject().position().x - halfWall,
+                                 -(leftWall->gameObject().position().x + halfWall));
+    const float edge = std::min(screenRect.xMax(), -screenRect.xMin());
+    player->landingHalfWidth =
+        std::max(0.f, std::min({kLandingLimit, inner - kLandingRoom, edge - kLandingRoom}));
+
     // New rows are made at the container's top, just above the top wall, and slide in with their first move.
-    gridContainer->SetPosition({-B * 0.5f - h / gridXvariable, yMax - m * gridYvariable, 0});
+    const float gridY = yMax - m * gridYvariable;
+    gridContainer->SetPosition({-B * 0.5f - h / gridXvariable, gridY, 0});
+
+    // A ceiling gap narrower than a ball, between the top row's bricks and the top wall, would hold a ball
+    // that slides along the ceiling (on a 1080x1920 screen it is 0.069 units). The wall comes down onto the
+    // row's top edge so that no ball fits there; a gap a ball can fly through is left as it is.
+    const float gap = top.y - horizontal.y * 0.5f - (gridY - s + BrickHalfHeight());
+    if (gap > 0 && gap < 2 * Ball::kCastRadius)
+        topWall->gameObject().SetPosition({top.x, top.y - gap, top.z});
+}
+
+float GameManager::BrickHalfHeight() const {
+    // Bricks are scaled by the cell size when they are made; the square brick's collider gives their height.
+    for (const Cell* brick : brickPrefabs) {
+        if (!brick)
+            continue;
+        const engine::GameObject& o = brick->gameObject();
+        if (const auto* box = o.GetComponent<engine::BoxCollider2D>())
+            return box->size.y * 0.5f * o.localScale.y * stepX;
+    }
+    return 0;
 }
 
 void GameManager::SetUpPlayer() {

@@ -1,5 +1,8 @@
 #include "platform/input.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 void ScriptedInput::Press(Vector2 p) {
@@ -44,7 +47,7 @@ void ScriptedInput::Poll(InputFrame& frame, const InputFrame& previous) {
     queue_.pop_front();
 }
 
-void Input::BeginFrame() {
+void Input::BeginFrame(Vector2 screenSize) {
     prev_ = cur_;
     if (source_) {
         source_->Poll(cur_, prev_);
@@ -52,6 +55,12 @@ void Input::BeginFrame() {
         cur_.pointerPressed = cur_.pointerReleased = false;
         cur_.keysPressed.reset();
     }
+    // A drag that left the window, a touch reported far off or a script's point: the game only ever sees a
+    // pointer on the screen, so every aim it turns into stays finite.
+    Vector2& p = cur_.pointerPosition;
+    const Vector2 last = prev_.pointerPosition;
+    p.x = std::isnan(p.x) ? last.x : std::clamp(p.x, 0.f, std::max(screenSize.x, 0.f));
+    p.y = std::isnan(p.y) ? last.y : std::clamp(p.y, 0.f, std::max(screenSize.y, 0.f));
 }
 
 void Input::HoldFrame() {

@@ -69,8 +69,10 @@ public:
     bool GetKey(Key k) const { return cur_.keysHeld.test(static_cast<std::size_t>(k)); }
     /// The whole state of this frame.
     const InputFrame& frame() const { return cur_; }
-    /// Polls the source for the frame that begins (called by the world).
-    void BeginFrame();
+    /// Polls the source for the frame that begins (called by the world). The pointer is kept on the screen
+    /// of this size in pixels: a position outside it is taken at the nearest edge, and one that is not a
+    /// number leaves the pointer where it was.
+    void BeginFrame(Vector2 screenSize);
     /// Begins one more game frame within the same real frame: what is held stays held, without new presses
     /// or releases, and the source is not polled (called by the world when the game is hurried).
     void HoldFrame();

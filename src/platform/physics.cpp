@@ -308,7 +308,7 @@ RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distanc
 }
 
 RaycastHit2D Physics2D::CircleCast(Vector2 origin, float radius, Vector2 direction, float distance,
-                                   std::uint32_t layerMask) const {
+                                   std::uint32_t layerMask, CastFilter filter) const {
     Cast cast;
     cast.origin = origin;
     cast.u = Normalize(direction);
@@ -323,7 +323,7 @@ RaycastHit2D Physics2D::CircleCast(Vector2 origin, float radius, Vector2 directi
     Rect path = PathBounds(cast, reach);
     const Vector2 inverse{cast.u.x != 0 ? 1 / cast.u.x : 0.f, cast.u.y != 0 ? 1 / cast.u.y : 0.f};
     for (Collider2D* c : colliders_) {
-        if (!InMask(*c, layerMask) || !Live(*c))
+        if (!InMask(*c, layerMask) || !Live(*c) || (filter && !filter(*c)))
             continue;
         const Rect bounds = c->Bounds();
         if (!Overlaps(bounds, path) || !PathNearBox(cast, inverse, reach, bounds))

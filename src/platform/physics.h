@@ -16,6 +16,9 @@ struct ColliderShape;
 /// A layer mask with every layer in it.
 inline constexpr std::uint32_t kAllLayers = 0xffffffffu;
 
+/// Decides whether a cast may report a collider (true) or looks past it (false); no allocation, no state.
+using CastFilter = bool (*)(const Collider2D& collider);
+
 /// Two shapes closer than this are touching: casts that start this close report the collider at distance 0.
 /// Trigger contacts need an overlap deeper than this.
 inline constexpr float kContactSlop = 1e-5f;
@@ -51,9 +54,10 @@ public:
                          std::uint32_t layerMask = kAllLayers) const;
     /// The first collider a circle of this radius meets moving from origin along direction over distance.
     /// A collider the circle already touches is reported at distance 0 unless the circle is moving out of it
-    /// or along it; a zero direction reports only what the circle already touches.
+    /// or along it; a zero direction reports only what the circle already touches. With a filter, the cast
+    /// looks past every collider the filter refuses, as if it were not there.
     RaycastHit2D CircleCast(Vector2 origin, float radius, Vector2 direction, float distance,
-                            std::uint32_t layerMask = kAllLayers) const;
+                            std::uint32_t layerMask = kAllLayers, CastFilter filter = nullptr) const;
     /// The first collider (in creation order) containing the point, borders included, or null.
     Collider2D* OverlapPoint(Vector2 point, std::uint32_t layerMask = kAllLayers) const;
     /// The first collider (in creation order) the circle touches or overlaps, or null.

@@ -470,7 +470,7 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
 
     // 1. Input: polled once a real frame; the game frames after the first hold it without new edges.
     if (firstOfRealFrame)
-        input_->BeginFrame();
+        input_->BeginFrame({static_cast<float>(screen_.width), static_cast<float>(screen_.height)});
     else
         input_->HoldFrame();
 

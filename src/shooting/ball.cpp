@@ -13,12 +13,23 @@
 
 namespace Kelvaro::Tovrin {
 
+namespace {
+// The ball flies through the floor and the pick-ups, so its look-ahead looks past them: a pick-up or the
+// floor found first would hide the wall or brick behind it, and a ball skimming the floor would run through a
+// side wall without bouncing.
+bool BouncesOff(const engine::Collider2D& c) {
+    const engine::GameObject& o = c.gameObject();
+    return !o.CompareTag(Constants::FLOOR_TAG) && !o.CompareTag(Constants::PICKABLE_TAG);
+}
+} // namespace
+
 void Ball::OnEnable() {
     // A shown ball starts a new flight: it may report the floor once, after its grace time.
     canCollide = true;
     collideTimer = collideRate;
     timer = 0;
     m_Renderer = gameObject().GetComponent<engine::Renderer>();
+    m_Trigger = gameObject().GetComponent<engine::Collider2D>();
 }
 
 void Ball::OnDisable() {
@@ -31,8 +42,14 @@ void Ball::FixedUpdate() {
     const float dt = world().time().deltaTime;
 
     // A ball that no camera sees any more (it slipped out of the field) starts again from the launcher.
-    if (m_Renderer && !m_Renderer->isVisible() && self.activeInHierarchy() && player)
+    // The launcher stands in the floor's deep collider: a contact with the floor that began before (during
+    // the grace time, or on an earlier put-back) ends here, so that the floor the ball is put into can be met
+    // anew.
+    if (m_Renderer && !m_Renderer->isVisible() && self.activeInHierarchy() && player) {
         self.SetPosition(player->gameObject().position());
+        if (m_Trigger)
+            world().physics().EndContacts(m_Trigger);
+    }
 
     if (collideTimer > 0)
         collideTimer -= dt;
@@ -44,8 +61,9 @@ void Ball::FixedUpdate() {
     self.SetPosition(position);
     timer += dt;
 
-    const engine::RaycastHit2D hit = world().physics().CircleCast(
-        engine::Vector2(position), kCastRadius, engine::Vector2(Direction), Speed * dt * 0.3f, kCastMask);
+    const engine::RaycastHit2D hit =
+        world().physics().CircleCast(engine::Vector2(position), kCastRadius, engine::Vector2(Direction),
+                                     Speed * dt * 0.3f, kCastMask, BouncesOff);
     if (!hit)
         return;
 
@@ -56,10 +74,6 @@ void Ball::FixedUpdate() {
         if (source)
             source->PlayOneShot(hitBrick);
     }
-
-    // The floor and the pick-ups are met through trigger contacts: the ball flies straight through them.
-    if (other.CompareTag(Constants::FLOOR_TAG) || other.CompareTag(Constants::PICKABLE_TAG))
-        return;
 
     // A ball that has been bouncing for too long (a flat zig-zag between the walls) is bent downwards once;
     // a ball at the slow speed of 8 is also sped up for the rest of its flight.
@@ -109,6 +123,7 @@ void Ball::VisitRefs(engine::RefVisitor& v) {
     v(source);
     v(player);
     v(m_Renderer);
+    v(m_Trigger);
 }
 
 } // namespace Kelvaro::Tovrin

@@ -10,6 +10,7 @@
 
 namespace engine {
 class AudioSource;
+class Collider2D;
 class Renderer;
 struct AudioClip;
 } // namespace engine
@@ -20,7 +21,8 @@ class Player;
 
 /// One ball. Between launch and landing it moves by its own speed every fixed step and looks a short way
 /// ahead with a circle cast; walls and bricks reflect it, bricks are told of the hit, the floor is found by a
-/// trigger contact. A ball out of every camera's view is put back at the launcher; one bouncing for too long
+/// trigger contact (the look-ahead looks past the floor and the pick-ups). A ball out of every camera's view
+/// is put back at the launcher, where it may meet the floor anew; one bouncing for too long
 /// is pushed downwards at its next bounce.
 class Ball : public engine::Script<Ball> {
 public:
@@ -48,6 +50,8 @@ public:
     engine::Event<Ball*> HitFloor;
     /// The ball object's own renderer, looked up each time the ball is shown.
     engine::Renderer* m_Renderer = nullptr;
+    /// The ball object's own collider (its trigger), looked up each time the ball is shown.
+    engine::Collider2D* m_Trigger = nullptr;
     /// Count-down of the floor grace time; never negative.
     float collideTimer = 0;
     /// Flight time since the ball was shown or since the last push.

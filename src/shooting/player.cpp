@@ -141,7 +141,10 @@ void Player::EndFiring(engine::Vector3 movement) {
     // Too flat an aim is refused silently: the launcher keeps listening for another one. So is a release on
     // the launcher itself: it gives no direction, and balls fired with none would never come back to end the
     // turn.
-    if (!IsAimAllowed(movement, offsetRotation) || engine::Vector2(movement).SqrMagnitude() < 1e-10f)
+    // An aim that is not a number at all (no pointer can give one, the input keeps it on the screen) is
+    // refused the same way.
+    const float length = engine::Vector2(movement).SqrMagnitude();
+    if (!std::isfinite(length) || !IsAimAllowed(movement, offsetRotation) || length < 1e-10f)
         return;
 
     if (auto* sr = dotPrefab ? dotPrefab->GetComponent<engine::SpriteRenderer>() : nullptr)
@@ -192,7 +195,8 @@ void Player::OnBallHitFloor(Ball* ball) {
         // The first ball back decides where the launcher stands for the next shot.
         DisplayPlayerSkin(true);
         const float bx = ballObject.position().x;
-        const float x = bx >= kLandingLimit ? kLandingClamp : (bx <= -kLandingLimit ? -kLandingClamp : bx);
+        float x = bx >= kLandingLimit ? kLandingClamp : (bx <= -kLandingLimit ? -kLandingClamp : bx);
+        x = std::clamp(x, -landingHalfWidth, landingHalfWidth);
         self.SetPosition({x, self.position().y, 0});
         nRemainingBalls->gameObject().SetPosition(countOldPosition);
         heroPrefab->playerTransform = self.position();

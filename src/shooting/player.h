@@ -80,6 +80,9 @@ public:
     float BallScale = 1;
     /// World position of the count text at set-up.
     engine::Vector3 countStartPosition;
+    /// The launcher lands at most this far from the middle of the field. The layout narrows it on a view too
+    /// narrow for the usual limit of 2.19, so that the launcher stays on the screen, with room to aim.
+    float landingHalfWidth = 2.19f;
 
     // --- state ---------------------------------------------------------------------------------------
     /// The stock, in creation order; the volley fires them in this order.

@@ -1,5 +1,6 @@
 // The command line: options, the data folder and the exit status of every way a run can end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -69,6 +70,14 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithAReason) {
         {{"--headless", "--screen", "1080x1920x3", "--script", "a"}, "--screen needs WIDTHxHEIGHT"},
         {{"--headless", "--frame-dt", "0", "--script", "a"}, "--frame-dt needs seconds"},
         {{"--headless", "--frame-dt", "nan", "--script", "a"}, "--frame-dt needs seconds"},
+        // A frame so short that time stands still, or so long that fixed steps are dropped.
+        {{"--headless", "--frame-dt", "1e-30", "--script", "a"},
+         "--frame-dt needs seconds from 0.0001 to 0.1"},
+        {{"--headless", "--frame-dt", "0.00009", "--script", "a"}, "--frame-dt needs seconds"},
+        {{"--headless", "--frame-dt", "0.11", "--script", "a"}, "--frame-dt needs seconds"},
+        {{"--headless", "--frame-dt", "1", "--script", "a"}, "--frame-dt needs seconds"},
+        {{"--headless", "--set", "speed=100", "--script", "a"},
+         "--set: setting 'speed' must be from 0.5 to 25"},
         {{"--headless", "--set", "speed", "--script", "a"}, "--set: expected NAME=VALUE"},
         {{"--headless", "--set", "warp=9", "--script", "a"}, "--set: unknown setting 'warp'"},
         {{"--headless", "--set", "numberOfRow=many", "--script", "a"}, "needs a whole number"},
@@ -121,8 +130,10 @@ private:
 class CommandLineRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps apart runs of the same test in other builds on this machine.
         dir = std::filesystem::temp_directory_path() /
-              ("tovrin_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tovrin_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -161,6 +172,32 @@ TEST_F(CommandLineRunTest, ExitStatusOfEveryEnding) {
     EXPECT_EQ(Run({"--headless", "--script", (dir / "missing.txt").string()}), 2);
     EXPECT_NE(err.str().find("cannot read the script"), std::string::npos);
 
+    // Files that are not what they must be are refused before anything plays.
+    std::filesystem::create_directories(dir / "folder");
+    std::ofstream(dir / "file.txt") << "x";
+    struct BadFile {
+        std::vector<std::string> args;
+        const char* why;
+    };
+    const BadFile badFiles[] = {
+        {{"--script", (dir / "folder").string()}, "is a folder, not a file"},
+        {{"--script", "/proc/self/mem"},
+         "cannot read the script /proc/self/mem"}, // opens, then fails to read
+        {{"--screenshot", (dir / "folder").string(), "--script", Script("frames 1\n")}, "is a folder"},
+        {{"--record-audio", (dir / "folder").string(), "--script", Script("frames 1\n")}, "is a folder"},
+        {{"--data-dir", (dir / "file.txt").string(), "--script", Script("frames 1\n")},
+         "is a file, not a folder"},
+    };
+    for (const BadFile& b : badFiles) {
+        std::vector<std::string> args{"--headless"};
+        args.insert(args.end(), b.args.begin(), b.args.end());
+        EXPECT_EQ(Run(args), 2) << b.why;
+        EXPECT_NE(err.str().find(b.why), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+    // An empty script is a script that does nothing.
+    EXPECT_EQ(Run({"--headless", "--data-dir", data, "--script", Script("")}), 0) << err.str();
+
     EXPECT_EQ(Run({"--headless", "--data-dir", data, "--script", Script("frames 1\ndump\njump 3\n")}), 2);
     EXPECT_NE(err.str().find("line 3: unknown command 'jump'"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "") << "a refused script plays nothing";
@@ -181,6 +218,14 @@ TEST_F(CommandLineRunTest, ExitStatusOfEveryEnding) {
               2);
     EXPECT_NE(err.str().find("the field does not fit the screen"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
+    for (const char* narrow : {"40x2000", "1x16384", "3x16384"}) {
+        EXPECT_EQ(Run({"--headless", "--data-dir", data, "--screen", narrow, "--script", Script("dump\n")}),
+                  2);
+        EXPECT_NE(err.str().find("too narrow to aim on"), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(Run({"--headless", "--data-dir", data, "--screen", "100x2000", "--script", Script("dump\n")}),
+              0)
+        << err.str();
     EXPECT_EQ(
         Run({"--headless", "--data-dir", data, "--set", "numberOfRow=11", "--script", Script("dump\n")}), 2);
     EXPECT_NE(err.str().find("11 rows of 7 columns on a 1080x1920 screen"), std::string::npos) << err.str();

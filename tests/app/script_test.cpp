@@ -1,6 +1,8 @@
 // Reading scripts: every command, comments, and the line of the first bad command.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 #include "app/script.h"
@@ -107,6 +109,28 @@ TEST(ScriptRunTest, ARefusedScriptPlaysNothing) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.error.rfind("line 2:", 0), 0u) << r.error;
     EXPECT_TRUE(r.output.empty());
+}
+
+// A frame too short to move time on (a wait would never end) or so long that fixed steps are dropped is
+// refused before anything plays; the ends of the range play.
+TEST(ScriptRunTest, FrameLengthsOutsideTheRangeAreRefused) {
+    struct Case {
+        float frameSeconds;
+        int exitCode;
+    };
+    for (const Case c : {Case{1e-30f, 2}, Case{0, 2}, Case{-1, 2}, Case{std::nanf(""), 2}, Case{0.5f, 2},
+                         Case{kMinFrameSeconds, 0}, Case{kMaxFrameSeconds, 0}}) {
+        SessionOptions options;
+        options.frameSeconds = c.frameSeconds;
+        const ScriptResult r = RunScriptText("click PlayButton\nwait-aim\ndump\n", options);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.frameSeconds << ": " << r.error;
+        if (c.exitCode == 2) {
+            EXPECT_NE(r.error.find("a frame must last from 0.0001 to 0.1 s"), std::string::npos) << r.error;
+            EXPECT_TRUE(r.output.empty());
+        } else {
+            EXPECT_EQ(r.output.size(), 1u);
+        }
+    }
 }
 
 } // namespace

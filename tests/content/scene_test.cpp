@@ -54,7 +54,8 @@ TEST_F(SceneTest, LayoutOfAPortraitPhoneMatchesTheWorkedExample) {
     EXPECT_NEAR(gm.screenRect.height, 10.f, kTol);
     EXPECT_NEAR(gm.stepX, 0.8523f, kTol);
     EXPECT_NEAR(gm.bottomLimit.y, -4.3011f, kTol);
-    EXPECT_NEAR(scene.topWall->gameObject().position().y, 3.8352f, kTol);
+    // The top wall stands on the top row's top edge, 0.0693 below 3.8352, so that no ball fits between.
+    EXPECT_NEAR(scene.topWall->gameObject().position().y, 3.7659f, kTol);
     EXPECT_NEAR(scene.bottomWall->gameObject().position().y, -4.4077f, kTol);
     EXPECT_NEAR(scene.background->localScale.x, 6.225f, kTol);
     EXPECT_NEAR(scene.leftWall->gameObject().position().x, -2.8284f, kTol);
@@ -83,7 +84,7 @@ TEST_F(SceneTest, WallsHoldTheirInnerFacesAndAreDeep) {
     const engine::Rect bottom = scene.bottomWall->Bounds();
     EXPECT_NEAR(left.xMax(), -2.8284f + 0.05f, kTol);
     EXPECT_NEAR(right.xMin(), 2.8284f - 0.05f, kTol);
-    EXPECT_NEAR(top.yMin(), 3.8352f - 0.05f, kTol);
+    EXPECT_NEAR(top.yMin(), 3.7659f - 0.05f, kTol);
     EXPECT_NEAR(bottom.yMax(), -4.4077f + 0.05f, kTol);
     for (float depth : {left.width, right.width, top.height, bottom.height})
         EXPECT_GT(depth, 2 * 16 * 0.02f);

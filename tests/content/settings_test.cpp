@@ -106,6 +106,9 @@ TEST(SettingsTest, BadNamesAndValuesAreRefusedAndChangeNothing) {
         {"speed=inf", "needs a number"},
         {"speed=0", "must be from"},
         {"speed=-3", "must be from"},
+        {"speed=25.5", "must be from 0.5 to 25"}, // balls could pass through a side wall
+        {"speed=100", "must be from 0.5 to 25"},
+        {"timeToConsiderBeingStuck=1000", "must be from 0.1 to 10"}, // flat zig-zags would outlast a wait
         {"numberOfColumn=7.5", "needs a whole number"},
         {"numberOfColumn=0", "must be from"},
         {"numberOfColumn=99999999999", "needs a whole number"},

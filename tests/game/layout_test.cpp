@@ -55,7 +55,9 @@ TEST(LayoutTest, WorkedExampleOnA1080x1920Screen) {
     EXPECT_NEAR((10 - G) * 0.5f, 1.1648f, kTol);
     EXPECT_NEAR(gm->bottomLimit.y, -4.3011f, kTol);
     EXPECT_FLOAT_EQ(gm->bottomLimit.x, 0);
-    EXPECT_NEAR(l.Y(gm->topWall), 3.8352f, kTol);
+    // The top wall comes down from 3.8352 by the 0.0693 gap above the top row's bricks, onto their top edge:
+    // no ball fits between them.
+    EXPECT_NEAR(l.Y(gm->topWall), 3.7659f, kTol);
     EXPECT_FLOAT_EQ(l.X(gm->topWall), 0);
     EXPECT_NEAR(l.Y(gm->bottomWall), -4.4077f, kTol);
     EXPECT_NEAR(gm->background->localScale.x, 6.225f, kTol);

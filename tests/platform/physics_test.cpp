@@ -260,6 +260,28 @@ TEST_F(PhysicsTest, TriggersAreSeenByCasts) {
     EXPECT_NEAR(hit.distance, 2 - 0.28f, kTol);
 }
 
+// A filter makes a cast look past the colliders it refuses, even one the circle already stands in, and
+// report what lies behind them.
+TEST_F(PhysicsTest, AFilteredCastLooksPastWhatItRefuses) {
+    auto* floor = Box("floor", {0, 0}, {4, 1});
+    floor->isTrigger = true;
+    auto* wall = Box("wall", {1.5f, 0.7f}, {0.2f, 2});
+    w.Begin();
+    auto noTriggers = [](const Collider2D& c) { return !c.isTrigger; };
+    // Standing in the trigger floor and moving a little down towards the wall: unfiltered, the floor hides
+    // the wall.
+    const Vector2 along{1, -0.05f};
+    const RaycastHit2D plain = physics().CircleCast({0.5f, 0.45f}, 0.08f, along, 2);
+    EXPECT_EQ(plain.collider, floor);
+    const RaycastHit2D past = physics().CircleCast({0.5f, 0.45f}, 0.08f, along, 2, kAllLayers, noTriggers);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past.collider, wall);
+    EXPECT_NEAR(past.distance, (1.4f - 0.08f - 0.5f) * along.Magnitude(), kTol);
+    // A filter that refuses everything finds nothing.
+    EXPECT_FALSE(physics().CircleCast({0.5f, 0.45f}, 0.08f, along, 2, kAllLayers,
+                                      [](const Collider2D&) { return false; }));
+}
+
 TEST_F(PhysicsTest, RotatedBox) {
     // A unit box turned by 45 degrees stands on its corners.
     auto* box = Box("diamond", {0, 0}, {1, 1}, 45);

@@ -215,16 +215,22 @@ struct PassThrough {
     int layer;
 };
 
-class BallPassThroughTest : public BallTest, public ::testing::WithParamInterface<PassThrough> {};
+class BallPassThroughTest : public BallTest, public ::testing::WithParamInterface<PassThrough> {
+protected:
+    // A trigger box with the tag and layer of the case.
+    void Thing(Vector2 at, Vector2 size) {
+        auto* o = s.w.CreateObject("thing");
+        o->localPosition = at.To3();
+        o->tag = GetParam().tag;
+        o->SetLayer(GetParam().layer);
+        auto* box = o->AddComponent<BoxCollider2D>();
+        box->size = size;
+        box->isTrigger = true;
+    }
+};
 
 TEST_P(BallPassThroughTest, FliesStraightOn) {
-    auto* o = s.w.CreateObject("thing");
-    o->localPosition = {0, 1, 0};
-    o->tag = GetParam().tag;
-    o->SetLayer(GetParam().layer);
-    auto* box = o->AddComponent<BoxCollider2D>();
-    box->size = {0.8f, 0.8f};
-    box->isTrigger = true;
+    Thing({0, 1}, {0.8f, 0.8f});
     Ball* b = Launch({0, 0, 0}, {0, 1, 0}, 10);
     for (int i = 0; i < 15; ++i)
         s.w.Step(0.02f);
@@ -236,6 +242,17 @@ TEST_P(BallPassThroughTest, FliesStraightOn) {
 INSTANTIATE_TEST_SUITE_P(Tags, BallPassThroughTest,
                          ::testing::Values(PassThrough{"Pickable", 10}, PassThrough{"Floor", 0}),
                          [](const auto& tp) { return std::string(tp.param.tag); });
+
+// Flying through the floor or a pick-up, a ball still sees the wall behind it: the look-ahead looks past
+// what the ball passes through (one found first would hide the wall, and the ball would leave the field).
+TEST_P(BallPassThroughTest, DoesNotHideTheWallBehind) {
+    Thing({0.5f, 0}, {5, 1}); // reaches past the right wall's inner face at 2.8
+    // Just inside its top face, heading right and very slightly down: into it, towards the wall.
+    Ball* b = Launch({0, 0.45f, 0}, Normalize(Vector3{1, -0.01f, 0}), 10);
+    ASSERT_TRUE(StepUntilBounce(b, 40)) << "the ball never met the wall";
+    EXPECT_LT(b->Direction.x, 0);
+    EXPECT_LT(b->gameObject().position().x, 2.8f + 0.2f);
+}
 
 TEST_F(BallTest, APickUpContactPlaysItsSound) {
     auto* o = s.w.CreateObject("pickup");
@@ -293,6 +310,22 @@ TEST_F(BallTest, OutOfViewIsPutBackAtTheLauncherAndFliesOn) {
     // In view it is left alone.
     s.w.Step(0.02f);
     ExpectNear(b->gameObject().position(), {1.5f, -4.3f + 0.4f, 0});
+}
+
+// The launcher may stand inside a deep floor. A ball that falls out of view while its grace time runs is put
+// back there again and again, always inside the floor: it still lands once the grace time is over.
+TEST_F(BallTest, PutBackIntoTheFloorItLandsAfterTheGraceTime) {
+    s.floor->localPosition = {0, -5.5f, 0};
+    s.floor->GetComponent<BoxCollider2D>()->size = {6, 2}; // its top face stays at y = -4.5
+    s.player->gameObject().SetPosition({0, -4.6f, 0});
+    Ball* b = Launch({0, -4.6f, 0}, {0, -1, 0}, 10);
+    b->collideRate = 2;
+    b->collideTimer = 2;
+    for (int i = 0; i < 150 && floorReports.empty(); ++i)
+        s.w.Step(0.02f);
+    ASSERT_EQ(floorReports.size(), 1u) << "the ball never landed";
+    EXPECT_GE(floorReports[0], 2.0 - 1e-6);
+    EXPECT_LT(floorReports[0], 2.2);
 }
 
 struct StuckCase {

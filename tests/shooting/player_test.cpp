@@ -1,6 +1,8 @@
 // The launcher: its stock of balls, the volley, the balls coming back, and the rewarded balls.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -257,22 +259,32 @@ INSTANTIATE_TEST_SUITE_P(Angles, PlayerAimTest,
                                            AimCase{-81, false}, AimCase{90, false}, AimCase{135, false},
                                            AimCase{180, false}));
 
-TEST_F(PlayerTest, ReleaseOnTheLauncherItselfFiresNothing) {
-    s.StartTurnWith(1);
-    p->EndFiring({0, 0, 0});
-    EXPECT_EQ(s.ShownBalls(), 0);
-    EXPECT_EQ(Handlers(), 1) << "the launcher keeps waiting for an aim";
-    EXPECT_EQ(p->volleyRoutine, 0u);
+// A release that gives no direction (on the launcher itself, or an aim that is not a finite vector) fires
+// nothing: balls sent along it would never come back to end the turn.
+TEST_F(PlayerTest, AReleaseWithoutADirectionFiresNothing) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (const engine::Vector3 aim : {engine::Vector3{0, 0, 0}, engine::Vector3{kNaN, 1, 0},
+                                      engine::Vector3{0, kInf, 0}, engine::Vector3{3e38f, 3e38f, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "aim (" << aim.x << ", " << aim.y << ")");
+        s.StartTurnWith(1);
+        p->EndFiring(aim);
+        EXPECT_EQ(s.ShownBalls(), 0);
+        EXPECT_EQ(Handlers(), 1) << "the launcher keeps waiting for an aim";
+        EXPECT_EQ(p->volleyRoutine, 0u);
+    }
 }
 
 struct LandingCase {
     float ballX;
     float launcherX;
+    float halfWidth = 2.19f; // the launcher's landing half-width the layout gave
 };
 
 class PlayerLandingTest : public PlayerTest, public ::testing::WithParamInterface<LandingCase> {};
 
 TEST_P(PlayerLandingTest, TheFirstBallBackPlacesTheLauncherWithinTheLimits) {
+    p->landingHalfWidth = GetParam().halfWidth;
     s.StartTurnWith(2);
     p->EndFiring({0, 1, 0});
     s.count->gameObject().SetPosition({2, 2, 0}); // wherever the text went meanwhile
@@ -299,7 +311,10 @@ INSTANTIATE_TEST_SUITE_P(Positions, PlayerLandingTest,
                          ::testing::Values(LandingCase{2.5f, 2.19f}, LandingCase{2.2f, 2.19f},
                                            LandingCase{2.19f, 2.19f}, LandingCase{-2.2f, -2.19f},
                                            LandingCase{-2.5f, -2.19f}, LandingCase{1.0f, 1.0f},
-                                           LandingCase{0, 0}));
+                                           LandingCase{0, 0},
+                                           // a narrow view: the launcher lands inside it
+                                           LandingCase{2.5f, 1.5f, 1.5f}, LandingCase{-1.7f, -1.5f, 1.5f},
+                                           LandingCase{1.2f, 1.2f, 1.5f}, LandingCase{0.3f, 0.2f, 0.2f}));
 
 TEST_F(PlayerTest, TheTurnEndsOnTheLandingThatBringsTheLastBallBack) {
     s.StartTurnWith(3);

@@ -1,0 +1,236 @@
+// A monkey plays: random clicks on the buttons shown, drags and taps anywhere (far off the screen too),
+// shots, pauses and trips through the menus, over every screen, across many seeds. After every step exactly
+// the screens its moves lead to show, every value is finite, the balls stay in the field and every turn ends.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/session.h"
+#include "app/watch.h"
+#include "platform/camera.h"
+#include "platform/random.h"
+#include "platform/ui.h"
+#include "presentation/ui_manager.h"
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// Seeds and steps of each: fewer under the sanitizers, where a frame costs some forty times more.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+constexpr int kSeeds = kSanitized ? 12 : 60;
+constexpr int kSteps = kSanitized ? 300 : 500;
+// Longest a shot may take, in game seconds, before its turn counts as one that never ends.
+constexpr double kTurnLimit = 120;
+
+// Where the monkey is, and so which screens must show.
+enum class Place { Title, Shop, Play, Paused, GameOver };
+
+struct Screens {
+    bool title, hud, pause, gameOver, shop;
+    bool operator==(const Screens&) const = default;
+};
+
+Screens Expected(Place p) {
+    switch (p) {
+    case Place::Title:
+        return {true, false, false, false, false};
+    case Place::Shop:
+        return {false, false, false, false, true};
+    case Place::Play:
+        return {false, true, false, false, false};
+    case Place::Paused:
+        return {false, true, true, false, false};
+    case Place::GameOver:
+        return {false, false, false, true, false};
+    }
+    return {};
+}
+
+const char* NameOf(Place p) {
+    constexpr const char* kNames[] = {"title", "shop", "play", "paused", "game over"};
+    return kNames[static_cast<int>(p)];
+}
+
+bool Shown(const engine::GameObject* o) {
+    return o && o->activeInHierarchy();
+}
+
+template <class T> bool Shown(const T* c) {
+    return c && c->gameObject().activeInHierarchy();
+}
+
+Screens Showing(const GameSession& session) {
+    const UIManager& ui = *session.scene().uiManager;
+    return {Shown(ui.titlecard), Shown(ui.hud), Shown(ui.pause), Shown(ui.gameOver), Shown(ui.shop)};
+}
+
+// A button the monkey may press in a place, and the place it leads to.
+struct Move {
+    Place from;
+    const char* button;
+    Place to;
+};
+
+const Move kMoves[] = {
+    {Place::Title, "PlayButton", Place::Play},
+    {Place::Title, "ShopButton", Place::Shop},
+    {Place::Title, "MuteButton", Place::Title},
+    {Place::Title, "MuteMusicButton", Place::Title},
+    {Place::Title, "RateButton", Place::Title},
+    {Place::Shop, "ShopCloseButton", Place::Title},
+    {Place::Play, "PauseButton", Place::Paused},
+    {Place::Paused, "ResumeButton", Place::Play},
+    {Place::Paused, "PauseMainMenuButton", Place::Title},
+    {Place::GameOver, "ReplayButton", Place::Play},
+    {Place::GameOver, "GameOverMainMenuButton", Place::Title},
+};
+
+// A point of the monkey's: mostly on the screen, now and then far off it.
+engine::Vector2 AnyPoint(engine::Random& rng, const engine::Rect& view) {
+    const int kind = rng.Range(0, 9);
+    if (kind == 0) {
+        const float far = rng.Range(0, 1) == 0 ? 1e4f : 3e38f;
+        return {rng.Range(-far, far), rng.Range(-far, far)};
+    }
+    return {rng.Range(view.xMin() - 0.5f, view.xMax() + 0.5f),
+            rng.Range(view.yMin() - 0.5f, view.yMax() + 0.5f)};
+}
+
+struct MonkeyResult {
+    std::string fault;
+    long frames = 0;
+    int shots = 0;
+    int games = 0;
+};
+
+MonkeyResult PlayMonkey(engine::Screen screen, std::uint64_t seed) {
+    SessionOptions options;
+    options.seed = seed;
+    options.screen = screen;
+    GameSession session(options);
+    Watch watch;
+    MonkeyResult result;
+    Place place = Place::Title;
+    double shotAt = -1; // game time of the release that started the shot in flight, or -1
+    session.SetFrameObserver([&](GameSession& s) {
+        watch(s);
+        const bool inGame = place == Place::Play || place == Place::Paused;
+        if (inGame && !s.Aiming() && !s.GameOverShown()) {
+            if (shotAt < 0)
+                shotAt = s.world().time().time;
+            else if (s.world().time().time - shotAt > kTurnLimit && result.fault.empty())
+                result.fault = "a turn did not end within " + std::to_string(kTurnLimit) + " s of game time";
+        } else {
+            shotAt = -1;
+        }
+    });
+    engine::Random rng(seed * 7919 + static_cast<std::uint64_t>(screen.height));
+    session.Frame();
+    const engine::Rect view = session.scene().mainCamera->ViewRect();
+
+    for (int step = 0; step < kSteps && result.fault.empty() && watch.fault().empty(); ++step) {
+        std::string what;
+        const int roll = rng.Range(0, 99); // both ends included
+        std::vector<const Move*> moves;
+        for (const Move& m : kMoves)
+            if (m.from == place)
+                moves.push_back(&m);
+        if (roll < 15 && !moves.empty()) {
+            const Move& m =
+                *moves[static_cast<std::size_t>(rng.Range(0, static_cast<int>(moves.size()) - 1))];
+            what = std::string("click ") + m.button;
+            if (std::string why = session.Click(m.button); !why.empty()) {
+                result.fault = what + ": " + why;
+                break;
+            }
+            place = m.to;
+            if (place == Place::Play && std::string(m.button) != "ResumeButton")
+                ++result.games;
+        } else if (roll < 65 && place == Place::Play && session.Aiming()) {
+            const float degrees = rng.Range(-kBotMaxAngle, kBotMaxAngle);
+            what = "shoot " + std::to_string(degrees);
+            if (std::string why = session.Shoot(degrees); !why.empty()) {
+                result.fault = what + ": " + why;
+                break;
+            }
+            ++result.shots;
+        } else if (roll < 82) {
+            // A drag anywhere: over the field, the buttons or far off the screen.
+            what = "drag";
+            session.Press(AnyPoint(rng, view));
+            for (int i = rng.Range(0, 3); i > 0; --i)
+                session.Move(AnyPoint(rng, view));
+            session.Release(AnyPoint(rng, view));
+        } else {
+            const int frames = rng.Range(1, 240);
+            what = "wait " + std::to_string(frames) + " frames";
+            session.Frames(frames);
+        }
+        // A drag that goes down and up on one button clicks it, and the exit button on the title ends the
+        // run: the screens may then be those of any place one of the buttons here leads to.
+        if (session.quit()) {
+            if (what == "drag" && place == Place::Title)
+                break;
+            result.fault = "the game quit after " + what;
+            break;
+        }
+        if (what == "drag")
+            for (const Move* m : moves)
+                if (Showing(session) == Expected(m->to) && Showing(session) != Expected(place)) {
+                    place = m->to;
+                    if (place == Place::Play && std::string(m->button) != "ResumeButton")
+                        ++result.games;
+                }
+        // The game ends a game by itself: a turn can end on the game-over screen.
+        if ((place == Place::Play || place == Place::Paused) && session.GameOverShown())
+            place = Place::GameOver;
+        if (Showing(session) != Expected(place)) {
+            result.fault = "after step " + std::to_string(step) + " (" + what +
+                           ") the screens are not those of " + NameOf(place);
+            break;
+        }
+    }
+    // Now and then the monkey leaves a shot in flight: its turn must end all the same.
+    if (result.fault.empty() && watch.fault().empty() && place == Place::Play &&
+        !session.Until([&session] { return session.Aiming() || session.GameOverShown(); }, kTurnLimit))
+        result.fault = "the last turn did not end";
+    if (result.fault.empty())
+        result.fault = watch.fault();
+    result.frames = watch.frames();
+    return result;
+}
+
+class MonkeyTest : public ::testing::TestWithParam<engine::Screen> {};
+
+TEST_P(MonkeyTest, RandomPlayKeepsTheGameSound) {
+    long frames = 0;
+    int shots = 0, games = 0;
+    for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
+        const MonkeyResult r = PlayMonkey(GetParam(), seed);
+        EXPECT_EQ(r.fault, "") << "seed " << seed;
+        frames += r.frames;
+        shots += r.shots;
+        games += r.games;
+    }
+    // The monkey did play: it started games and fired shots.
+    EXPECT_GT(games, kSeeds);
+    EXPECT_GT(shots, kSeeds);
+    std::cout << "[ monkey   ] " << ScreenName(GetParam()) << ": " << kSeeds << " seeds, " << kSteps
+              << " steps each, " << games << " games, " << shots << " shots, " << frames << " frames\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MonkeyTest, ::testing::ValuesIn(kLongRunScreens),
+                         [](const ::testing::TestParamInfo<engine::Screen>& p) {
+                             return ScreenName(p.param);
+                         });
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
