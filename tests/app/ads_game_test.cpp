@@ -2,6 +2,8 @@
 // survives a restart, an interstitial after the counted game overs, and ad settings that are refused.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +35,8 @@ protected:
     void SetUp() override {
         folder =
             std::filesystem::temp_directory_path() /
-            ("tovrin_ads_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("tovrin_ads_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         options.dataFolder = folder;

@@ -1,6 +1,8 @@
 // What a recorded run sounds like: the clips a script plays are in the recording where it played them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -53,7 +55,8 @@ protected:
         // One folder per test: ctest runs the tests of this file side by side.
         dir =
             fs::temp_directory_path() /
-            ("tovrin_audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("tovrin_audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

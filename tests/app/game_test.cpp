@@ -2,6 +2,8 @@
 // over, replay, pause, the main menu, and a restart on the same data folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -35,7 +37,8 @@ protected:
     void SetUp() override {
         folder =
             std::filesystem::temp_directory_path() /
-            ("tovrin_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("tovrin_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         options.dataFolder = folder;

@@ -3,6 +3,8 @@
 // that reach the shop (click by path, drag-px, key) with their refusals.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,7 +21,8 @@ protected:
     void SetUp() override {
         folder =
             std::filesystem::temp_directory_path() /
-            ("tovrin_shop_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("tovrin_shop_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         options.dataFolder = folder;
