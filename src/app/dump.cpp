@@ -18,16 +18,16 @@
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
-#include "presentation/scroll_snap_rect.h"
 #include "presentation/notification.h"
+#include "presentation/scroll_snap_rect.h"
 #include "presentation/ui_manager.h"
 #include "shooting/ball.h"
 #include "shooting/input_manager.h"
 #include "shooting/player.h"
 #include "shop/hero.h"
-#include "shop/shop_manager.h"
 #include "shop/interstitial.h"
 #include "shop/rewarded.h"
+#include "shop/shop_manager.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -208,11 +208,7 @@ void Ads(JsonWriter& j, engine::World& w, const Scene& scene) {
 
 // The newest pop-up copy on screen.
 void PopUp(JsonWriter& j, const engine::World& w) {
-    const Notification* newest = nullptr;
-    const auto& objects = w.objects();
-    for (auto o = objects.rbegin(); o != objects.rend() && !newest; ++o)
-        if ((*o)->activeInHierarchy())
-            newest = (*o)->GetComponent<Notification>();
+    const Notification* newest = Notification::Newest(w);
     j.Key("popup").BeginObject();
     j.Key("shown").Bool(newest != nullptr);
     if (newest) {

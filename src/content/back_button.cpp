@@ -5,6 +5,7 @@
 #include "platform/object.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "presentation/notification.h"
 
 namespace Kelvaro::Tovrin::content {
 
@@ -24,6 +25,11 @@ void BackButton::Update() {
     // An ad on screen takes the key: it closes the ad once it may be closed, and nothing behind it moves.
     if (engine::LocalAdService* ads = world().localAds(); ads && ads->showing()) {
         ads->CloseShowing();
+        return;
+    }
+    // A pop-up asks a question: back is its cancel button, and the screen under it stays as it is.
+    if (Notification* popUp = Notification::Newest(world())) {
+        Press(popUp->m_CancelButton);
         return;
     }
     // The screen in front decides: the shop panel and the pause screen stand over the others.

@@ -90,6 +90,15 @@ void Notification::Close() {
     DestroyNotification();
 }
 
+Notification* Notification::Newest(const engine::World& world) {
+    const auto& objects = world.objects();
+    for (auto o = objects.rbegin(); o != objects.rend(); ++o)
+        if ((*o)->activeInHierarchy())
+            if (auto* n = (*o)->GetComponent<Notification>())
+                return n;
+    return nullptr;
+}
+
 void Notification::DestroyNotification() {
     if (!gameObject().destroyed())
         world().Destroy(&gameObject());

@@ -65,6 +65,8 @@ public:
     void Close();
     /// Destroys the pop-up's own object if it still exists.
     void DestroyNotification();
+    /// The newest pop-up copy that is shown, or null.
+    static Notification* Newest(const engine::World& world);
 
     void Awake() override;
     void OnEnable() override;

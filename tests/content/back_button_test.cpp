@@ -8,8 +8,11 @@
 #include "platform/input.h"
 #include "platform/runner.h"
 #include "platform/ui.h"
+#include "presentation/notification.h"
 #include "presentation/ui_manager.h"
+#include "shooting/input_manager.h"
 #include "shop/interstitial.h"
+#include "shop/rewarded.h"
 
 namespace Kelvaro::Tovrin {
 namespace {
@@ -56,6 +59,24 @@ TEST_F(BackButtonTest, AnAdOnScreenTakesTheKeyAndClosesOnlyOnceItMay) {
     EXPECT_EQ(world.localAds()->showing(), nullptr);
     EXPECT_FALSE(Shown(scene.uiManager->pause));
     EXPECT_TRUE(Shown(scene.uiManager->hud));
+}
+
+TEST_F(BackButtonTest, CancelsAPopUpAndLeavesTheGameUnderItRunning) {
+    runner.Frame();
+    scene.uiManager->OnPlayButton();
+    runner.Frames(60);
+    scene.rewarded->ShowRewardBallsNotification(10);
+    runner.Frames(2);
+    ASSERT_NE(Notification::Newest(world), nullptr);
+    ASSERT_FALSE(scene.inputManager->enabled()) << "the pop-up holds the aim input";
+    Back();
+    EXPECT_EQ(Notification::Newest(world), nullptr) << "back cancelled the pop-up";
+    EXPECT_TRUE(scene.inputManager->enabled());
+    EXPECT_FALSE(Shown(scene.uiManager->pause)) << "the game under it did not pause";
+    EXPECT_EQ(world.time().timeScale, 1.f);
+    EXPECT_FALSE(scene.rewarded->is10BallsRewarded);
+    Back();
+    EXPECT_TRUE(Shown(scene.uiManager->pause)) << "with no pop-up, back pauses again";
 }
 
 TEST_F(BackButtonTest, ClosesTheShopAndDoesNothingOnTheTitle) {
