@@ -33,9 +33,6 @@ public:
     virtual void BallHit(Ball* ball) = 0;
 };
 
-/// The brick shapes; each is a brick template of the scene.
-enum class CellType { Square = 0, Triangle0 = 1, Triangle90 = 2, Triangle180 = 3, Triangle270 = 4 };
-
 /// A brick: a coloured shape with a bird on it and its remaining hit count as a label.
 class Cell : public engine::Script<Cell>, public IHitableByBall {
 public:

@@ -137,7 +137,7 @@ void GameManager::Cell_OnDestroyedByBall(IHitableByBall* sender) {
             particles->Play();
         shown = explosion;
     }
-    audioManager->PlayOneShot("CellDestroyed");
+    audioManager->PlayOneShot(SoundNames::CellDestroyed);
     // The explosion goes 3 s later, unless something destroyed it first.
     if (shown)
         Wait(3, [shown] {

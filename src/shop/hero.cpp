@@ -140,7 +140,7 @@ void Hero::StartAttack() {
     // A second attack while the first still sounds does not start the sound again.
     if (!attackSound) {
         attackSound = true;
-        audioManager->Play("BatHitBall");
+        audioManager->Play(SoundNames::BatHitBall);
     }
 }
 
@@ -155,7 +155,7 @@ void Hero::StopAttack() {
         PlayState("idle");
         ShowMagicCharge(false);
     }
-    audioManager->Stop("BatHitBall");
+    audioManager->Stop(SoundNames::BatHitBall);
     attackSound = false;
     attack = false;
 }
@@ -179,7 +179,7 @@ void Hero::Die() {
         GetAnimator();
         PlayState("fall");
     }
-    audioManager->Stop("Footsteps");
+    audioManager->Stop(SoundNames::Footsteps);
     dead = true;
 
     // The stars sit beside the fallen model, at an offset that suits each hero.
@@ -231,7 +231,7 @@ void Hero::StartFootsteps() {
     // Once per walk.
     if (!walkSound) {
         walkSound = true;
-        audioManager->Play("Footsteps");
+        audioManager->Play(SoundNames::Footsteps);
     }
 }
 
@@ -282,7 +282,7 @@ engine::Routine Hero::WalkCoroutine() {
 
     if (equippedHeroIndex() == 0 && !AnimatorGone())
         SetFloat("Speed", 0);
-    audioManager->Stop("Footsteps");
+    audioManager->Stop(SoundNames::Footsteps);
     walkSound = false;
     co_await engine::NextFrame();
 }

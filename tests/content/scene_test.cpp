@@ -208,6 +208,33 @@ TEST_F(SceneTest, BrickTemplatesOneForEachShape) {
     }
 }
 
+// Each shape's template carries its name (the name a dump gives it) and the grid draws it by its weight: most
+// bricks are squares.
+TEST_F(SceneTest, EachBrickShapeHasItsNameAndWeight) {
+    struct Case {
+        CellType type;
+        const char* name;
+        float weight;
+    };
+    const Case cases[] = {{CellType::Square, "Square", 4},
+                          {CellType::Triangle0, "Triangle0", 1},
+                          {CellType::Triangle90, "Triangle90", 1},
+                          {CellType::Triangle180, "Triangle180", 1},
+                          {CellType::Triangle270, "Triangle270", 1}};
+    const GameManager& gm = *scene.gameManager;
+    ASSERT_EQ(gm.brickPrefabs.size(), std::size(cases));
+    ASSERT_EQ(gm.brickProbabilities.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto i = static_cast<std::size_t>(c.type);
+        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().name, c.name);
+        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().GetComponent<CellShape>()->type, c.type);
+        EXPECT_FLOAT_EQ(gm.brickProbabilities[i], c.weight);
+        EXPECT_STREQ(CellTypeName(c.type), c.name);
+    }
+    EXPECT_STREQ(CellTypeName(static_cast<CellType>(99)), "");
+}
+
 TEST_F(SceneTest, TrianglesCoverHalfTheirCellAndPointTheirRightAngleAround) {
     // Each triangle turns its right angle a quarter turn further, counter-clockwise from the lower left.
     const engine::Vector2 corners[] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -383,6 +410,36 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
     ASSERT_NE(scene.gameManager->gameOver, nullptr);
     EXPECT_NE(scene.gameManager->gameOver->samples, nullptr);
     EXPECT_EQ(sources.count(scene.gameManager->source), 0u);
+}
+
+// Which sources repeat their clip and how loud each plays: the loops the game starts and stops (the music,
+// the ambience, the hero's steps and attack) repeat, the one-shot effects do not.
+TEST_F(SceneTest, EachSoundsSourceLoopsAndPlaysAtItsVolume) {
+    struct Case {
+        const char* name;
+        bool loop;
+        float volume;
+    };
+    const Case cases[] = {
+        {"MenuMusic", true, 0.6f},  {"Ambience", true, 0.4f},  {"GameMusic", true, 0.6f},
+        {"ButtonClick", false, 1},  {"PopUp", false, 1},       {"CellDestroyed", false, 0.8f},
+        {"Fireworks", false, 0.9f}, {"Footsteps", true, 0.7f}, {"BatHitBall", true, 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioManager::Sound* found = nullptr;
+        for (const auto& s : scene.audioManager->sounds)
+            if (s.name == c.name)
+                found = &s;
+        ASSERT_NE(found, nullptr);
+        ASSERT_NE(found->source, nullptr);
+        EXPECT_EQ(found->loop, c.loop);
+        EXPECT_EQ(found->source->loop, c.loop);
+        EXPECT_FLOAT_EQ(found->volume, c.volume);
+        EXPECT_FLOAT_EQ(found->source->volume, c.volume);
+    }
+    EXPECT_FLOAT_EQ(scene.gameManager->source->volume, 1);
+    EXPECT_FALSE(scene.gameManager->source->loop);
 }
 
 // Once the scene starts, only the menu music and the ambience play.
