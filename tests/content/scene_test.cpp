@@ -340,6 +340,31 @@ TEST_F(SceneTest, HeroLooksHaveTheirAnimatorStates) {
     EXPECT_EQ(scene.hero->player, scene.player);
 }
 
+// The hero drives each model only through what that model has: a look of the hero for each model, the states
+// it plays by name among the model's states, its parameters on the model's controller.
+TEST_F(SceneTest, TheHerosLooksMatchTheModelsTheyDrive) {
+    const ::Hero& hero = *scene.hero;
+    ASSERT_EQ(hero.looks.size(), scene.player->allHeroesPrefabs.size());
+    for (std::size_t i = 0; i < hero.looks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ::HeroLook& look = hero.looks[i];
+        const auto* animator = scene.player->allHeroesPrefabs[i]->GetComponent<engine::Animator>();
+        ASSERT_NE(animator, nullptr);
+        ASSERT_NE(animator->controller, nullptr);
+        if (look.byParameters) {
+            for (const char* p : {"Speed", "Attack", "Dead"})
+                EXPECT_GE(animator->controller->ParameterIndex(p), 0) << p;
+        } else {
+            for (const std::string& state :
+                 {look.idleState, look.runState, look.attackState, look.deathState})
+                EXPECT_TRUE(animator->HasState(state)) << state;
+        }
+        EXPECT_EQ(look.magicCharge,
+                  scene.player->allHeroesPrefabs[i]->FindChild("MagicChargeBlue") != nullptr);
+        EXPECT_GT(look.stopDistance, 0);
+    }
+}
+
 // Hero 0's parameters drive its states the way the hero uses them.
 TEST_F(SceneTest, HeroZeroAnimatorFollowsItsParameters) {
     engine::GameObject* look = world.Instantiate(*scene.player->allHeroesPrefabs[0]);
