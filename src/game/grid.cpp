@@ -83,8 +83,7 @@ Cell* GameManager::PlaceBrick(int index, int x, int y) {
 }
 
 void GameManager::SetBrickCount(Cell* cell, int count) {
-    cell->_count = count;
-    cell->SetCount(count);
+    cell->SetCountValue(count);
     cell->SetColors(cellColors, colorStep);
 }
 
