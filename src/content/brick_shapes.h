@@ -39,49 +39,26 @@ inline constexpr float kBrickSize = 0.9f;
 
 namespace detail {
 inline constexpr float kBrickHalf = kBrickSize * 0.5f;
+// The corners of a brick, in brick units.
+inline constexpr engine::Vector2 kLowerLeft{-kBrickHalf, -kBrickHalf}, kLowerRight{kBrickHalf, -kBrickHalf};
+inline constexpr engine::Vector2 kUpperLeft{-kBrickHalf, kBrickHalf}, kUpperRight{kBrickHalf, kBrickHalf};
 } // namespace detail
 
 /// Every brick shape, row i for CellType(i). Triangles are named by where their right angle has turned to,
 /// counter-clockwise from the lower left. Most bricks are squares.
+// clang-format off
 inline constexpr std::array<BrickShape, kCellTypeCount> kBrickShapes = {{
     {CellType::Square, "Square", "brick_square", false, {}, {0, 0.1f}, 4},
-    {CellType::Triangle0,
-     "Triangle0",
-     "brick_triangle0",
-     true,
-     {{{-detail::kBrickHalf, -detail::kBrickHalf},
-       {detail::kBrickHalf, -detail::kBrickHalf},
-       {-detail::kBrickHalf, detail::kBrickHalf}}},
-     {-0.17f, -0.12f},
-     1},
-    {CellType::Triangle90,
-     "Triangle90",
-     "brick_triangle90",
-     true,
-     {{{-detail::kBrickHalf, -detail::kBrickHalf},
-       {detail::kBrickHalf, -detail::kBrickHalf},
-       {detail::kBrickHalf, detail::kBrickHalf}}},
-     {0.17f, -0.12f},
-     1},
-    {CellType::Triangle180,
-     "Triangle180",
-     "brick_triangle180",
-     true,
-     {{{detail::kBrickHalf, -detail::kBrickHalf},
-       {detail::kBrickHalf, detail::kBrickHalf},
-       {-detail::kBrickHalf, detail::kBrickHalf}}},
-     {0.17f, 0.17f},
-     1},
-    {CellType::Triangle270,
-     "Triangle270",
-     "brick_triangle270",
-     true,
-     {{{-detail::kBrickHalf, -detail::kBrickHalf},
-       {detail::kBrickHalf, detail::kBrickHalf},
-       {-detail::kBrickHalf, detail::kBrickHalf}}},
-     {-0.17f, 0.17f},
-     1},
+    {CellType::Triangle0, "Triangle0", "brick_triangle0", true,
+     {detail::kLowerLeft, detail::kLowerRight, detail::kUpperLeft}, {-0.17f, -0.12f}, 1},
+    {CellType::Triangle90, "Triangle90", "brick_triangle90", true,
+     {detail::kLowerLeft, detail::kLowerRight, detail::kUpperRight}, {0.17f, -0.12f}, 1},
+    {CellType::Triangle180, "Triangle180", "brick_triangle180", true,
+     {detail::kLowerRight, detail::kUpperRight, detail::kUpperLeft}, {0.17f, 0.17f}, 1},
+    {CellType::Triangle270, "Triangle270", "brick_triangle270", true,
+     {detail::kLowerLeft, detail::kUpperRight, detail::kUpperLeft}, {-0.17f, 0.17f}, 1},
 }};
+// clang-format on
 
 namespace detail {
 /// Every row is filled in, in enum order, with a weight the grid can draw.

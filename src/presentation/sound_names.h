@@ -4,28 +4,16 @@
 
 /// Every sound's name, one constant a sound.
 namespace SoundNames {
-/// The title's music loop.
-inline constexpr char MenuMusic[] = "MenuMusic";
-/// The ambience bed under every screen.
-inline constexpr char Ambience[] = "Ambience";
-/// The music loop of a game.
-inline constexpr char GameMusic[] = "GameMusic";
-/// A button's press.
-inline constexpr char ButtonClick[] = "ButtonClick";
-/// The confirmation pop-up opening.
-inline constexpr char PopUp[] = "PopUp";
-/// A brick knocked down.
-inline constexpr char CellDestroyed[] = "CellDestroyed";
-/// One burst of the coin celebration.
-inline constexpr char Fireworks[] = "Fireworks";
-/// The hero walking.
-inline constexpr char Footsteps[] = "Footsteps";
-/// The hero's attack, repeated for as long as it lasts.
-inline constexpr char BatHitBall[] = "BatHitBall";
-/// The end of a game, on the game manager's own source.
-inline constexpr char GameOver[] = "GameOver";
-/// A ball hitting a brick, fired by the ball.
-inline constexpr char BallHitBrick[] = "BallHitBrick";
-/// A ball hitting a pick-up, fired by the ball.
-inline constexpr char BallHitPickable[] = "BallHitPickable";
+// clang-format off
+// The loops under the screens: the title's music, the ambience bed, a game's music.
+inline constexpr char MenuMusic[] = "MenuMusic", Ambience[] = "Ambience", GameMusic[] = "GameMusic";
+// The interface: a button's press, the confirmation pop-up opening, a burst of the coin celebration.
+inline constexpr char ButtonClick[] = "ButtonClick", PopUp[] = "PopUp", Fireworks[] = "Fireworks";
+// The hero: walking, and its attack (repeated for as long as it lasts).
+inline constexpr char Footsteps[] = "Footsteps", BatHitBall[] = "BatHitBall";
+// The field: a brick knocked down, the end of a game (on the game manager's own source), a ball hitting a
+// brick and a pick-up (fired by the ball).
+inline constexpr char CellDestroyed[] = "CellDestroyed", GameOver[] = "GameOver";
+inline constexpr char BallHitBrick[] = "BallHitBrick", BallHitPickable[] = "BallHitPickable";
+// clang-format on
 } // namespace SoundNames

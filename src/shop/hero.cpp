@@ -99,6 +99,13 @@ engine::GameObject* Hero::MagicCharge() const {
     return model ? model->FindChild("MagicChargeBlue") : nullptr;
 }
 
+void Hero::BackToIdle(const HeroLook& look, const char* parameter) {
+    if (look.byParameters)
+        SetBool(parameter, false);
+    else
+        PlayState(look.idleState.c_str());
+}
+
 void Hero::ShowMagicCharge(bool isShown) {
     if (engine::GameObject* effect = MagicCharge())
         effect->SetActive(isShown);
@@ -145,10 +152,7 @@ void Hero::StartAttack() {
 void Hero::StopAttack() {
     FindAnimatorIfGone();
     if (const HeroLook* look = EquippedLook()) {
-        if (look->byParameters)
-            SetBool("Attack", false);
-        else
-            PlayState(look->idleState.c_str());
+        BackToIdle(*look, "Attack");
         if (look->magicCharge)
             ShowMagicCharge(false);
     }
@@ -191,12 +195,8 @@ void Hero::Die() {
 
 void Hero::Revive() {
     FindAnimatorIfGone();
-    if (const HeroLook* look = EquippedLook()) {
-        if (look->byParameters)
-            SetBool("Dead", false);
-        else
-            PlayState(look->idleState.c_str());
-    }
+    if (const HeroLook* look = EquippedLook())
+        BackToIdle(*look, "Dead");
     if (engine::GameObject* clone = starClone.get())
         world().Destroy(clone);
     dead = false;

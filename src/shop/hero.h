@@ -125,7 +125,9 @@ private:
     void SetBool(const char* name, bool value);
     /// Plays a state on the held animator, if there is one.
     void PlayState(const char* state);
-    /// Shows or hides hero 2's "MagicChargeBlue" effect.
+    /// Clears the bool `parameter` of a look driven by its parameters, or plays a named look's idle state.
+    void BackToIdle(const HeroLook& look, const char* parameter);
+    /// Shows or hides the "MagicChargeBlue" effect of the look's model.
     void ShowMagicCharge(bool isShown);
     /// Moves the holder toward a point by at most one frame of walking, never past it.
     void StepTowards(engine::Vector3 target);
