@@ -35,6 +35,7 @@ struct Frames {
 // One hero of the shop: how the hero drives it, and its animations, the standing one first (the animator
 // states of a look driven by name are these animations' states, in this order).
 struct HeroRow {
+    ShopItem item; // its row in the shop
     bool byParameters;
     std::array<Frames, 4> animations; // standing, walking, attacking, fallen
     bool magicCharge;
@@ -46,18 +47,18 @@ struct HeroRow {
 
 // The three heroes, in the shop's order. The knight is driven by its parameters, the tabby and the wizard by
 // their states; the wizard stands lower (at the layout's catY), walks along x and charges a blue glow.
-// A row: {byParameters, {standing, walking, attacking, fallen}, magicCharge, standsAtCatY, walksAlongX,
-// stopDistance (world units), starsOffset (world units)}.
+// A row: {{shop name, price in coins}, byParameters, {standing, walking, attacking, fallen}, magicCharge,
+// standsAtCatY, walksAlongX, stopDistance (world units), starsOffset (world units)}.
 // clang-format off
 const HeroRow kHeroRows[] = {
-    {true, {{{"idle", "hero0_stand_", 1, 1, true}, {"walk", "hero0_walk_", 4, 10, true},
-             {"attack", "hero0_attack_", 3, 12, false}, {"dead", "hero0_dead_", 1, 1, false}}},
+    {{"KNIGHT", 0}, true, {{{"idle", "hero0_stand_", 1, 1, true}, {"walk", "hero0_walk_", 4, 10, true},
+                            {"attack", "hero0_attack_", 3, 12, false}, {"dead", "hero0_dead_", 1, 1, false}}},
      false, false, false, 0.6f, {1.18f, 0, 0}},
-    {false, {{{"idle", "hero1_idle_", 2, 3, true}, {"run", "hero1_run_", 4, 12, true},
-              {"attack", "hero1_attack_", 3, 12, false}, {"die", "hero1_die_", 2, 6, false}}},
+    {{"TABBY", 10}, false, {{{"idle", "hero1_idle_", 2, 3, true}, {"run", "hero1_run_", 4, 12, true},
+                              {"attack", "hero1_attack_", 3, 12, false}, {"die", "hero1_die_", 2, 6, false}}},
      false, false, false, 0.7f, {0.8f, 0, 0}},
-    {false, {{{"idle", "hero2_idle_", 2, 3, true}, {"run", "hero2_run_", 4, 12, true},
-              {"magic", "hero2_magic_", 3, 10, false}, {"fall", "hero2_fall_", 2, 6, false}}},
+    {{"WIZARD", 25}, false, {{{"idle", "hero2_idle_", 2, 3, true}, {"run", "hero2_run_", 4, 12, true},
+                               {"magic", "hero2_magic_", 3, 10, false}, {"fall", "hero2_fall_", 2, 6, false}}},
      true, true, true, 0.9f, {0.94f, 0.8f, 0}},
 };
 // clang-format on
@@ -140,6 +141,13 @@ engine::Camera* HeroCamera(Builder& b, const std::string& name, engine::Vector3 
 }
 
 } // namespace
+
+std::vector<ShopItem> HeroShopItems() {
+    std::vector<ShopItem> items;
+    for (const HeroRow& row : kHeroRows)
+        items.push_back(row.item);
+    return items;
+}
 
 std::vector<::HeroLook> HeroLooks() {
     std::vector<::HeroLook> looks;

@@ -1,5 +1,6 @@
-// The three heroes of the shop, one row each in src/content/heroes.cpp: how the hero drives each look (its
-// states, stop distance, stand height and stars), its animations and its animator controller.
+// The three heroes of the shop, one row each in src/content/heroes.cpp: its name and price in the shop, how
+// the hero drives its look (states, stop distance, stand height and stars), its animations and its
+// controller.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,15 @@ struct AnimatorController;
 }
 
 namespace Kelvaro::Tovrin::content {
+
+/// What the shop sells in one row: its name and its price in coins.
+struct ShopItem {
+    const char* name = nullptr; ///< the row's title
+    int price = 0;              ///< coins; 0 for the free default
+};
+
+/// The heroes' rows in the shop, in the shop's order: row 0 is the free default.
+std::vector<ShopItem> HeroShopItems();
 
 /// How the hero drives each look, in the shop's order.
 std::vector<::HeroLook> HeroLooks();
