@@ -7,6 +7,7 @@
 
 #include "app/json.h"
 #include "app/session.h"
+#include "content/brick_shapes.h"
 #include "game/cell.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
@@ -32,22 +33,6 @@
 namespace Kelvaro::Tovrin::app {
 
 namespace {
-
-const char* ShapeName(CellType t) {
-    switch (t) {
-    case CellType::Square:
-        return "Square";
-    case CellType::Triangle0:
-        return "Triangle0";
-    case CellType::Triangle90:
-        return "Triangle90";
-    case CellType::Triangle180:
-        return "Triangle180";
-    case CellType::Triangle270:
-        return "Triangle270";
-    }
-    return "";
-}
 
 bool Shown(const engine::RectTransform* screen) {
     return screen && screen->gameObject().activeInHierarchy();
@@ -79,7 +64,7 @@ void Cells(JsonWriter& j, const GameManager& gm) {
         if (cell) {
             j.Key("kind").String("brick");
             const CellShape* shape = o->GetComponent<CellShape>();
-            j.Key("shape").String(shape ? ShapeName(shape->type) : "");
+            j.Key("shape").String(shape ? CellTypeName(shape->type) : "");
         } else if (o->GetComponent<AddBall>()) {
             j.Key("kind").String("addBall");
         } else {

@@ -1,8 +1,10 @@
-// The grid's templates: five brick shapes, the extra-ball and coin pick-ups, and the explosion of a brick.
+// The grid's templates: a brick for each row of kBrickShapes, the extra-ball and coin pick-ups, and the
+// explosion of a brick.
 // Everything is made for a cell of about one world unit; the grid scales every copy by the cell size.
 #include <string>
 #include <vector>
 
+#include "content/brick_shapes.h"
 #include "content/builder.h"
 #include "game/cell.h"
 #include "game/constants.h"
@@ -14,43 +16,6 @@
 namespace Kelvaro::Tovrin::content {
 
 namespace {
-
-// A brick is a little smaller than its cell: the gaps between bricks stay narrower than a ball.
-constexpr float kBrickSize = 0.9f;
-constexpr float kHalf = kBrickSize * 0.5f;
-
-struct BrickShape {
-    CellType type;
-    const char* name;                     // template name; copies get "_" and their column appended
-    const char* sprite;                   // the shape's art
-    std::vector<engine::Vector2> corners; // the triangle's corners; none for the square
-    engine::Vector2 bird;                 // where the bird sits, inside the shape's solid part
-};
-
-// Triangles are named by where their right angle has turned to, counter-clockwise from the lower left.
-const BrickShape kShapes[] = {
-    {CellType::Square, "Square", "brick_square", {}, {0, 0.1f}},
-    {CellType::Triangle0,
-     "Triangle0",
-     "brick_triangle0",
-     {{-kHalf, -kHalf}, {kHalf, -kHalf}, {-kHalf, kHalf}},
-     {-0.17f, -0.12f}},
-    {CellType::Triangle90,
-     "Triangle90",
-     "brick_triangle90",
-     {{-kHalf, -kHalf}, {kHalf, -kHalf}, {kHalf, kHalf}},
-     {0.17f, -0.12f}},
-    {CellType::Triangle180,
-     "Triangle180",
-     "brick_triangle180",
-     {{kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}},
-     {0.17f, 0.17f}},
-    {CellType::Triangle270,
-     "Triangle270",
-     "brick_triangle270",
-     {{-kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}},
-     {-0.17f, 0.17f}},
-};
 
 engine::SpriteRenderer* SpritePart(Builder& b, engine::GameObject* parent, const std::string& name,
                                    engine::SpriteRef sprite, int order, int layer) {
@@ -65,10 +30,11 @@ Cell* Brick(Builder& b, const BrickShape& shape) {
     engine::GameObject* root = b.Template(shape.name, Layers::Bricks);
     root->tag = Constants::HITABLE_TAG;
     root->AddComponent<CellShape>()->type = shape.type;
-    if (shape.corners.empty()) {
-        root->AddComponent<engine::BoxCollider2D>()->size = {kBrickSize, kBrickSize};
+    if (shape.triangle) {
+        root->AddComponent<engine::PolygonCollider2D>()->points.assign(shape.corners.begin(),
+                                                                       shape.corners.end());
     } else {
-        root->AddComponent<engine::PolygonCollider2D>()->points = shape.corners;
+        root->AddComponent<engine::BoxCollider2D>()->size = {kBrickSize, kBrickSize};
     }
 
     auto* square =
@@ -128,7 +94,7 @@ template <class T> T* PickUpTemplate(Builder& b, const std::string& name, const 
 } // namespace
 
 void BuildBricks(Builder& b) {
-    for (const BrickShape& shape : kShapes)
+    for (const BrickShape& shape : kBrickShapes)
         b.brickPrefabs.push_back(Brick(b, shape));
 
     b.addBallPrefab = PickUpTemplate<AddBall>(b, "AddBall", "pickup_ball");

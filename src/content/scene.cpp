@@ -88,7 +88,7 @@ GameManager* BuildGameManager(Builder& b) {
     gm->emptyProbabilty = s.emptyProbabilty;
     gm->addBallProbability = s.addBallProbability;
     gm->brickPrefabs = b.brickPrefabs;
-    gm->brickProbabilities = s.brickProbabilities;
+    gm->brickProbabilities.assign(s.brickProbabilities.begin(), s.brickProbabilities.end());
     gm->addBallPrefab = b.addBallPrefab;
     gm->addCoinPrefab = b.addCoinPrefab;
     gm->leftWall = b.scene.leftWall;

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "content/brick_shapes.h"
 #include "content/settings.h"
 #include "game/cell.h"
 #include "game/constants.h"

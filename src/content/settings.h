@@ -1,11 +1,15 @@
 // Every value the scene gives to the game: rules, speeds, colours, lengths, weights, sounds and build ids.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "content/brick_shapes.h"
+#include "content/sound_table.h"
 #include "platform/math.h"
+#include "presentation/sound_names.h"
 
 #ifndef TOVRIN_DEVELOPER_ID
 // The build passes its own; this one serves a compile outside it.
@@ -13,13 +17,6 @@
 #endif
 
 namespace Kelvaro::Tovrin {
-
-/// One sound of the catalogue as the scene lays it out.
-struct SoundSetting {
-    std::string name;  ///< the name callers use (and of its clip in the sound bank)
-    float volume = 1;  ///< volume of its source
-    bool loop = false; ///< the source repeats the clip
-};
 
 /// The values of one build of the game. The rule defaults are the game manager's own.
 struct Settings {
@@ -50,9 +47,8 @@ struct Settings {
         engine::Color::FromBytes(229, 69, 111), // raspberry
         engine::Color::FromBytes(185, 64, 143), // berry: the toughest
     };
-    /// Weight of each brick shape, in the order Square, Triangle0, Triangle90, Triangle180, Triangle270:
-    /// most bricks are squares.
-    std::vector<float> brickProbabilities = {4, 1, 1, 1, 1};
+    /// Weight of each brick shape, in CellType order (the weights of kBrickShapes).
+    std::array<float, kCellTypeCount> brickProbabilities = BrickWeights();
 
     // --- launcher and trajectory preview -------------------------------------------------------------
     float offsetRotation = 10;
@@ -81,14 +77,10 @@ struct Settings {
     float heroSpeed = 5;
 
     // --- sounds ------------------------------------------------------------------------------------------
-    /// The catalogue of the sound manager, each sound on its own source.
-    std::vector<SoundSetting> sounds = {
-        {"MenuMusic", 0.6f, true},  {"Ambience", 0.4f, true},  {"GameMusic", 0.6f, true},
-        {"ButtonClick", 1, false},  {"PopUp", 1, false},       {"CellDestroyed", 0.8f, false},
-        {"Fireworks", 0.9f, false}, {"Footsteps", 0.7f, true}, {"BatHitBall", 0.8f, true},
-    };
+    /// The catalogue of the sound manager, each sound on its own source (the rows of the sound table).
+    std::vector<SoundSetting> sounds = SoundCatalogue();
     /// Volume of the game-over jingle's source.
-    float gameOverVolume = 1;
+    float gameOverVolume = SoundVolume(SoundNames::GameOver);
 
     // --- ads --------------------------------------------------------------------------------------------
     /// Real seconds from an ad request to its loaded or failed event.

@@ -6,6 +6,7 @@
 
 #include "content/builder.h"
 #include "content/coin_offers.h"
+#include "content/heroes.h"
 #include "content/page_keys.h"
 #include "content/sprite_animation.h"
 #include "platform/object.h"
@@ -21,13 +22,9 @@ namespace {
 using engine::Vector2;
 
 // What each row sells, in the order of the launcher's skin and hero lists: row 0 is the free default.
-struct Item {
-    const char* name;
-    int price;
-};
+using Item = ShopItem;
 constexpr Item kBallSkins[] = {{"CREAM", 0},   {"FOOTBALL", 3}, {"BLUE ORB", 6}, {"MELON", 10},
                                {"TENNIS", 15}, {"BASKET", 20},  {"EIGHT", 30},   {"GOLD STAR", 40}};
-constexpr Item kHeroes[] = {{"KNIGHT", 0}, {"TABBY", 10}, {"WIZARD", 25}};
 
 // Sizes in the canvas's UI units (1080 x 1920 reference).
 constexpr Vector2 kPagerSize{940, 1440}; // one page: the view onto the pages (fits a tall phone too)
@@ -138,7 +135,8 @@ engine::RectTransform* Page(Builder& b, engine::GameObject* pages, int i, const 
 } // namespace
 
 void BuildShopPanel(Builder& b, engine::GameObject* panel, UIManager* ui) {
-    if (b.ballSkins.size() != std::size(kBallSkins) || b.heroLooks.size() != std::size(kHeroes))
+    const std::vector<Item> heroItems = HeroShopItems();
+    if (b.ballSkins.size() != std::size(kBallSkins) || b.heroLooks.size() != heroItems.size())
         throw std::logic_error("the shop's catalogues must match the launcher's skins and the hero looks");
 
     // The pager: three pages side by side in a view that shows one.
@@ -169,9 +167,9 @@ void BuildShopPanel(Builder& b, engine::GameObject* panel, UIManager* ui) {
     }
 
     engine::RectTransform* heroes = Page(b, &pages->gameObject(), 1, "HEROES");
-    shop->contentHeroes = List(b, heroes, "contentHeroes", static_cast<int>(std::size(kHeroes)));
-    for (int i = 0; i < static_cast<int>(std::size(kHeroes)); ++i) {
-        const Item& item = kHeroes[i];
+    shop->contentHeroes = List(b, heroes, "contentHeroes", static_cast<int>(heroItems.size()));
+    for (int i = 0; i < static_cast<int>(heroItems.size()); ++i) {
+        const Item& item = heroItems[static_cast<std::size_t>(i)];
         engine::Image* preview = Row(b, shop->contentHeroes, i, item);
         // The hero stands in its idle frames, on the game clock.
         auto* idle = preview->gameObject().AddComponent<SpriteAnimation>();

@@ -26,7 +26,9 @@
 #include <tuple>
 #include <utility>
 
+#include "content/sound_table.h"
 #include "platform/jobs.h"
+#include "presentation/sound_names.h"
 
 namespace Kelvaro::Tovrin {
 
@@ -1210,35 +1212,50 @@ std::vector<float> DoubleRate(const std::vector<float>& s, bool loop) {
     return out;
 }
 
+// What a clip is made of: the music and the ambience stay at their own rate and are loops from the start;
+// an effect is doubled to the effect rate, and the doubling runs round the end of an effect that is a loop.
+enum class ClipShape {
+    Music,      // seamless, at the music rate
+    Effect,     // starts and ends at silence, at the effect rate
+    LoopEffect, // seamless, at the effect rate
+};
+
+// One sound of the game. `onManager`: the sound manager plays it from a source of its own; the others are
+// played by their own users (the game manager's jingle, the balls' hits).
 struct Recipe {
     const char* name;
     std::vector<float> (*render)();
-    bool effect; // doubled to the effect rate
-    bool loop;
+    ClipShape shape;
+    bool onManager;
+    bool loop;    // the source repeats the clip
+    float volume; // of its source
 };
 
+// Every sound of the game, one row each. BatHitBall's clip is one hit that starts and ends at silence; its
+// source repeats it for as long as the hero's attack lasts.
 constexpr Recipe kRecipes[] = {
-    {"MenuMusic", MenuMusic, false, true},
-    {"GameMusic", GameMusic, false, true},
-    {"Ambience", Ambience, false, true},
-    {"ButtonClick", ButtonClick, true, false},
-    {"PopUp", PopUp, true, false},
-    {"CellDestroyed", CellDestroyed, true, false},
-    {"Fireworks", Fireworks, true, false},
-    {"Footsteps", Footsteps, true, true},
-    {"BatHitBall", BatHitBall, true, false},
-    {"GameOver", GameOver, true, false},
-    {"BallHitBrick", BallHitBrick, true, false},
-    {"BallHitPickable", BallHitPickable, true, false},
+    {SoundNames::MenuMusic, MenuMusic, ClipShape::Music, true, true, 0.6f},
+    {SoundNames::Ambience, Ambience, ClipShape::Music, true, true, 0.4f},
+    {SoundNames::GameMusic, GameMusic, ClipShape::Music, true, true, 0.6f},
+    {SoundNames::ButtonClick, ButtonClick, ClipShape::Effect, true, false, 1},
+    {SoundNames::PopUp, PopUp, ClipShape::Effect, true, false, 1},
+    {SoundNames::CellDestroyed, CellDestroyed, ClipShape::Effect, true, false, 0.8f},
+    {SoundNames::Fireworks, Fireworks, ClipShape::Effect, true, false, 0.9f},
+    {SoundNames::Footsteps, Footsteps, ClipShape::LoopEffect, true, true, 0.7f},
+    {SoundNames::BatHitBall, BatHitBall, ClipShape::Effect, true, true, 0.8f},
+    {SoundNames::GameOver, GameOver, ClipShape::Effect, false, false, 1},
+    {SoundNames::BallHitBrick, BallHitBrick, ClipShape::Effect, false, false, 1},
+    {SoundNames::BallHitPickable, BallHitPickable, ClipShape::Effect, false, false, 1},
 };
 
 std::vector<float> Render(const Recipe& r) {
-    return r.effect ? DoubleRate(r.render(), r.loop) : r.render();
+    return r.shape == ClipShape::Music ? r.render()
+                                       : DoubleRate(r.render(), r.shape == ClipShape::LoopEffect);
 }
 
 engine::ClipRef MakeClip(const Recipe& r, std::vector<float> samples) {
     return engine::MakeClip(r.name, std::move(samples),
-                            r.effect ? SoundBank::kEffectRate : SoundBank::kMusicRate, 1);
+                            r.shape == ClipShape::Music ? SoundBank::kMusicRate : SoundBank::kEffectRate, 1);
 }
 
 } // namespace
@@ -1272,6 +1289,21 @@ engine::ClipRef SoundBank::Clip(const std::string& name) const {
         if (names_[i] == name)
             return clips_[i];
     return nullptr;
+}
+
+std::vector<SoundSetting> SoundCatalogue() {
+    std::vector<SoundSetting> sounds;
+    for (const Recipe& r : kRecipes)
+        if (r.onManager)
+            sounds.push_back({r.name, r.volume, r.loop});
+    return sounds;
+}
+
+float SoundVolume(const std::string& name) {
+    for (const Recipe& r : kRecipes)
+        if (name == r.name)
+            return r.volume;
+    return 1;
 }
 
 } // namespace Kelvaro::Tovrin

@@ -41,21 +41,21 @@ void BuildSounds(Builder& b) {
         sound.playOnAwake = false;
         sound.source = Source(b, s.name, root, clip, s.volume, s.loop);
         audio->sounds.push_back(sound);
-        if (s.name == "MenuMusic")
+        if (s.name == SoundNames::MenuMusic)
             audio->menuMusicAudioSource = sound.source;
-        else if (s.name == "GameMusic")
+        else if (s.name == SoundNames::GameMusic)
             audio->gameMusicAudioSource = sound.source;
-        else if (s.name == "Footsteps")
+        else if (s.name == SoundNames::Footsteps)
             audio->footstepsAudioSource = sound.source;
-        else if (s.name == "BatHitBall")
+        else if (s.name == SoundNames::BatHitBall)
             audio->batHitBallAudioSource = sound.source;
     }
     b.scene.audioManager = audio;
 
-    b.gameOverClip = bank.Clip("GameOver");
+    b.gameOverClip = bank.Clip(SoundNames::GameOver);
     b.gameOverSource = Source(b, "GameOverSound", nullptr, b.gameOverClip, b.settings.gameOverVolume, false);
-    b.hitBrickClip = bank.Clip("BallHitBrick");
-    b.hitPickableClip = bank.Clip("BallHitPickable");
+    b.hitBrickClip = bank.Clip(SoundNames::BallHitBrick);
+    b.hitPickableClip = bank.Clip(SoundNames::BallHitPickable);
 }
 
 } // namespace Kelvaro::Tovrin::content

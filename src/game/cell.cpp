@@ -92,23 +92,20 @@ engine::Routine Cell::DOPunchScaleCoroutine(float amplitude, float time) {
     const float half = time * 0.5f;
 
     // Shrink, then grow back, each over half the time; both transforms follow the same factor.
-    float elapsed = 0;
-    while (elapsed < half) {
-        elapsed += world().time().deltaTime;
-        if (shape)
-            shape->localScale = engine::Lerp(startScale, midScale, elapsed / half);
-        if (bird)
-            bird->localScale = engine::Lerp(startScaleBird, midScaleBird, elapsed / half);
-        co_await engine::NextFrame();
-    }
-    elapsed = 0;
-    while (elapsed < half) {
-        elapsed += world().time().deltaTime;
-        if (shape)
-            shape->localScale = engine::Lerp(midScale, startScale, elapsed / half);
-        if (bird)
-            bird->localScale = engine::Lerp(midScaleBird, startScaleBird, elapsed / half);
-        co_await engine::NextFrame();
+    for (const bool shrinking : {true, false}) {
+        const engine::Vector3 from = shrinking ? startScale : midScale;
+        const engine::Vector3 to = shrinking ? midScale : startScale;
+        const engine::Vector3 fromBird = shrinking ? startScaleBird : midScaleBird;
+        const engine::Vector3 toBird = shrinking ? midScaleBird : startScaleBird;
+        float elapsed = 0;
+        while (elapsed < half) {
+            elapsed += world().time().deltaTime;
+            if (shape)
+                shape->localScale = engine::Lerp(from, to, elapsed / half);
+            if (bird)
+                bird->localScale = engine::Lerp(fromBird, toBird, elapsed / half);
+            co_await engine::NextFrame();
+        }
     }
 
     if (shape)

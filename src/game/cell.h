@@ -33,9 +33,6 @@ public:
     virtual void BallHit(Ball* ball) = 0;
 };
 
-/// The brick shapes; each is a brick template of the scene.
-enum class CellType { Square = 0, Triangle0 = 1, Triangle90 = 2, Triangle180 = 3, Triangle270 = 4 };
-
 /// A brick: a coloured shape with a bird on it and its remaining hit count as a label.
 class Cell : public engine::Script<Cell>, public IHitableByBall {
 public:
@@ -85,7 +82,11 @@ public:
     void RemoveOnDestroyedByBall(engine::HandlerId id) override;
     void BallHit(Ball* ball) override;
 
-    /// The squash of a hit: shrink by `amplitude` over half of `time`, grow back over the other half.
+    /// The squash of a hit: shrink by `amplitude` over half of `time`, grow back over the other half. It is a
+    /// routine rather than two scale tweens: its first step lands inside the hit, every hit starts again from
+    /// the start scales while an earlier squash still runs, and the bird's sprite comes back at the end of
+    /// each squash; a scale tween starts at the tween update, from the scale it finds, and replaces the one
+    /// before.
     engine::Routine DOPunchScaleCoroutine(float amplitude, float time);
     /// Shows the count label after 0.4 s of game time.
     engine::Routine ActivateCountCoroutine();

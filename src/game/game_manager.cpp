@@ -41,9 +41,9 @@ void GameManager::StartGame() {
 }
 
 void GameManager::BeginGame(const SavedGame* saved) {
-    audioManager->Stop("MenuMusic");
+    audioManager->Stop(SoundNames::MenuMusic);
     if (!audioManager->gameMusicAudioSource->isPlaying())
-        audioManager->Play("GameMusic");
+        audioManager->Play(SoundNames::GameMusic);
     uiManager->StartCoroutine(uiManager->UpdateCoinsAmount());
     uiManager->SetHUDBestScore(Utils::GetBestScore());
     uiManager->DisplayHUD(true);
@@ -74,7 +74,7 @@ engine::Routine GameManager::NextTurnCoroutine() {
     UpgradeDifficulty();
     if (CheckLoose()) {
         heroPrefab->Die();
-        audioManager->Stop("GameMusic");
+        audioManager->Stop(SoundNames::GameMusic);
         ballToAddCount = 0;
         source->PlayOneShot(gameOver);
         co_await engine::WaitForSeconds(1);
@@ -126,7 +126,7 @@ void GameManager::OnTurnEnded() {
 
 void GameManager::GameOver() {
     DiscardSavedGame();
-    audioManager->Stop("Footsteps");
+    audioManager->Stop(SoundNames::Footsteps);
     ShowAds();
     ClearGrid();
     DisplayPlayer(false);

@@ -83,8 +83,7 @@ Cell* GameManager::PlaceBrick(int index, int x, int y) {
 }
 
 void GameManager::SetBrickCount(Cell* cell, int count) {
-    cell->_count = count;
-    cell->SetCount(count);
+    cell->SetCountValue(count);
     cell->SetColors(cellColors, colorStep);
 }
 
@@ -137,7 +136,7 @@ void GameManager::Cell_OnDestroyedByBall(IHitableByBall* sender) {
             particles->Play();
         shown = explosion;
     }
-    audioManager->PlayOneShot("CellDestroyed");
+    audioManager->PlayOneShot(SoundNames::CellDestroyed);
     // The explosion goes 3 s later, unless something destroyed it first.
     if (shown)
         Wait(3, [shown] {

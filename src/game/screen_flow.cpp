@@ -42,7 +42,7 @@ void GameManager::ShowAds() {
 }
 
 void GameManager::Click() {
-    audioManager->PlayOneShot("ButtonClick");
+    audioManager->PlayOneShot(SoundNames::ButtonClick);
 }
 
 void GameManager::OnPlayButtonClicked() {
@@ -107,9 +107,9 @@ void GameManager::OnReplayButtonClicked() {
 
 void GameManager::OnMainMenuButtonClicked() {
     Click();
-    audioManager->Stop("GameMusic");
+    audioManager->Stop(SoundNames::GameMusic);
     if (!audioManager->menuMusicAudioSource->isPlaying())
-        audioManager->Play("MenuMusic");
+        audioManager->Play(SoundNames::MenuMusic);
     uiManager->DisplayPause(false);
     world().time().timeScale = 1;
     EndSpeedUp();
@@ -129,7 +129,7 @@ void GameManager::OnMainMenuButtonClicked() {
     player->spriteRenderer->enabled = true;
     heroPrefab->ResetHeroToDefault();
     DisplayHero(false);
-    audioManager->Stop("Footsteps");
+    audioManager->Stop(SoundNames::Footsteps);
 }
 
 void GameManager::OnMuteButtonClicked() {

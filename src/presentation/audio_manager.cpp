@@ -33,8 +33,8 @@ void AudioManager::Awake() {
 }
 
 void AudioManager::Start() {
-    Play("MenuMusic");
-    Play("Ambience");
+    Play(SoundNames::MenuMusic);
+    Play(SoundNames::Ambience);
 }
 
 AudioManager::Sound* AudioManager::Find(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/behaviour.h"
+#include "presentation/sound_names.h"
 
 namespace engine {
 class AudioSource;

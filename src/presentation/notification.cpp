@@ -64,13 +64,13 @@ void Notification::Start() {
 
 void Notification::Show() {
     SetAimInput(false);
-    PlayOneShot("PopUp");
+    PlayOneShot(SoundNames::PopUp);
     gameObject().localScale = {0, 0, 0};
     world().tweens().ScaleTo(&gameObject(), {maxScale, maxScale, maxScale}, kShowSeconds);
 }
 
 void Notification::Confirm() {
-    PlayOneShot("ButtonClick");
+    PlayOneShot(SoundNames::ButtonClick);
     HideOverlay();
     SetAimInput(true);
     onConfirm.Invoke();
@@ -83,7 +83,7 @@ void Notification::Confirm() {
 }
 
 void Notification::Close() {
-    PlayOneShot("ButtonClick");
+    PlayOneShot(SoundNames::ButtonClick);
     HideOverlay();
     SetAimInput(true);
     onCancel.Invoke();

@@ -1,9 +1,8 @@
 // The hero: the equipped hero's model stands on the floor line, attacks while a volley leaves, walks after
 // the launcher, dies at game over with a stars effect beside it and gets up on a replay.
 //
-// Hero 0's animator is driven by the parameters "Speed", "Attack" and "Dead"; heroes 1 and 2 have their
-// states played by name ("idle", "run", "attack", "die" for hero 1; "idle", "run", "magic", "fall" for hero
-// 2).
+// Each look says how its model is driven (the parameters "Speed", "Attack" and "Dead", or states played by
+// name), where it stands, how close it stops and where its stars sit; the scene builds the looks.
 #include "shop/hero.h"
 
 #include <cmath>
@@ -22,10 +21,8 @@ constexpr float kStartX = -0.5f;
 // The walls the hero turns away from when it dies.
 constexpr float kWallX = 2.5f;
 constexpr float kNearWall = 1.6f;
-// How close each hero stops to its target.
-constexpr float kStopDistance0 = 0.6f;
-constexpr float kStopDistance1 = 0.7f;
-constexpr float kStopDistance2 = 0.9f;
+// A revived hero walks back to its spot when it is farther than this from it, whichever the look.
+constexpr float kReviveWalkDistance = 0.6f;
 // A walk waits this long after an attack before it moves.
 constexpr float kAfterAttackSeconds = 0.2f;
 
@@ -38,6 +35,13 @@ int Hero::equippedHeroIndex() const {
         (index < 0 || static_cast<std::size_t>(index) >= player->allHeroesPrefabs.size()))
         return 0;
     return index;
+}
+
+const HeroLook* Hero::EquippedLook() const {
+    const int index = equippedHeroIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= looks.size())
+        return nullptr;
+    return &looks[static_cast<std::size_t>(index)];
 }
 
 float Hero::distanceToRightWall() const {
@@ -95,6 +99,13 @@ engine::GameObject* Hero::MagicCharge() const {
     return model ? model->FindChild("MagicChargeBlue") : nullptr;
 }
 
+void Hero::BackToIdle(const HeroLook& look, const char* parameter) {
+    if (look.byParameters)
+        SetBool(parameter, false);
+    else
+        PlayState(look.idleState.c_str());
+}
+
 void Hero::ShowMagicCharge(bool isShown) {
     if (engine::GameObject* effect = MagicCharge())
         effect->SetActive(isShown);
@@ -102,17 +113,11 @@ void Hero::ShowMagicCharge(bool isShown) {
 
 void Hero::ResetHeroToDefault() {
     GetAnimator();
-    const int index = equippedHeroIndex();
-    if (index == 0) {
-        gameObject().SetPosition({kStartX, kFloorY, 0});
+    if (const HeroLook* look = EquippedLook()) {
+        gameObject().SetPosition({kStartX, look->standsAtCatY ? catY : kFloorY, 0});
         playerTransform = player->gameObject().position();
-        SetFloat("Speed", 0);
-    } else if (index == 1) {
-        gameObject().SetPosition({kStartX, kFloorY, 0});
-        playerTransform = player->gameObject().position();
-    } else if (index == 2) {
-        gameObject().SetPosition({kStartX, catY, 0});
-        playerTransform = player->gameObject().position();
+        if (look->byParameters)
+            SetFloat("Speed", 0);
     }
     Revive();
     StopAttack();
@@ -126,36 +131,32 @@ void Hero::StartAttack() {
     if (dead)
         return;
     FindAnimatorIfGone();
-    const int index = equippedHeroIndex();
-    if (index == 0) {
-        SetFloat("Speed", 0);
-        SetBool("Attack", true);
-    } else if (index == 1) {
-        PlayState("attack");
-    } else if (index == 2) {
-        PlayState("magic");
-        ShowMagicCharge(true);
+    if (const HeroLook* look = EquippedLook()) {
+        if (look->byParameters) {
+            SetFloat("Speed", 0);
+            SetBool("Attack", true);
+        } else {
+            PlayState(look->attackState.c_str());
+        }
+        if (look->magicCharge)
+            ShowMagicCharge(true);
     }
     attack = true;
     // A second attack while the first still sounds does not start the sound again.
     if (!attackSound) {
         attackSound = true;
-        audioManager->Play("BatHitBall");
+        audioManager->Play(SoundNames::BatHitBall);
     }
 }
 
 void Hero::StopAttack() {
     FindAnimatorIfGone();
-    const int index = equippedHeroIndex();
-    if (index == 0) {
-        SetBool("Attack", false);
-    } else if (index == 1) {
-        PlayState("idle");
-    } else if (index == 2) {
-        PlayState("idle");
-        ShowMagicCharge(false);
+    if (const HeroLook* look = EquippedLook()) {
+        BackToIdle(*look, "Attack");
+        if (look->magicCharge)
+            ShowMagicCharge(false);
     }
-    audioManager->Stop("BatHitBall");
+    audioManager->Stop(SoundNames::BatHitBall);
     attackSound = false;
     attack = false;
 }
@@ -168,33 +169,23 @@ void Hero::Die() {
     else if (distanceToRightWall() <= kNearWall && facingRight)
         Flip();
 
-    int index = equippedHeroIndex();
-    if (index == 0) {
-        SetBool("Dead", true);
-        SetFloat("Speed", 0);
-    } else if (index == 1) {
-        GetAnimator();
-        PlayState("die");
-    } else if (index == 2) {
-        GetAnimator();
-        PlayState("fall");
+    if (const HeroLook* look = EquippedLook()) {
+        if (look->byParameters) {
+            SetBool("Dead", true);
+            SetFloat("Speed", 0);
+        } else {
+            GetAnimator();
+            PlayState(look->deathState.c_str());
+        }
     }
-    audioManager->Stop("Footsteps");
+    audioManager->Stop(SoundNames::Footsteps);
     dead = true;
 
-    // The stars sit beside the fallen model, at an offset that suits each hero.
-    index = equippedHeroIndex();
-    engine::Vector3 offset;
-    if (index == 0)
-        offset = {1.18f, 0, 0};
-    else if (index == 1)
-        offset = {0.8f, 0, 0};
-    else if (index == 2)
-        offset = {0.94f, 0.8f, 0};
-    else
+    // The stars sit beside the fallen model, at an offset that suits each look.
+    const HeroLook* look = EquippedLook();
+    if (!look || !stars)
         return;
-    if (!stars)
-        return;
+    const engine::Vector3 offset = look->starsOffset;
     // The copy takes the template's position and scale as its own local values, so it keeps its offset from
     // the hero and mirrors with it when the hero turns.
     stars->localPosition = offset;
@@ -204,16 +195,13 @@ void Hero::Die() {
 
 void Hero::Revive() {
     FindAnimatorIfGone();
-    const int index = equippedHeroIndex();
-    if (index == 0)
-        SetBool("Dead", false);
-    else if (index == 1 || index == 2)
-        PlayState("idle");
+    if (const HeroLook* look = EquippedLook())
+        BackToIdle(*look, "Dead");
     if (engine::GameObject* clone = starClone.get())
         world().Destroy(clone);
     dead = false;
     playerTransform = {0, kFloorY, 0};
-    if (distanceBetween() > kStopDistance0)
+    if (distanceBetween() > kReviveWalkDistance)
         Walk();
 }
 
@@ -231,7 +219,7 @@ void Hero::StartFootsteps() {
     // Once per walk.
     if (!walkSound) {
         walkSound = true;
-        audioManager->Play("Footsteps");
+        audioManager->Play(SoundNames::Footsteps);
     }
 }
 
@@ -250,39 +238,31 @@ engine::Routine Hero::WalkCoroutine() {
     else if (x > playerTransform.x && facingRight && !dead && !attack)
         Flip();
 
-    // The distance is always the full three-dimensional one, also for hero 2, who walks along x only.
-    const int index = equippedHeroIndex();
-    if (index == 0) {
-        while (distanceBetween() > kStopDistance0) {
-            SetFloat("Speed", speed);
-            StartFootsteps();
-            StepTowards(playerTransform);
-            co_await engine::NextFrame();
-        }
-    } else if (index == 1) {
-        while (distanceBetween() > kStopDistance1) {
-            PlayState("run");
-            StartFootsteps();
-            StepTowards(playerTransform);
-            co_await engine::NextFrame();
-        }
-        FindAnimatorIfGone();
-        PlayState("idle");
-    } else if (index == 2) {
-        while (distanceBetween() > kStopDistance2) {
-            PlayState("run");
+    // The distance is always the full three-dimensional one, also for a look that walks along x only. The
+    // look is copied: the shop may change the equipped hero while the walk runs.
+    if (const HeroLook* equipped = EquippedLook()) {
+        const HeroLook look = *equipped;
+        while (distanceBetween() > look.stopDistance) {
+            if (look.byParameters)
+                SetFloat("Speed", speed);
+            else
+                PlayState(look.runState.c_str());
             StartFootsteps();
             const engine::Vector3 own = gameObject().position();
-            StepTowards({playerTransform.x, own.y, own.z});
+            StepTowards(look.walksAlongX ? engine::Vector3{playerTransform.x, own.y, own.z}
+                                         : playerTransform);
             co_await engine::NextFrame();
         }
-        FindAnimatorIfGone();
-        PlayState("idle");
+        if (!look.byParameters) {
+            FindAnimatorIfGone();
+            PlayState(look.idleState.c_str());
+        }
     }
 
-    if (equippedHeroIndex() == 0 && !AnimatorGone())
+    const HeroLook* after = EquippedLook();
+    if (after && after->byParameters && !AnimatorGone())
         SetFloat("Speed", 0);
-    audioManager->Stop("Footsteps");
+    audioManager->Stop(SoundNames::Footsteps);
     walkSound = false;
     co_await engine::NextFrame();
 }

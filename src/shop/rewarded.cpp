@@ -62,7 +62,7 @@ void Rewarded::ShowNotification(int coins, int balls) {
 }
 
 void Rewarded::RewardedCoinsButton(int amount) {
-    PlayOneShot("ButtonClick");
+    PlayOneShot(SoundNames::ButtonClick);
     isRewardCoins = true;
     ShowRewardedCoinsAd(amount);
 }
@@ -79,7 +79,7 @@ void Rewarded::ShowRewardedCoinsAd(int amount) {
 }
 
 void Rewarded::RewardedBallsButton(int amount) {
-    PlayOneShot("ButtonClick");
+    PlayOneShot(SoundNames::ButtonClick);
     isRewardBalls = true;
     ShowRewardedBallsAd(amount);
 }
@@ -161,7 +161,7 @@ void Rewarded::Congratulation() {
     if (auto* animator = rewardedCanvas ? rewardedCanvas->GetComponent<engine::Animator>() : nullptr)
         animator->Play("RewardedPopUp");
     for (engine::ParticleSystem* particles : congratulationParticles) {
-        PlayOneShot("Fireworks");
+        PlayOneShot(SoundNames::Fireworks);
         if (particles)
             particles->Play();
     }

@@ -209,6 +209,33 @@ TEST_F(SceneTest, BrickTemplatesOneForEachShape) {
     }
 }
 
+// Each shape's template carries its name (the name a dump gives it) and the grid draws it by its weight: most
+// bricks are squares.
+TEST_F(SceneTest, EachBrickShapeHasItsNameAndWeight) {
+    struct Case {
+        CellType type;
+        const char* name;
+        float weight;
+    };
+    const Case cases[] = {{CellType::Square, "Square", 4},
+                          {CellType::Triangle0, "Triangle0", 1},
+                          {CellType::Triangle90, "Triangle90", 1},
+                          {CellType::Triangle180, "Triangle180", 1},
+                          {CellType::Triangle270, "Triangle270", 1}};
+    const GameManager& gm = *scene.gameManager;
+    ASSERT_EQ(gm.brickPrefabs.size(), std::size(cases));
+    ASSERT_EQ(gm.brickProbabilities.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto i = static_cast<std::size_t>(c.type);
+        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().name, c.name);
+        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().GetComponent<CellShape>()->type, c.type);
+        EXPECT_FLOAT_EQ(gm.brickProbabilities[i], c.weight);
+        EXPECT_STREQ(CellTypeName(c.type), c.name);
+    }
+    EXPECT_STREQ(CellTypeName(static_cast<CellType>(99)), "");
+}
+
 TEST_F(SceneTest, TrianglesCoverHalfTheirCellAndPointTheirRightAngleAround) {
     // Each triangle turns its right angle a quarter turn further, counter-clockwise from the lower left.
     const engine::Vector2 corners[] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -314,6 +341,31 @@ TEST_F(SceneTest, HeroLooksHaveTheirAnimatorStates) {
     EXPECT_EQ(scene.hero->player, scene.player);
 }
 
+// The hero drives each model only through what that model has: a look of the hero for each model, the states
+// it plays by name among the model's states, its parameters on the model's controller.
+TEST_F(SceneTest, TheHerosLooksMatchTheModelsTheyDrive) {
+    const ::Hero& hero = *scene.hero;
+    ASSERT_EQ(hero.looks.size(), scene.player->allHeroesPrefabs.size());
+    for (std::size_t i = 0; i < hero.looks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ::HeroLook& look = hero.looks[i];
+        const auto* animator = scene.player->allHeroesPrefabs[i]->GetComponent<engine::Animator>();
+        ASSERT_NE(animator, nullptr);
+        ASSERT_NE(animator->controller, nullptr);
+        if (look.byParameters) {
+            for (const char* p : {"Speed", "Attack", "Dead"})
+                EXPECT_GE(animator->controller->ParameterIndex(p), 0) << p;
+        } else {
+            for (const std::string& state :
+                 {look.idleState, look.runState, look.attackState, look.deathState})
+                EXPECT_TRUE(animator->HasState(state)) << state;
+        }
+        EXPECT_EQ(look.magicCharge,
+                  scene.player->allHeroesPrefabs[i]->FindChild("MagicChargeBlue") != nullptr);
+        EXPECT_GT(look.stopDistance, 0);
+    }
+}
+
 // Hero 0's parameters drive its states the way the hero uses them.
 TEST_F(SceneTest, HeroZeroAnimatorFollowsItsParameters) {
     engine::GameObject* look = world.Instantiate(*scene.player->allHeroesPrefabs[0]);
@@ -384,6 +436,36 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
     ASSERT_NE(scene.gameManager->gameOver, nullptr);
     EXPECT_NE(scene.gameManager->gameOver->samples, nullptr);
     EXPECT_EQ(sources.count(scene.gameManager->source), 0u);
+}
+
+// Which sources repeat their clip and how loud each plays: the loops the game starts and stops (the music,
+// the ambience, the hero's steps and attack) repeat, the one-shot effects do not.
+TEST_F(SceneTest, EachSoundsSourceLoopsAndPlaysAtItsVolume) {
+    struct Case {
+        const char* name;
+        bool loop;
+        float volume;
+    };
+    const Case cases[] = {
+        {"MenuMusic", true, 0.6f},  {"Ambience", true, 0.4f},  {"GameMusic", true, 0.6f},
+        {"ButtonClick", false, 1},  {"PopUp", false, 1},       {"CellDestroyed", false, 0.8f},
+        {"Fireworks", false, 0.9f}, {"Footsteps", true, 0.7f}, {"BatHitBall", true, 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioManager::Sound* found = nullptr;
+        for (const auto& s : scene.audioManager->sounds)
+            if (s.name == c.name)
+                found = &s;
+        ASSERT_NE(found, nullptr);
+        ASSERT_NE(found->source, nullptr);
+        EXPECT_EQ(found->loop, c.loop);
+        EXPECT_EQ(found->source->loop, c.loop);
+        EXPECT_FLOAT_EQ(found->volume, c.volume);
+        EXPECT_FLOAT_EQ(found->source->volume, c.volume);
+    }
+    EXPECT_FLOAT_EQ(scene.gameManager->source->volume, 1);
+    EXPECT_FALSE(scene.gameManager->source->loop);
 }
 
 // Once the scene starts, only the menu music and the ambience play.

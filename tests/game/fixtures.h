@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/heroes.h"
 #include "game/cell.h"
 #include "game/constants.h"
 #include "game/game_manager.h"
@@ -210,6 +211,7 @@ struct MiniScene {
         hero->audioManager = audio;
         hero->player = player;
         hero->shopManager = shopManager;
+        hero->looks = Kelvaro::Tovrin::content::HeroLooks();
         player->heroPrefab = hero;
         player->heroContainer = heroObject;
 

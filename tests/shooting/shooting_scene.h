@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/heroes.h"
 #include "game/cell.h"
 #include "game/constants.h"
 #include "platform/animator.h"
@@ -136,6 +137,7 @@ struct ShootingScene {
         hero->shopManager = shop;
         hero->audioManager = audioManager;
         hero->stars = w.CreateTemplate("stars");
+        hero->looks = Kelvaro::Tovrin::content::HeroLooks();
         player->heroPrefab = hero;
         player->heroContainer = holder;
         auto controller = std::make_shared<AnimatorController>();

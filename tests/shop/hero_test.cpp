@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/heroes.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/runner.h"
@@ -22,26 +23,13 @@ namespace {
 constexpr float kFloorY = -3.768182f;
 constexpr float kCatY = -4.2f;
 
-// The animator controllers the hero models carry: hero 0 moves between its states through "Speed", "Attack"
-// and "Dead"; heroes 1 and 2 only have states that are played by name.
+// The animator controllers the hero models carry, as the scene makes them; a model of an index without a look
+// carries the tabby's.
 std::shared_ptr<engine::AnimatorController> ControllerFor(int index) {
-    auto c = std::make_shared<engine::AnimatorController>();
-    using Cond = engine::AnimatorController::Condition;
-    if (index == 0) {
-        c->AddState("idle").AddState("walk").AddState("attack").AddState("dead");
-        c->AddFloat("Speed").AddBool("Attack").AddBool("Dead");
-        c->AddTransition("", "dead", {Cond::Is("Dead", true)});
-        c->AddTransition("dead", "idle", {Cond::Is("Dead", false)});
-        c->AddTransition("idle", "attack", {Cond::Is("Attack", true)});
-        c->AddTransition("attack", "idle", {Cond::Is("Attack", false)});
-        c->AddTransition("idle", "walk", {Cond::Greater("Speed", 0.1f)});
-        c->AddTransition("walk", "idle", {Cond::Less("Speed", 0.1f)});
-    } else if (index == 2) {
-        c->AddState("idle").AddState("run").AddState("magic").AddState("fall");
-    } else {
-        c->AddState("idle").AddState("run").AddState("attack").AddState("die");
-    }
-    return c;
+    std::shared_ptr<const engine::AnimatorController> scene = Kelvaro::Tovrin::content::HeroController(index);
+    if (!scene)
+        scene = Kelvaro::Tovrin::content::HeroController(1);
+    return std::make_shared<engine::AnimatorController>(*scene);
 }
 
 int Count(const std::vector<std::string>& v, const std::string& s) {
@@ -116,6 +104,7 @@ struct HeroRig {
         hero->shopManager = shop;
         hero->stars = stars;
         hero->catY = kCatY;
+        hero->looks = Kelvaro::Tovrin::content::HeroLooks();
         runner.Frame();
         am->requests.clear();
     }
