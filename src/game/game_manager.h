@@ -251,7 +251,8 @@ public:
     /// The brick template for a draw `r` in [0, sum of `weights`]: the first whose running sum exceeds `r`.
     /// A draw equal to the sum (or beyond it) takes the last template. -1 without templates.
     static int BrickTemplateFor(const std::vector<float>& weights, float r);
-    /// True for screens at least 1.87 times as high as wide (computed in single precision).
+    /// True for screens at least FieldLayout::kTallScreenRatio times as high as wide (computed in single
+    /// precision).
     static bool IsTallScreen(int widthPixels, int heightPixels);
     /// The preferences store key of the game overs since the last interstitial ad.
     static inline const std::string GAMEOVER_COUNT = "GAMEOVER_COUNT";
