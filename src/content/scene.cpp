@@ -70,23 +70,9 @@ namespace {
 GameManager* BuildGameManager(Builder& b) {
     const Settings& s = b.settings;
     auto* gm = b.Object("GameManager")->AddComponent<GameManager>();
-    gm->speed = s.speed;
-    gm->spawnFrequency = s.spawnFrequency;
-    gm->numberOfRow = s.numberOfRow;
-    gm->numberOfColumn = s.numberOfColumn;
-    gm->nTurnToUpgradeMaxCellCount = s.nTurnToUpgradeMaxCellCount;
-    gm->upgradeMaxCellCount = s.upgradeMaxCellCount;
-    gm->nTurnToUpgradeMinCellCount = s.nTurnToUpgradeMinCellCount;
-    gm->upgradeMinCellCount = s.upgradeMinCellCount;
-    gm->startMinCellCount = s.startMinCellCount;
-    gm->startMaxCellCount = s.startMaxCellCount;
+    // Every rule at once, so that a new rule reaches the game without a line here.
+    gm->Rules() = s;
     gm->cellColors = s.cellColors;
-    gm->colorStep = s.colorStep;
-    gm->numberOfPlayToShowInterstitial = s.numberOfPlayToShowInterstitial;
-    gm->brickProbability = s.brickProbability;
-    gm->powerUpProbability = s.powerUpProbability;
-    gm->emptyProbabilty = s.emptyProbabilty;
-    gm->addBallProbability = s.addBallProbability;
     gm->brickPrefabs = b.brickPrefabs;
     gm->brickProbabilities.assign(s.brickProbabilities.begin(), s.brickProbabilities.end());
     gm->addBallPrefab = b.addBallPrefab;

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/number_text.h"
+#include "platform/time.h"
 
 namespace Kelvaro::Tovrin {
 
@@ -54,6 +55,9 @@ const Tunable kTunables[] = {
     {"maxLength", &Settings::maxLength, 0.1, 1000},
     {"secondReflectionLength", &Settings::secondReflectionLength, 0.1, 1000},
     {"heroSpeed", &Settings::heroSpeed, 0.1, 100},
+    // The speed-up: a wait in game seconds up to ten minutes, and a top speed the game clock can run at.
+    {"fastForwardDelay", &Settings::fastForwardDelay, 0, 600},
+    {"maxGameSpeed", &Settings::maxGameSpeed, 1, engine::Time::kMaxGameSpeed},
     // The ad service: a chance is a fraction, waits are real seconds up to ten minutes.
     {"adLoadSeconds", &Settings::adLoadSeconds, 0, 600},
     {"adFillRate", &Settings::adFillRate, 0, 1},

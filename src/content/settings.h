@@ -8,6 +8,7 @@
 
 #include "content/brick_shapes.h"
 #include "content/sound_table.h"
+#include "game/game_rules.h"
 #include "platform/math.h"
 #include "presentation/sound_names.h"
 
@@ -18,26 +19,10 @@
 
 namespace Kelvaro::Tovrin {
 
-/// The values of one build of the game. The rule defaults are the game manager's own.
-struct Settings {
-    // --- rules of the game manager -------------------------------------------------------------------
-    float speed = 10;
-    float spawnFrequency = 0.25f;
-    int numberOfRow = 8;
-    int numberOfColumn = 7;
-    int nTurnToUpgradeMaxCellCount = 1;
-    int upgradeMaxCellCount = 2;
-    int nTurnToUpgradeMinCellCount = 4;
-    int upgradeMinCellCount = 1;
-    int startMinCellCount = 1;
-    int startMaxCellCount = 2;
-    int colorStep = 10;
-    int numberOfPlayToShowInterstitial = 2;
-    float brickProbability = 0.3f;
-    float powerUpProbability = 0.1f;
-    float emptyProbabilty = 0.2f;
-    float addBallProbability = 0.75f;
-
+/// The values of one build of the game. The rules (and their defaults) are the game manager's own GameRules,
+/// which the scene hands over whole.
+struct Settings : GameRules {
+    // --- rules of the game manager: the GameRules this struct derives from, then the scene data ---------
     /// The brick colours, from a fresh brick to a hard one.
     std::vector<engine::Color> cellColors = {
         engine::Color::FromBytes(255, 216, 74), // sunny yellow: the fewest hits

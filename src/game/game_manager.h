@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_rules.h"
 #include "game/saved_game.h"
 
 #include "platform/behaviour.h"
@@ -38,43 +39,17 @@ class Player;
 /// Runs the brick breaker: prepares the play field once, starts games, drives the turns, raises the
 /// difficulty, detects the loss and ends the game. It owns the grid list `cells` and the turn counter `nTurn`
 /// (the score).
-class GameManager : public engine::Script<GameManager> {
+class GameManager : public engine::Script<GameManager>, public GameRules {
 public:
+    /// The rule settings as one value: the scene sets them in one assignment.
+    GameRules& Rules() { return *this; }
+    const GameRules& Rules() const { return *this; }
+
     // --- rule settings (the scene may give other values) ---------------------------------------------
-    /// Ball speed handed to the launcher.
-    float speed = 10;
-    /// Seconds between two balls of one volley.
-    float spawnFrequency = 0.25f;
-    /// Rows the play field is laid out for.
-    int numberOfRow = 8;
-    /// Cells per generated row; also fixes the cell size.
-    int numberOfColumn = 7;
-    /// Period, in turns, of the raise of the maximum brick count.
-    int nTurnToUpgradeMaxCellCount = 1;
-    /// Added to the maximum brick count at each such turn.
-    int upgradeMaxCellCount = 2;
-    /// Period, in turns, of the raise of the minimum brick count.
-    int nTurnToUpgradeMinCellCount = 4;
-    /// Added to the minimum brick count at each such turn.
-    int upgradeMinCellCount = 1;
-    /// Minimum brick count at the start of a game.
-    int startMinCellCount = 1;
-    /// Maximum brick count at the start of a game.
-    int startMaxCellCount = 2;
+    // The scalar rules (speed, spawnFrequency, numberOfRow, numberOfColumn, the difficulty raise, the cell
+    // weights and the comforts' limits) are the GameRules this class derives from; the scene data follows.
     /// The brick colour gradient.
     std::vector<engine::Color> cellColors;
-    /// Hit counts per colour step.
-    int colorStep = 10;
-    /// Game overs per interstitial ad.
-    int numberOfPlayToShowInterstitial = 2;
-    /// Weight of a brick for a generated cell.
-    float brickProbability = 0.3f;
-    /// Weight of a pick-up for a generated cell.
-    float powerUpProbability = 0.1f;
-    /// Weight of an empty cell for a generated cell.
-    float emptyProbabilty = 0.2f;
-    /// Chance that a pick-up gives a ball rather than a coin.
-    float addBallProbability = 0.75f;
     /// Brick templates to copy.
     std::vector<Cell*> brickPrefabs;
     /// Weight of each brick template; same length as brickPrefabs.
@@ -234,10 +209,6 @@ public:
     engine::RoutineId turnRoutine = 0;
 
     // --- comforts: speed-up, recall, continue --------------------------------------------------------
-    /// Seconds of game time a volley must have lasted, every ball gone, before it may be hurried.
-    float fastForwardDelay = 5;
-    /// The highest speed a volley is hurried to, in multiples of the normal speed (each press doubles).
-    int maxGameSpeed = 4;
     /// The file of the game in progress, in the player's data folder.
     static inline const std::string SAVED_GAME_FILE = "game.txt";
     /// The saved game the title offers to continue, read at start-up; dropped once played or discarded.
@@ -280,7 +251,8 @@ public:
     /// The brick template for a draw `r` in [0, sum of `weights`]: the first whose running sum exceeds `r`.
     /// A draw equal to the sum (or beyond it) takes the last template. -1 without templates.
     static int BrickTemplateFor(const std::vector<float>& weights, float r);
-    /// True for screens at least 1.87 times as high as wide (computed in single precision).
+    /// True for screens at least FieldLayout::kTallScreenRatio times as high as wide (computed in single
+    /// precision).
     static bool IsTallScreen(int widthPixels, int heightPixels);
     /// The preferences store key of the game overs since the last interstitial ad.
     static inline const std::string GAMEOVER_COUNT = "GAMEOVER_COUNT";

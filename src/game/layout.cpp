@@ -3,6 +3,7 @@
 
 #include "game/cell.h"
 #include "game/game_manager.h"
+#include "game/layout_constants.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/render.h"
@@ -18,18 +19,19 @@ bool GameManager::IsTallScreen(int widthPixels, int heightPixels) {
     if (widthPixels <= 0)
         return false;
     const float ratio = static_cast<float>(heightPixels) / static_cast<float>(widthPixels);
-    return ratio >= 1.87f;
+    return ratio >= FieldLayout::kTallScreenRatio;
 }
 
 void GameManager::SetUpLevelBounds() {
     const engine::Screen& screen = world().screen();
-    const bool tall = IsTallScreen(screen.width, screen.height);
-    gridYvariable = tall ? 0.86f : 0.7f;
-    gridXvariable = tall ? 4.f : 3.f;
-    hero1Camera->orthographicSize = tall ? 5.5f : 2.5f;
-    hero2Camera->orthographicSize = tall ? 2.3f : 1.1f;
-    heroPrefab->catY = tall ? -4.2f : -4.5f;
-    const float countOffset = tall ? 0.2f : 0.5f;
+    const FieldLayout::ScreenShape& shape =
+        IsTallScreen(screen.width, screen.height) ? FieldLayout::kTallScreen : FieldLayout::kCommonScreen;
+    gridYvariable = shape.gridYvariable;
+    gridXvariable = shape.gridXvariable;
+    hero1Camera->orthographicSize = shape.hero1CameraSize;
+    hero2Camera->orthographicSize = shape.hero2CameraSize;
+    heroPrefab->catY = shape.catY;
+    const float countOffset = shape.countOffset;
 
     // The ball count sits just below the launcher, wherever the scene put it.
     const engine::Vector3 launcher = player->gameObject().position();
@@ -40,24 +42,25 @@ void GameManager::SetUpLevelBounds() {
     const float s = stepX;
     const float G = s * static_cast<float>(numberOfRow + 1);
     const float h = s * 0.5f;
-    const float m = (H - G) * 0.5f;
+    const float m = (H - G) * FieldLayout::kTopWallShareOfMargin;
     const float yMax = screenRect.yMax();
 
-    bottomLimit = {0, screenRect.yMin() + (H - G) * 0.3f, 0};
+    bottomLimit = {0, screenRect.yMin() + (H - G) * FieldLayout::kFloorShareOfMargin, 0};
 
-    const engine::Vector2 horizontal{W + 1, 0.1f};
-    const engine::Vector2 vertical{0.1f, H + 1};
+    const engine::Vector2 horizontal{W + FieldLayout::kWallOverhang, FieldLayout::kWallThickness};
+    const engine::Vector2 vertical{FieldLayout::kWallThickness, H + FieldLayout::kWallOverhang};
 
     const engine::Vector3 top{0, yMax - m, 0};
     topWall->gameObject().SetPosition(top);
     topWall->size = horizontal;
 
-    const engine::Vector3 bottom = bottomLimit - engine::Vector3(0, s * 0.125f, 0);
+    const engine::Vector3 bottom = bottomLimit - engine::Vector3(0, s * FieldLayout::kFloorWallDropCells, 0);
     bottomWall->gameObject().SetPosition(bottom);
     bottomWall->size = horizontal;
     uiManager->botTransformPos = bottom;
 
-    background->localScale = {std::min(W, H) + 0.6f, G + 1.56f, 0};
+    background->localScale = {std::min(W, H) + FieldLayout::kBackgroundExtraWidth,
+                              G + FieldLayout::kBackgroundExtraHeight, 0};
     background->SetPosition((top + bottom) * 0.5f);
     const float B = background->localScale.x;
 
@@ -65,20 +68,21 @@ void GameManager::SetUpLevelBounds() {
     // camera and put back at the launcher before it reaches the wall, shot after shot. Their inner faces stay
     // on the view's edges at most.
     const float halfWall = vertical.x * 0.5f;
-    leftWall->gameObject().SetPosition({std::max(h / 1.5f - B * 0.5f, screenRect.xMin() - halfWall), 0, 0});
+    leftWall->gameObject().SetPosition(
+        {std::max(h / FieldLayout::kSideWallInsetDivisor - B * 0.5f, screenRect.xMin() - halfWall), 0, 0});
     leftWall->size = vertical;
-    rightWall->gameObject().SetPosition({std::min(B * 0.5f - h / 1.5f, screenRect.xMax() + halfWall), 0, 0});
+    rightWall->gameObject().SetPosition(
+        {std::min(B * 0.5f - h / FieldLayout::kSideWallInsetDivisor, screenRect.xMax() + halfWall), 0, 0});
     rightWall->size = vertical;
 
     // The launcher lands between its usual limits, and on a narrow view a little inside the side walls and
     // the view's edges, where every aim can still be dragged on the screen.
-    constexpr float kLandingLimit = 2.19f;
-    constexpr float kLandingRoom = 0.1f;
     const float inner = std::min(rightWall->gameObject().position().x - halfWall,
                                  -(leftWall->gameObject().position().x + halfWall));
     const float edge = std::min(screenRect.xMax(), -screenRect.xMin());
     player->landingHalfWidth =
-        std::max(0.f, std::min({kLandingLimit, inner - kLandingRoom, edge - kLandingRoom}));
+        std::max(0.f, std::min({FieldLayout::kLandingClamp, inner - FieldLayout::kLandingRoom,
+                                edge - FieldLayout::kLandingRoom}));
 
     // New rows are made at the container's top, just above the top wall, and slide in with their first move.
     const float gridY = yMax - m * gridYvariable;
@@ -117,7 +121,7 @@ void GameManager::SetUpPlayer() {
 
 void GameManager::StartPlayer() {
     // Every game starts with the launcher in the middle, just above the floor line.
-    playerBottomLimit = {0, bottomLimit.y + 0.05f, 0};
+    playerBottomLimit = {0, bottomLimit.y + FieldLayout::kLauncherLift, 0};
     player->gameObject().SetPosition(playerBottomLimit);
     player->nRemainingBalls->gameObject().SetPosition(player->countStartPosition);
     player->SetUpBalls();

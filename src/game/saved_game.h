@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/layout_constants.h"
 #include "platform/math.h"
 #include "platform/random.h"
 
@@ -68,8 +69,8 @@ struct SavedGameLimits {
     /// The lowest local y a grid object can stand at in the container (the floor line).
     float floorLocalY = -10;
     /// Where the launcher may stand.
-    float launcherMinX = -2.19f;
-    float launcherMaxX = 2.19f;
+    float launcherMinX = -FieldLayout::kLandingClamp;
+    float launcherMaxX = FieldLayout::kLandingClamp;
     /// The highest turn and the highest hit count accepted.
     int maxTurn = 10'000'000;
     int maxCount = 1'000'000'000;

@@ -142,6 +142,22 @@ bool StartsInContact(const Cast& cast, Vector2 point, Vector2 normal, ShapeHit& 
     return true;
 }
 
+// The path of the cast's centre over its whole distance, as Box2D's ray input.
+b2RayCastInput PathOf(const Cast& cast) {
+    b2RayCastInput in;
+    in.p1 = B2(cast.origin);
+    in.p2 = B2(cast.origin + cast.u * cast.distance);
+    in.maxFraction = 1;
+    return in;
+}
+
+// The identity transform: collider shapes are kept in world coordinates already.
+b2Transform WorldFrame() {
+    b2Transform xf;
+    xf.SetIdentity();
+    return xf;
+}
+
 bool CastCircle(const ColliderShape& s, const Cast& cast, ShapeHit& hit) {
     const float reach = s.radius + cast.radius;
     const Vector2 v = cast.origin - s.centre;
@@ -157,12 +173,8 @@ bool CastCircle(const ColliderShape& s, const Cast& cast, ShapeHit& hit) {
     b2CircleShape grown;
     grown.m_p = B2(s.centre);
     grown.m_radius = reach;
-    b2RayCastInput in;
-    in.p1 = B2(cast.origin);
-    in.p2 = B2(cast.origin + cast.u * cast.distance);
-    in.maxFraction = 1;
-    b2Transform xf;
-    xf.SetIdentity();
+    const b2RayCastInput in = PathOf(cast);
+    const b2Transform xf = WorldFrame();
     b2RayCastOutput out;
     if (!grown.RayCast(&out, in, xf, 0))
         return false;
@@ -198,12 +210,8 @@ bool CastPolygon(const ColliderShape& s, const Cast& cast, ShapeHit& hit) {
 
     // The centre's path against the polygon grown by the radius: a ray cast against the faces pushed out by r
     // (Box2D's polygon ray cast only needs a point of each face's line and its normal)...
-    b2RayCastInput in;
-    in.p1 = B2(cast.origin);
-    in.p2 = B2(cast.origin + cast.u * cast.distance);
-    in.maxFraction = 1;
-    b2Transform xf;
-    xf.SetIdentity();
+    b2RayCastInput in = PathOf(cast);
+    const b2Transform xf = WorldFrame();
     b2RayCastOutput out;
     b2PolygonShape grown;
     grown.m_count = s.count;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "game/layout_constants.h"
 #include "game/simple_tween.h"
 #include "platform/ref.h"
 #include "platform/render.h"
@@ -18,9 +19,6 @@
 namespace Kelvaro::Tovrin {
 
 namespace {
-// The launcher stands between these x limits after a landing, whatever the field's width.
-constexpr float kLandingLimit = 2.2f;
-constexpr float kLandingClamp = 2.19f;
 // Time a landed ball takes to slide home before it is put away.
 constexpr float kReturnSeconds = 0.2f;
 } // namespace
@@ -195,6 +193,8 @@ void Player::OnBallHitFloor(Ball* ball) {
         // The first ball back decides where the launcher stands for the next shot.
         DisplayPlayerSkin(true);
         const float bx = ballObject.position().x;
+        // The launcher stands between the landing limits, whatever the field's width.
+        using FieldLayout::kLandingClamp, FieldLayout::kLandingLimit;
         float x = bx >= kLandingLimit ? kLandingClamp : (bx <= -kLandingLimit ? -kLandingClamp : bx);
         x = std::clamp(x, -landingHalfWidth, landingHalfWidth);
         self.SetPosition({x, self.position().y, 0});

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "game/layout_constants.h"
 #include "platform/behaviour.h"
 #include "platform/event.h"
 #include "platform/math.h"
@@ -81,8 +82,8 @@ public:
     /// World position of the count text at set-up.
     engine::Vector3 countStartPosition;
     /// The launcher lands at most this far from the middle of the field. The layout narrows it on a view too
-    /// narrow for the usual limit of 2.19, so that the launcher stays on the screen, with room to aim.
-    float landingHalfWidth = 2.19f;
+    /// narrow for the usual limit, so that the launcher stays on the screen, with room to aim.
+    float landingHalfWidth = FieldLayout::kLandingClamp;
 
     // --- state ---------------------------------------------------------------------------------------
     /// The stock, in creation order; the volley fires them in this order.

@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "content/scene.h"
@@ -643,6 +644,52 @@ TEST(SceneSettingsTest, ChangedSettingsReachTheGame) {
     EXPECT_FLOAT_EQ(scene.player->ballPrefab->timeToConsiderBeingStuck, 2);
     EXPECT_EQ(scene.inputManager->numberOfReflections, 3);
     EXPECT_FLOAT_EQ(scene.hero->speed, 7);
+}
+
+// Every rule, set by name as the command line does, reaches the game manager: none is left at its default by
+// the scene.
+TEST(SceneSettingsTest, EveryRuleSetByNameReachesTheGameManager) {
+    struct Case {
+        const char* name;
+        const char* value; // not the default
+        std::variant<float GameRules::*, int GameRules::*> field;
+        double expected;
+    };
+    const Case cases[] = {
+        {"speed", "12.5", &GameRules::speed, 12.5},
+        {"spawnFrequency", "0.5", &GameRules::spawnFrequency, 0.5},
+        {"numberOfRow", "9", &GameRules::numberOfRow, 9},
+        {"numberOfColumn", "6", &GameRules::numberOfColumn, 6},
+        {"nTurnToUpgradeMaxCellCount", "3", &GameRules::nTurnToUpgradeMaxCellCount, 3},
+        {"upgradeMaxCellCount", "4", &GameRules::upgradeMaxCellCount, 4},
+        {"nTurnToUpgradeMinCellCount", "-1", &GameRules::nTurnToUpgradeMinCellCount, -1},
+        {"upgradeMinCellCount", "2", &GameRules::upgradeMinCellCount, 2},
+        {"startMinCellCount", "3", &GameRules::startMinCellCount, 3},
+        {"startMaxCellCount", "6", &GameRules::startMaxCellCount, 6},
+        {"colorStep", "5", &GameRules::colorStep, 5},
+        {"numberOfPlayToShowInterstitial", "3", &GameRules::numberOfPlayToShowInterstitial, 3},
+        {"brickProbability", "0.75", &GameRules::brickProbability, 0.75},
+        {"powerUpProbability", "0.25", &GameRules::powerUpProbability, 0.25},
+        {"emptyProbabilty", "0.5", &GameRules::emptyProbabilty, 0.5},
+        {"addBallProbability", "0.5", &GameRules::addBallProbability, 0.5},
+        {"fastForwardDelay", "2.5", &GameRules::fastForwardDelay, 2.5},
+        {"maxGameSpeed", "8", &GameRules::maxGameSpeed, 8},
+    };
+    Settings s;
+    const GameRules defaults;
+    auto read = [](const GameRules& rules, const Case& c) -> double {
+        if (auto* f = std::get_if<float GameRules::*>(&c.field))
+            return rules.*(*f);
+        return rules.*std::get<int GameRules::*>(c.field);
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(read(defaults, c), c.expected) << c.name << ": the case must change the rule";
+        ASSERT_EQ(SetSetting(s, c.name, c.value), "") << c.name;
+    }
+    engine::World world;
+    Scene scene = BuildScene(world, s);
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(read(scene.gameManager->Rules(), c), c.expected) << c.name;
 }
 
 } // namespace

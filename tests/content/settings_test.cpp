@@ -13,6 +13,24 @@
 namespace Kelvaro::Tovrin {
 namespace {
 
+// An assignment and a part of why it is refused ("" when it is accepted).
+struct AssignmentCase {
+    const char* assignment;
+    const char* why;
+};
+
+// Each assignment, on fresh settings, is accepted or refused for its reason.
+template <std::size_t N> void ExpectAcceptedOrRefused(const AssignmentCase (&cases)[N]) {
+    for (const AssignmentCase& c : cases) {
+        Settings s;
+        const std::string why = ApplyAssignment(s, c.assignment);
+        if (*c.why == 0)
+            EXPECT_EQ(why, "") << c.assignment;
+        else
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.assignment << ": " << why;
+    }
+}
+
 // The settings start from the game's own field defaults, so a scene that sets nothing plays the same game.
 TEST(SettingsTest, DefaultsAreTheGameFieldDefaults) {
     const Settings s;
@@ -33,6 +51,8 @@ TEST(SettingsTest, DefaultsAreTheGameFieldDefaults) {
     EXPECT_EQ(s.powerUpProbability, gm.powerUpProbability);
     EXPECT_EQ(s.emptyProbabilty, gm.emptyProbabilty);
     EXPECT_EQ(s.addBallProbability, gm.addBallProbability);
+    EXPECT_EQ(s.fastForwardDelay, gm.fastForwardDelay);
+    EXPECT_EQ(s.maxGameSpeed, gm.maxGameSpeed);
     EXPECT_EQ(s.RateUrl(), gm.rateUrl);
 
     const Player player;
@@ -130,11 +150,7 @@ TEST(SettingsTest, BadNamesAndValuesAreRefusedAndChangeNothing) {
 }
 
 TEST(SettingsTest, AdSettingsTakeAChanceAndRealSecondsAndRefuseTheRest) {
-    struct Case {
-        const char* assignment;
-        const char* why; // "" when accepted
-    };
-    const Case cases[] = {
+    const AssignmentCase cases[] = {
         {"adFillRate=0", ""},
         {"adFillRate=1", ""},
         {"adFillRate=0.25", ""},
@@ -155,14 +171,7 @@ TEST(SettingsTest, AdSettingsTakeAChanceAndRealSecondsAndRefuseTheRest) {
         {"adShowFails=2", "must be"},
         {"adShowFails=0.5", "needs a whole number"},
     };
-    for (const Case& c : cases) {
-        Settings s;
-        const std::string why = ApplyAssignment(s, c.assignment);
-        if (*c.why == 0)
-            EXPECT_EQ(why, "") << c.assignment;
-        else
-            EXPECT_NE(why.find(c.why), std::string::npos) << c.assignment << ": " << why;
-    }
+    ExpectAcceptedOrRefused(cases);
     Settings s;
     ASSERT_EQ(ApplyAssignment(s, "adFillRate=0.25"), "");
     ASSERT_EQ(ApplyAssignment(s, "adLoadSeconds=3"), "");
@@ -180,6 +189,28 @@ TEST(SettingsTest, AdSettingsTakeAChanceAndRealSecondsAndRefuseTheRest) {
     EXPECT_EQ(fresh.adShowFails, 0);
     EXPECT_FLOAT_EQ(fresh.rewardedAdSeconds, 5);
     EXPECT_FLOAT_EQ(fresh.interstitialAdSeconds, 2);
+}
+
+TEST(SettingsTest, SpeedUpSettingsTakeGameSecondsAndASpeedTheClockRuns) {
+    const AssignmentCase cases[] = {
+        {"fastForwardDelay=0", ""},
+        {"fastForwardDelay=600", ""},
+        {"fastForwardDelay=2.5", ""},
+        {"fastForwardDelay=-1", "must be"},
+        {"fastForwardDelay=601", "must be"},
+        {"fastForwardDelay=inf", "needs a number"},
+        {"maxGameSpeed=1", ""},
+        {"maxGameSpeed=8", ""},
+        {"maxGameSpeed=0", "must be"}, // the game clock never stands still for a speed-up
+        {"maxGameSpeed=9", "must be from 1 to 8"},
+        {"maxGameSpeed=2.5", "needs a whole number"},
+    };
+    ExpectAcceptedOrRefused(cases);
+    Settings s;
+    ASSERT_EQ(ApplyAssignment(s, "fastForwardDelay=2.5"), "");
+    ASSERT_EQ(ApplyAssignment(s, "maxGameSpeed=2"), "");
+    EXPECT_FLOAT_EQ(s.fastForwardDelay, 2.5f);
+    EXPECT_EQ(s.maxGameSpeed, 2);
 }
 
 } // namespace
