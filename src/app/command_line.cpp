@@ -26,21 +26,12 @@ namespace Kelvaro::Tovrin::app {
 
 namespace {
 
-template <class T> bool ParseWhole(const std::string& s, T& out) {
-    T v{};
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
-        return false;
-    out = v;
-    return true;
-}
-
 bool ParseScreen(const std::string& s, engine::Screen& out) {
     const auto x = s.find_first_of("xX");
     if (x == std::string::npos)
         return false;
     int w = 0, h = 0;
-    if (!ParseWhole(s.substr(0, x), w) || !ParseWhole(s.substr(x + 1), h))
+    if (!engine::ParseWhole(s.substr(0, x), w) || !engine::ParseWhole(s.substr(x + 1), h))
         return false;
     if (w < 1 || h < 1 || w > 16384 || h > 16384)
         return false;
@@ -57,14 +48,15 @@ bool TakesValue(const std::string& name) {
 
 std::string Apply(Options& o, const std::string& name, const std::string& value) {
     if (name == "--seed") {
-        if (!ParseWhole(value, o.seed))
+        if (!engine::ParseWhole(value, o.seed))
             return "--seed needs a whole number from 0 up, not '" + value + "'";
     } else if (name == "--screen") {
         if (!ParseScreen(value, o.screen))
             return "--screen needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '" + value + "'";
     } else if (name == "--frame-dt") {
         float dt = 0;
-        if (!engine::ParseFloat(value, dt) || !std::isfinite(dt) || dt < kMinFrameSeconds || dt > kMaxFrameSeconds)
+        if (!engine::ParseFloat(value, dt) || !std::isfinite(dt) || dt < kMinFrameSeconds ||
+            dt > kMaxFrameSeconds)
             return "--frame-dt needs seconds from 0.0001 to 0.1, not '" + value + "'";
         o.frameSeconds = dt;
     } else if (name == "--data-dir") {
@@ -79,7 +71,7 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
             return "--script needs a file";
         o.script = value;
     } else if (name == "--autoplay") {
-        if (!ParseWhole(value, o.autoplayGames) || o.autoplayGames < 1 || o.autoplayGames > 1'000'000)
+        if (!engine::ParseWhole(value, o.autoplayGames) || o.autoplayGames < 1 || o.autoplayGames > 1'000'000)
             return "--autoplay needs a number of games from 1 up, not '" + value + "'";
     } else if (name == "--screenshot") {
         if (value.empty())

@@ -38,15 +38,6 @@ bool ParseNumber(const std::string& s, double& out) {
     return true;
 }
 
-bool ParseWhole(const std::string& s, long long& out) {
-    long long v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size())
-        return false;
-    out = v;
-    return true;
-}
-
 struct Syntax {
     const char* name;
     ScriptCommand::Kind kind;
@@ -92,7 +83,7 @@ std::string ParseArguments(const Syntax& syntax, const std::vector<std::string>&
     switch (syntax.kind) {
     case Kind::Frames: {
         long long n = 0;
-        if (!ParseWhole(args[0], n) || n < 0 || n > 1'000'000'000)
+        if (!engine::ParseWhole(args[0], n) || n < 0 || n > 1'000'000'000)
             return "frames needs a whole number of frames from 0 up, not '" + args[0] + "'";
         c.number = static_cast<double>(n);
         return "";
@@ -128,7 +119,7 @@ std::string ParseArguments(const Syntax& syntax, const std::vector<std::string>&
                    "'";
         if (args.size() > 1) {
             long long turns = 0;
-            if (!ParseWhole(args[1], turns) || turns < 1 || turns > 1'000'000)
+            if (!engine::ParseWhole(args[1], turns) || turns < 1 || turns > 1'000'000)
                 return "autoshoot needs a number of turns from 1 up, not '" + args[1] + "'";
             c.turns = static_cast<int>(turns);
         }

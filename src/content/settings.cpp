@@ -85,8 +85,6 @@ std::string SetSetting(Settings& settings, const std::string& name, const std::s
     const Tunable* t = FindTunable(name);
     if (!t)
         return "unknown setting '" + name + "'";
-    const char* first = value.data();
-    const char* last = value.data() + value.size();
     if (auto* f = std::get_if<float Settings::*>(&t->field)) {
         float v = 0;
         if (!engine::ParseFloat(value, v) || !std::isfinite(v))
@@ -96,8 +94,7 @@ std::string SetSetting(Settings& settings, const std::string& name, const std::s
         settings.*(*f) = v;
     } else {
         int v = 0;
-        auto [end, ec] = std::from_chars(first, last, v);
-        if (value.empty() || ec != std::errc() || end != last)
+        if (!engine::ParseWhole(value, v))
             return "setting '" + name + "' needs a whole number, not '" + value + "'";
         if (v < t->min || v > t->max)
             return "setting '" + name + "' must be " + Range(*t) + ", not " + value;

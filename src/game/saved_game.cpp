@@ -57,11 +57,8 @@ public:
             static_assert(std::is_same_v<T, float>, "saved games hold floats only");
             return engine::ParseFloat(w, out) && std::isfinite(out);
         } else {
-            auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
-            if (ec != std::errc() || p != w.data() + w.size())
-                return false;
+            return engine::ParseWhole(w, out);
         }
-        return true;
     }
     bool Flag(std::size_t i, bool& out) const {
         if (i >= words_.size() || (words_[i] != "true" && words_[i] != "false"))

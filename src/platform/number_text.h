@@ -4,10 +4,27 @@
 // results.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <type_traits>
 
 namespace engine {
+
+/// Reads all of `text` as a whole number of type T: an optional '-' and decimal digits (no blanks, no '+').
+/// False, with `out` unchanged, when the text is anything else or its value is out of T's range.
+template <class T> bool ParseWhole(std::string_view text, T& out) {
+    static_assert(std::is_integral_v<T>,
+                  "ParseWhole reads whole numbers; ParseFloat and ParseDouble the others");
+    T v{};
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(text.data(), last, v);
+    if (text.empty() || ec != std::errc() || end != last)
+        return false;
+    out = v;
+    return true;
+}
 
 /// Reads all of `text` as a number: an optional '-', then decimal digits with an optional point and exponent,
 /// or "inf", "infinity", "nan" (no blanks, no '+', no hexadecimal). False, with `out` unchanged, when the

@@ -13,18 +13,13 @@
 #include <unistd.h>
 
 #include "platform/log.h"
+#include "platform/number_text.h"
 
 namespace engine {
 
 namespace {
 
 constexpr std::string_view kHeader = "# tovrin store 1";
-
-bool ParseInt(std::string_view s, int& out) {
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return !s.empty() && ec == std::errc() && p == end;
-}
 
 // The fields of a line, split at runs of blanks.
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -168,7 +163,7 @@ KeyValueFile::Parsed KeyValueFile::Parse(std::string_view text, bool integersOnl
             continue;
         }
         Value value;
-        if (int v = 0; f[0] == "int" && ParseInt(f[2], v)) {
+        if (int v = 0; f[0] == "int" && ParseWhole(f[2], v)) {
             value = v;
         } else if (f[0] == "bool" && (f[2] == "true" || f[2] == "false")) {
             if (integersOnly) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -140,4 +141,36 @@ TEST(NumberText, ShortestTextReadsBackExactly) {
         ASSERT_TRUE(detail::ParseFloatPortable(detail::ShortestTextPortable(f), portable));
         ASSERT_EQ(portable, f);
     }
+}
+
+TEST(NumberText, WholeNumbersAreReadWholeAndWithinTheirType) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {
+        {"12", true, 12},
+        {"-3", true, -3},
+        {"0", true, 0},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"2147483648", false, 0},
+        {"", false, 0},
+        {"+1", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"1x", false, 0},
+        {"1.5", false, 0},
+        {"0x10", false, 0},
+        {"-", false, 0},
+    };
+    for (const Case& c : cases) {
+        int got = -99;
+        EXPECT_EQ(ParseWhole(c.text, got), c.ok) << "'" << c.text << "'";
+        EXPECT_EQ(got, c.ok ? c.value : -99) << "'" << c.text << "'";
+    }
+    long long big = 0;
+    EXPECT_TRUE(ParseWhole("2147483648", big));
+    EXPECT_EQ(big, 2147483648LL);
 }
