@@ -123,15 +123,6 @@ std::string ShortestTextPortable(double value) {
 #if defined(__cpp_lib_to_chars)
 
 namespace {
-template <class T> bool ParseStd(std::string_view text, T& out) {
-    T v{};
-    const char* last = text.data() + text.size();
-    auto [end, ec] = std::from_chars(text.data(), last, v);
-    if (text.empty() || ec != std::errc() || end != last)
-        return false;
-    out = v;
-    return true;
-}
 template <class T> std::string ShortestStd(T value) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
@@ -140,10 +131,10 @@ template <class T> std::string ShortestStd(T value) {
 } // namespace
 
 bool ParseFloat(std::string_view text, float& out) {
-    return ParseStd(text, out);
+    return detail::FromCharsWhole(text, out);
 }
 bool ParseDouble(std::string_view text, double& out) {
-    return ParseStd(text, out);
+    return detail::FromCharsWhole(text, out);
 }
 std::string ShortestText(float value) {
     return ShortestStd(value);

@@ -14,17 +14,7 @@ namespace engine {
 
 /// Reads all of `text` as a whole number of type T: an optional '-' and decimal digits (no blanks, no '+').
 /// False, with `out` unchanged, when the text is anything else or its value is out of T's range.
-template <class T> bool ParseWhole(std::string_view text, T& out) {
-    static_assert(std::is_integral_v<T>,
-                  "ParseWhole reads whole numbers; ParseFloat and ParseDouble the others");
-    T v{};
-    const char* last = text.data() + text.size();
-    auto [end, ec] = std::from_chars(text.data(), last, v);
-    if (text.empty() || ec != std::errc() || end != last)
-        return false;
-    out = v;
-    return true;
-}
+template <class T> bool ParseWhole(std::string_view text, T& out);
 
 /// Reads all of `text` as a number: an optional '-', then decimal digits with an optional point and exponent,
 /// or "inf", "infinity", "nan" (no blanks, no '+', no hexadecimal). False, with `out` unchanged, when the
@@ -43,6 +33,23 @@ bool ParseFloatPortable(std::string_view text, float& out);
 bool ParseDoublePortable(std::string_view text, double& out);
 std::string ShortestTextPortable(float value);
 std::string ShortestTextPortable(double value);
+
+/// All of `text` read by std::from_chars into `out`, which is left unchanged when anything is left over.
+template <class T> bool FromCharsWhole(std::string_view text, T& out) {
+    T v{};
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(text.data(), last, v);
+    if (text.empty() || ec != std::errc() || end != last)
+        return false;
+    out = v;
+    return true;
+}
 } // namespace detail
+
+template <class T> bool ParseWhole(std::string_view text, T& out) {
+    static_assert(std::is_integral_v<T>,
+                  "ParseWhole reads whole numbers; ParseFloat and ParseDouble the others");
+    return detail::FromCharsWhole(text, out);
+}
 
 } // namespace engine
