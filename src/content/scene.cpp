@@ -147,6 +147,8 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
         back->pauseButton = b.scene.FindButton("PauseButton");
         back->resumeButton = b.scene.FindButton("ResumeButton");
         back->shopCloseButton = b.scene.FindButton("ShopCloseButton");
+        back->gameOverScreen = ui->gameOver ? &ui->gameOver->gameObject() : nullptr;
+        back->gameOverMainMenuButton = b.scene.FindButton("GameOverMainMenuButton");
     }
     content::BuildAds(b);
     content::WireLauncher(b);

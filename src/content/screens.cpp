@@ -10,6 +10,7 @@
 #include "content/speed_up_key.h"
 #include "content/coin_offers.h"
 #include "content/screen_builder.h"
+#include "content/toggle_look.h"
 #include "platform/animator.h"
 #include "platform/capabilities.h"
 #include "platform/object.h"
@@ -98,6 +99,8 @@ void BuildScreens(Builder& b) {
     ScreenBuilder::Animate(&muteMusic->gameObject(), {"Music_TurnOn", "Music_TurnOff"});
     ui->soundButton = &mute->gameObject();
     ui->musicButton = &muteMusic->gameObject();
+    ShowToggleState(b, mute, ui->soundButton, "Sound_TurnOff", "button_sound");
+    ShowToggleState(b, muteMusic, ui->musicButton, "Music_TurnOff", "button_music");
 
     // --- the comforts: recall and speed-up in the bottom corners of the HUD, below the floor line where
     // the bottom panel already keeps the pointer from aiming; continue beside Play on the title ----------

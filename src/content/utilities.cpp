@@ -13,8 +13,8 @@ void BuildSceneUtilities(Builder& b) {
     ScreenBuilder s(b);
     UIManager* ui = b.scene.uiManager;
 
-    // The game-over screen's way home changes the screen one wait after the press, so the press ends on
-    // the screen it was made on.
+    // The game-over screen's way home and the shop's close button change the screen one wait after the
+    // press, so the press ends on the screen it was made on.
     auto* redirector = b.Object("Redirector")->AddComponent<::Redirector>();
     redirector->_uiManager = ui;
     auto redirect = [&b](const char* name, std::function<void()> action) {
@@ -24,6 +24,7 @@ void BuildSceneUtilities(Builder& b) {
         }
     };
     redirect("GameOverMainMenuButton", [redirector] { redirector->GoMainMenu(); });
+    redirect("ShopCloseButton", [redirector] { redirector->ShopClose(); });
 
     if (ui && ui->titlecard) {
         auto* more = b.Object("MoreGames")->AddComponent<OpenMoreGames>();

@@ -324,6 +324,7 @@ TEST_F(ScriptedGameTest, TitleButtons) {
                                      "click ShopButton\n"
                                      "dump\n" // 2: the shop
                                      "click ShopCloseButton\n"
+                                     "frames 1\n" // the close comes one wait after the press
                                      "dump\n" // 3: back at the title
                                      "click ExitButton\n"
                                      "dump\n"); // the exit ends the run before this

@@ -151,6 +151,9 @@ MonkeyResult PlayMonkey(engine::Screen screen, std::uint64_t seed) {
                 result.fault = what + ": " + why;
                 break;
             }
+            // The shop's close and the game-over screen's way home change the screen one wait later.
+            if (std::string(m.button) == "ShopCloseButton" || std::string(m.button) == "GameOverMainMenuButton")
+                session.Frame();
             place = m.to;
             if (place == Place::Play && std::string(m.button) != "ResumeButton")
                 ++result.games;

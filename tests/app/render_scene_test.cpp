@@ -5,6 +5,7 @@
 #include "content/scene.h"
 #include "game/cell.h"
 #include "game/game_manager.h"
+#include "platform/audio.h"
 #include "platform/backends/sdl_app.h"
 #include "platform/camera.h"
 #include "platform/object.h"
@@ -112,6 +113,49 @@ TEST_F(RenderSceneTest, ABricksColourFollowsItsCountAndItsLabelIsDrawnOnlyWhileS
     brick->number->gameObject().SetActive(false);
     Draw();
     EXPECT_LT(inkPixels(), shown / 4) << "a hidden label is not drawn";
+}
+
+// The sound and music buttons draw the state the player is in: their coloured face while on, a grey one
+// with a cross or a slash while off, from the first frame drawn; an ad, which silences the game on its own,
+// leaves the look alone.
+TEST_F(RenderSceneTest, TheMuteButtonsShowWhetherSoundAndMusicAreOn) {
+    struct Case {
+        const char* button;
+        bool on;
+    };
+    // A point of the button's face left of its icon.
+    auto face = [&](const char* name) {
+        const engine::Rect r =
+            session.scene().FindButton(name)->gameObject().GetComponent<engine::RectTransform>()->ScreenRect();
+        return At({r.center().x - r.width * 0.3f, r.center().y});
+    };
+    auto looksOn = [](engine::Color c) { return c.b > c.r + 0.3f; }; // blue or purple
+    auto looksOff = [](engine::Color c) { return c.b < c.r + 0.25f && c.b > 0.4f; }; // slate grey
+    Draw(); // the very first frame
+    for (const char* name : {"MuteButton", "MuteMusicButton"}) {
+        const engine::Color c = face(name);
+        EXPECT_TRUE(looksOn(c)) << name << " first frame " << c.r << "," << c.g << "," << c.b;
+    }
+    const Case steps[][2] = {
+        {{"MuteButton", false}, {"MuteMusicButton", true}},
+        {{"MuteMusicButton", false}, {"MuteButton", false}},
+        {{"MuteButton", true}, {"MuteMusicButton", false}},
+        {{"MuteMusicButton", true}, {"MuteButton", true}},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(session.Click(step[0].button), "");
+        Draw();
+        for (const Case& c : step) {
+            const engine::Color seen = face(c.button);
+            EXPECT_TRUE(c.on ? looksOn(seen) : looksOff(seen))
+                << "after a click on " << step[0].button << ": " << c.button << " " << seen.r << "," << seen.g
+                << "," << seen.b;
+        }
+    }
+    // Silenced from outside (an ad sets the listener volume), the sound button still shows the player's choice.
+    session.world().audio().SetListenerVolume(0);
+    Draw();
+    EXPECT_TRUE(looksOn(face("MuteButton")));
 }
 
 } // namespace

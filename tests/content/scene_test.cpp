@@ -521,8 +521,9 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
         EXPECT_EQ(button->gameObject().layer(), 5);
         raised.clear();
         button->Click();
-        // The game-over screen's way home goes through the redirector: its action comes on a later frame.
-        if (std::string(row.button) == "GameOverMainMenuButton") {
+        // The game-over screen's way home and the shop's close button go through the redirector: their
+        // actions come on a later frame.
+        if (std::string(row.button) == "GameOverMainMenuButton" || std::string(row.button) == "ShopCloseButton") {
             EXPECT_TRUE(raised.empty());
             continue;
         }
@@ -531,8 +532,9 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
     }
     raised.clear();
     runner.Frame();
-    ASSERT_EQ(raised.size(), 1u);
+    ASSERT_EQ(raised.size(), 2u);
     EXPECT_EQ(raised[0], &ui.MainMenuButtonClicked);
+    EXPECT_EQ(raised[1], &ui.ShopCloseButtonClicked);
 
     // The ball offers stand in the HUD and belong to the rewarded-ad flow.
     for (const char* name : {"Reward10BallsButton", "Reward50BallsButton"}) {
