@@ -3,6 +3,7 @@
 // everything, and the rewarded and interstitial components wired to them.
 #include <string>
 
+#include "content/cover_art.h"
 #include "content/ad_screen.h"
 #include "content/builder.h"
 #include "content/coin_celebration.h"
@@ -117,9 +118,10 @@ void BuildAdScreen(Builder& b, ScreenBuilder& s) {
     engine::RectTransform* panel = s.Stretch("AdPanel", canvasObject);
     engine::GameObject* p = &panel->gameObject();
     // The panel fills the screen in the art's deepest blue and takes every press, so nothing behind it is
-    // touched; the house advertisement stands in its middle at its own proportions.
+    // touched; the house advertisement stands in its middle at its own proportions, covering the whole
+    // screen (a tall phone crops its sides).
     panel->gameObject().AddComponent<engine::Image>()->color = engine::Color::FromBytes(10, 18, 48);
-    s.Picture("AdArt", p, kCentre, {0, 0}, {1080, 1920}, "ad_house");
+    s.Picture("AdArt", p, kCentre, {0, 0}, {1080, 1920}, "ad_house")->gameObject().AddComponent<CoverArt>();
     s.Picture("AdMarkerBadge", p, kTopLeft, {30, -40}, {130, 80}, "ad_badge");
     s.Label("AdMarker", p, kTopLeft, {30, -40}, {130, 80}, "AD", 54, true)->color =
         engine::Color::FromBytes(30, 35, 71);

@@ -9,6 +9,7 @@
 #include "content/builder.h"
 #include "content/speed_up_key.h"
 #include "content/coin_offers.h"
+#include "content/mirrored_offer.h"
 #include "content/screen_builder.h"
 #include "content/toggle_look.h"
 #include "platform/animator.h"
@@ -168,6 +169,13 @@ void BuildScreens(Builder& b) {
     ui->shop = sp;
     BuildShopPanel(b, sp, ui);
     sp->SetActive(false);
+
+    // The game-over screen's ad button is the same coin offer as the shop's: greyed with them while no ad
+    // can be shown.
+    auto* mirror = watchAd->gameObject().AddComponent<MirroredOffer>();
+    mirror->like = rewarded->watchRewardedAdButtonChest;
+    mirror->button = watchAd;
+    mirror->Follow();
 
     rewarded->reward10balls = reward10;
     rewarded->reward50balls = reward50;

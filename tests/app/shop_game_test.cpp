@@ -45,12 +45,12 @@ protected:
     SessionOptions options;
 };
 
-// Three games on the same seed earn 13 coins: enough for the tabby (10). The third game over brings an
+// Three games on the same seed earn enough coins for the tabby (10). The second game over brings an
 // interstitial ad, closed once it may be.
 const char* const kEarnCoins = "click PlayButton\nwait-aim\nautoshoot 40 300\n"
                                "click ReplayButton\nwait-aim\nautoshoot 35 300\n"
-                               "click ReplayButton\nwait-aim\nautoshoot 45 300\n"
                                "wait-ad 5\nseconds 2.5\nclick AdCloseButton\nframes 2\n"
+                               "click ReplayButton\nwait-aim\nautoshoot 45 300\n"
                                "click GameOverMainMenuButton\nframes 30\n";
 
 // A swipe from right to left across the middle of the pager, quick enough to turn one page.
@@ -165,6 +165,10 @@ TEST_F(ShopGameTest, ArrowsKeysAndSwipesTurnThePages) {
         {"previous arrow on page 0", "click ShopPrevButton\n", 0},
         {"Right key", "key Right\n", 1},
         {"Right then Left", "key Right\nframes 60\nkey Left\n", 0},
+        {"Left under an offer's pop-up",
+         "click ShopNextButton\nclick ShopNextButton\nframes 60\nclick watchRewardedAdButtonChest\nframes 20\n"
+         "key Left\n",
+         2},
         {"swipe to the later page", kSwipeToNextPage, 1},
         {"slow short drag snaps back", "drag-px 700 960 550 960 1.0\n", 0},
         {"swipe towards earlier pages on page 0", "drag-px 300 960 700 960 0.15\n", 0},

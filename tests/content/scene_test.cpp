@@ -511,6 +511,9 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
     for (engine::Event<>* a : actions)
         a->Add([&raised, a] { raised.push_back(a); });
     ui.shop->SetActive(true);
+    // The ad button is a coin offer: it takes clicks while the shop's coin offers do (once an ad is loaded).
+    scene.rewarded->watchRewardedAdButtonChest->interactable = true;
+    scene.FindButton("WatchAdButton")->interactable = true;
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.button);

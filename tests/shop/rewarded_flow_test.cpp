@@ -230,3 +230,31 @@ TEST(RewardedOffer, FailedLoadsAndShowsReadErrorAndClearThePendingReward) {
 }
 
 } // namespace
+
+namespace {
+
+// The game-over screen's ad button is a coin offer too: greyed like the shop's while no ad can be shown,
+// pressable once one is loaded.
+TEST(RewardedOffer, TheGameOverAdButtonIsGreyedWithTheOtherCoinOffers) {
+    struct Case {
+        const char* name;
+        float fill;
+        bool pressable;
+    };
+    for (const Case c : {Case{"no ad fills", 0, false}, Case{"every ad fills", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        Settings s = QuickSettings();
+        s.adFillRate = c.fill;
+        AdGame g(s);
+        g.session->Frame();
+        g.Click("PlayButton");
+        g.Seconds(3); // the first loads have reported
+        g.session->scene().gameManager->GameOver();
+        g.session->Frames(2);
+        ASSERT_TRUE(g.session->GameOverShown());
+        EXPECT_EQ(g.button("WatchAdButton").interactable, c.pressable);
+        EXPECT_EQ(g.button("WatchAdButton").interactable, g.rewarded().watchRewardedAdButtonChest->interactable);
+    }
+}
+
+} // namespace
