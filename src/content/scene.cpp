@@ -1,5 +1,6 @@
 // The scene as a whole: every area is built, then the game's behaviours are given their references and
 // settings.
+#include "content/title_info.h"
 #include "content/scene.h"
 
 #include "content/back_button.h"
@@ -153,6 +154,9 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
     content::BuildAds(b);
     content::WireLauncher(b);
     b.scene.gameManager = content::BuildGameManager(b);
+    if (UIManager* ui = b.scene.uiManager; ui && ui->titlecard)
+        if (auto* info = ui->titlecard->gameObject().GetComponent<content::TitleInfo>())
+            info->gameManager = b.scene.gameManager;
     return b.scene;
 }
 

@@ -11,6 +11,7 @@
 #include "content/coin_offers.h"
 #include "content/mirrored_offer.h"
 #include "content/screen_builder.h"
+#include "content/title_info.h"
 #include "content/toggle_look.h"
 #include "platform/animator.h"
 #include "platform/capabilities.h"
@@ -62,7 +63,10 @@ void BuildScreens(Builder& b) {
     ui->hudCoins = s.Label("HUDCoins", h, kTopLeft, {100, -30}, {220, 70}, "0", 52);
     ui->hudCoins->align = engine::TextAlign::Left;
     ui->hudCurrentScore = s.Label("HUDCurrentScore", h, kTop, {0, -20}, {360, 100}, "1", 88, true);
-    ui->hudBestScore = s.Label("HUDBestScore", h, kTop, {0, -125}, {360, 56}, "0", 44);
+    // The best score under the turn, with its caption: "BEST" to the left of the middle, the number right.
+    s.Label("HUDBestCaption", h, kTop, {-100, -125}, {190, 56}, "BEST", 36)->align = engine::TextAlign::Right;
+    ui->hudBestScore = s.Label("HUDBestScore", h, kTop, {100, -125}, {190, 56}, "0", 44, true);
+    ui->hudBestScore->align = engine::TextAlign::Left;
     s.Action("PauseButton", h, kTopRight, {-30, -30}, {130, 130}, "button_pause", "", ui,
              &UIManager::OnPauseButton);
     engine::Button* reward10 =
@@ -72,12 +76,35 @@ void BuildScreens(Builder& b) {
         s.Button("Reward50BallsButton", h, kTopLeft, {200, -110}, {150, 70}, "button_blank", "+50",
                  [rewarded] { rewarded->ShowRewardBallsNotification(50); });
 
+    // The ball offers are a side matter: smaller, plainer and dimmer than the score.
+    for (engine::Button* offer : {reward10, reward50}) {
+        if (auto* image = offer->gameObject().GetComponent<engine::Image>())
+            image->color = {1, 1, 1, 0.7f};
+        for (engine::GameObject* child : offer->gameObject().children())
+            if (auto* caption = child->GetComponent<engine::Text>()) {
+                caption->fontSize = 40;
+                caption->bold = false;
+                caption->color = {0.85f, 0.88f, 0.95f, 0.85f};
+            }
+    }
+
     // --- the title screen -------------------------------------------------------------------------------
     engine::RectTransform* title = s.Stretch("Titlecard", canvasObject);
     engine::GameObject* t = &title->gameObject();
     s.Backdrop(title, "overlay", {10, 10});
     ui->titlecard = title;
     s.Picture("GameTitle", t, kTop, {0, -320}, {800, 260}, "title");
+    // The title's life: the best score under the logo, two birds bobbing beside it (the continue button's
+    // turn is added with the button below).
+    auto* titleInfo = t->AddComponent<TitleInfo>();
+    titleInfo->best = s.Label("TitleBestScore", t, kTop, {0, -610}, {700, 70}, "BEST 0", 52, true);
+    titleInfo->open = b.Sprite("bird", {1, 1}, {110, 110});
+    titleInfo->blink = b.Sprite("bird_hit", {1, 1}, {110, 110});
+    for (float x : {-470.f, 470.f}) {
+        titleInfo->birdPlaces.push_back({x, -390});
+        titleInfo->birds.push_back(
+            s.Picture(x < 0 ? "TitleBirdLeft" : "TitleBirdRight", t, kTop, {x, -390}, {110, 110}, "bird"));
+    }
     s.Action("PlayButton", t, kCentre, {0, 60}, {320, 320}, "button_play", "", ui, &UIManager::OnPlayButton);
     s.Action("ShopButton", t, kCentre, {0, -200}, {180, 180}, "button_shop", "", ui,
              &UIManager::OnShopButton);
@@ -116,6 +143,9 @@ void BuildScreens(Builder& b) {
         ui->recallButton = &recall->gameObject();
         ui->fastForwardButton = &fastForward->gameObject();
         ui->continueButton = &resume->gameObject();
+        // The continue button says what it goes on with: the saved game's turn.
+        titleInfo->continueTurn =
+            s.Label("ContinueTurn", ui->continueButton, kCentre, {0, -135}, {300, 60}, "", 44, true);
         // Each shows only while it can act; the game manager decides.
         for (engine::GameObject* o : {ui->recallButton, ui->fastForwardButton, ui->continueButton})
             o->SetActive(false);
