@@ -11,6 +11,7 @@
 #include "content/coin_offers.h"
 #include "content/mirrored_offer.h"
 #include "content/screen_builder.h"
+#include "content/shop_look.h"
 #include "content/title_info.h"
 #include "content/toggle_look.h"
 #include "platform/animator.h"
@@ -18,7 +19,9 @@
 #include "platform/object.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"
+#include "shooting/player.h"
 #include "shop/rewarded.h"
+#include "shop/shop_manager.h"
 
 namespace Kelvaro::Tovrin::content {
 
@@ -198,6 +201,20 @@ void BuildScreens(Builder& b) {
              &UIManager::OnShopCloseButton);
     ui->shop = sp;
     BuildShopPanel(b, sp, ui);
+    {
+        auto* look = sp->AddComponent<ShopLook>();
+        look->shop = b.scene.shopManager;
+        if (b.scene.shopManager)
+            look->lists = {b.scene.shopManager->contentBalls, b.scene.shopManager->contentHeroes};
+        engine::Text* notice =
+            s.Label("ShopNotice", sp, kTop, {0, -222}, {900, 70}, ::ShopManager::NOT_ENOUGH_COINS, 44, true);
+        notice->color = engine::Color::FromBytes(255, 128, 128);
+        look->notice = &notice->gameObject();
+        look->notice->SetActive(false);
+        look->coins = ui->shopCoins;
+        look->launcher = b.scene.player ? b.scene.player->spriteRenderer : nullptr;
+        look->ballCount = b.ballCount ? &b.ballCount->gameObject() : nullptr;
+    }
     sp->SetActive(false);
 
     // The game-over screen's ad button is the same coin offer as the shop's: greyed with them while no ad

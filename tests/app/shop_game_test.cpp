@@ -12,6 +12,14 @@
 #include "app/json_reader.h"
 #include "app/script.h"
 #include "app/session.h"
+#include "game/utils.h"
+#include "platform/object.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "presentation/ui_manager.h"
+#include "shooting/player.h"
+#include "shop/shop_manager.h"
 
 namespace Kelvaro::Tovrin::app {
 namespace {
@@ -277,6 +285,72 @@ TEST(ShopScriptParseTest, BadDragsAndKeysRefuseTheScript) {
         EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << c.script << " -> " << p.error;
         EXPECT_TRUE(p.commands.empty()) << c.script;
     }
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// The shop's rows say which one is in use and drop the price of what is bought; a refused buy is said on
+// screen for a moment; a long balance shrinks beside the title; the launcher does not show through.
+TEST(ShopLookTest, RowsNoticeCoinsAndTheFieldBehind) {
+    GameSession session{SessionOptions{}};
+    session.Frame();
+    session.world().saveStore().Save("checkedOnceCoins", true);
+    session.world().saveStore().Save("COINS", 5);
+    Utils::InitializeCoinsOnStart();
+    ASSERT_EQ(session.Click("ShopButton"), "");
+    session.Frames(40);
+    EXPECT_FALSE(session.scene().player->spriteRenderer->enabled) << "the launcher is hidden behind the shop";
+    engine::GameObject* balls = session.scene().shopManager->contentBalls;
+    auto part = [&](int row, const char* path) {
+        engine::GameObject* o = balls->GetChild(row);
+        for (std::string rest = path; o && !rest.empty();) {
+            const std::size_t slash = rest.find('/');
+            o = o->FindChild(rest.substr(0, slash));
+            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        }
+        return o;
+    };
+    auto caption = [&](int row) { return part(row, "EquippedButton/Caption")->GetComponent<engine::Text>()->text; };
+    EXPECT_EQ(caption(0), "IN USE");
+    EXPECT_FALSE(part(0, "Price")->activeSelf()) << "row 0 is owned: no price";
+    EXPECT_TRUE(part(1, "Price")->activeSelf());
+
+    ASSERT_EQ(session.Click("contentBalls/1/BuyButton"), ""); // 3 coins of 5
+    session.Frames(2);
+    EXPECT_FALSE(part(1, "Price")->activeSelf());
+    EXPECT_FALSE(part(1, "PriceIcon")->activeSelf());
+    EXPECT_EQ(caption(1), "USE");
+    ASSERT_EQ(session.Click("contentBalls/1/EquippedButton"), "");
+    session.Frames(2);
+    EXPECT_EQ(caption(1), "IN USE");
+    EXPECT_EQ(caption(0), "USE");
+
+    engine::GameObject* notice = session.world().Find("ShopNotice");
+    EXPECT_EQ(notice, nullptr) << "no notice before a refusal";
+    ASSERT_EQ(session.Click("contentBalls/2/BuyButton"), ""); // 6 coins, 2 left
+    session.Frames(2);
+    notice = session.world().Find("ShopNotice");
+    ASSERT_NE(notice, nullptr) << "a refused buy is said on screen";
+    EXPECT_EQ(notice->GetComponent<engine::Text>()->text, "NOT ENOUGH COINS");
+    session.Seconds(1.6);
+    EXPECT_FALSE(notice->activeSelf()) << "for a moment only";
+
+    // The balance label shrinks for long balances and keeps its size for short ones.
+    engine::Text* coins = session.scene().uiManager->shopCoins;
+    for (const auto& [text, atMost] : {std::pair<const char*, int>{"2", 56}, {"2147483647", 34}}) {
+        coins->text = text;
+        session.Frame();
+        EXPECT_LE(coins->fontSize, atMost) << text;
+        EXPECT_GE(coins->fontSize, 28) << text;
+    }
+
+    ASSERT_EQ(session.Click("ShopCloseButton"), "");
+    session.Frames(2);
+    EXPECT_TRUE(session.scene().player->spriteRenderer->enabled) << "and shown again after it";
 }
 
 } // namespace
