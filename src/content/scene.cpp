@@ -1,5 +1,6 @@
 // The scene as a whole: every area is built, then the game's behaviours are given their references and
 // settings.
+#include "content/play_signals.h"
 #include "content/title_info.h"
 #include "content/scene.h"
 
@@ -157,6 +158,12 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
     if (UIManager* ui = b.scene.uiManager; ui && ui->titlecard)
         if (auto* info = ui->titlecard->gameObject().GetComponent<content::TitleInfo>())
             info->gameManager = b.scene.gameManager;
+    if (b.scene.canvas)
+        if (auto* badge = b.scene.canvas->gameObject().GetComponent<content::NewBestBadge>())
+            badge->gameManager = b.scene.gameManager;
+    if (engine::GameObject* danger = world.Find("DangerLine"))
+        if (auto* line = danger->GetComponent<content::DangerLine>())
+            line->gameManager = b.scene.gameManager;
     return b.scene;
 }
 

@@ -11,6 +11,7 @@
 #include "content/coin_offers.h"
 #include "content/mirrored_offer.h"
 #include "content/screen_builder.h"
+#include "content/play_signals.h"
 #include "content/shop_look.h"
 #include "content/title_info.h"
 #include "content/toggle_look.h"
@@ -145,6 +146,10 @@ void BuildScreens(Builder& b) {
                                           "button_continue", "", ui, &UIManager::OnContinueButton);
         ui->recallButton = &recall->gameObject();
         ui->fastForwardButton = &fastForward->gameObject();
+        // The speed the volley runs at, just above the button.
+        auto* speed = ui->fastForwardButton->AddComponent<SpeedLabel>();
+        speed->label = s.Label("FastForwardSpeed", ui->fastForwardButton, kCentre, {0, 75}, {120, 50}, "", 40, true);
+        speed->label->color = engine::Color::FromBytes(255, 230, 138);
         ui->continueButton = &resume->gameObject();
         // The continue button says what it goes on with: the saved game's turn.
         titleInfo->continueTurn =
@@ -178,6 +183,16 @@ void BuildScreens(Builder& b) {
         s.Label("GameOverCurrentScore", g, kCentre, {0, 320}, {600, 140}, "0", 130, true);
     s.Label("BestCaption", g, kCentre, {0, 200}, {600, 70}, "BEST", 52);
     ui->gameOverBestScore = s.Label("GameOverBestScore", g, kCentre, {0, 120}, {600, 100}, "0", 90);
+    // "NEW BEST" under the best score when the game beat it.
+    {
+        auto* badge = canvasObject->AddComponent<NewBestBadge>();
+        badge->hud = &hud->gameObject();
+        badge->gameOver = g;
+        engine::Text* label = s.Label("NewBest", g, kCentre, {0, 40}, {600, 70}, "NEW BEST", 60, true);
+        label->color = engine::Color::FromBytes(255, 214, 74);
+        badge->badge = &label->gameObject();
+        badge->badge->SetActive(false);
+    }
     s.Action("ReplayButton", g, kCentre, {0, -140}, {260, 260}, "button_replay", "", ui,
              &UIManager::OnReplayButton);
     s.Action("GameOverMainMenuButton", g, kCentre, {-200, -400}, {180, 180}, "button_home", "", ui,

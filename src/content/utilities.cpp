@@ -2,6 +2,8 @@
 // more-games button on the title, and the frame-time overlay swapped by the X key.
 #include "content/builder.h"
 #include "content/frame_stats.h"
+#include "content/play_signals.h"
+#include "platform/render.h"
 #include "content/screen_builder.h"
 #include "presentation/open_more_games.h"
 #include "presentation/redirector.h"
@@ -33,7 +35,17 @@ void BuildSceneUtilities(Builder& b) {
                  "button_more_games", "", [more] { more->OnClicked(); });
     }
 
-    // The frame-time overlay and its compact twin, both hidden until the X key shows the first.
+    // The red floor line of a game about to be lost, drawn over the field and under the screens.
+    {
+        engine::GameObject* o = b.Object("DangerLine");
+        auto* line = o->AddComponent<engine::SpriteRenderer>();
+        line->sprite = b.Sprite("floor_line", {1, 0.08f}, {1080, 16});
+        line->sortingOrder = 20;
+        line->enabled = false;
+        o->AddComponent<DangerLine>()->line = line;
+    }
+
+        // The frame-time overlay and its compact twin, both hidden until the X key shows the first.
     engine::GameObject* canvas = &b.scene.canvas->gameObject();
     auto* stats = b.Object("FrameStats")->AddComponent<FrameStats>();
     stats->player = b.scene.player;

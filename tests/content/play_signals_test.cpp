@@ -1,0 +1,87 @@
+// The signs of play on the real game: the speed on the speed-up button, "NEW BEST" at a game over that beat
+// the best score, and the red floor line of a game the next slide would end.
+#include <gtest/gtest.h>
+
+#include "app/session.h"
+#include "content/play_signals.h"
+#include "game/game_manager.h"
+#include "platform/object.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "presentation/ui_manager.h"
+
+namespace Kelvaro::Tovrin::content {
+namespace {
+
+using app::GameSession;
+using app::SessionOptions;
+
+TEST(PlaySignalsTest, TheSpeedUpButtonSaysHowFastTheVolleyRuns) {
+    SessionOptions o;
+    o.seed = 7;
+    GameSession session(o);
+    session.Frame();
+    ASSERT_EQ(session.Click("PlayButton"), "");
+    ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 10));
+    ASSERT_EQ(session.Shoot(-79), ""); // a long flat volley
+    session.Seconds(5.3);
+    auto* label = session.scene().uiManager->fastForwardButton->GetComponent<SpeedLabel>()->label;
+    EXPECT_EQ(label->text, "");
+    for (const char* expected : {"x2", "x4", "x4"}) {
+        ASSERT_EQ(session.Click("FastForwardButton"), "");
+        EXPECT_EQ(label->text, expected);
+    }
+}
+
+TEST(PlaySignalsTest, NewBestShowsOnlyWhenTheGameBeatTheBestScore) {
+    GameSession session{SessionOptions{}};
+    session.Frame();
+    GameManager& gm = *session.scene().gameManager;
+    engine::GameObject* badge = session.scene().uiManager->gameOver->gameObject().FindChild("NewBest");
+    ASSERT_NE(badge, nullptr);
+    struct Step {
+        int turn;
+        bool newBest;
+    };
+    // Best 0: turn 3 beats it; then 3 does not beat 3, 2 does not, 4 does.
+    const Step steps[] = {{3, true}, {3, false}, {2, false}, {4, true}};
+    bool first = true;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.turn);
+        ASSERT_EQ(session.Click(first ? "PlayButton" : "ReplayButton"), "");
+        first = false;
+        session.Frames(5);
+        gm.nTurn = step.turn;
+        gm.GameOver();
+        session.Frames(2);
+        ASSERT_TRUE(session.GameOverShown());
+        EXPECT_EQ(badge->activeInHierarchy(), step.newBest);
+    }
+}
+
+TEST(PlaySignalsTest, TheFloorLineTurnsRedExactlyWhenTheNextSlideWouldEndTheGame) {
+    GameSession session{SessionOptions{}};
+    session.Frame();
+    GameManager& gm = *session.scene().gameManager;
+    auto* line = session.world().Find("DangerLine")->GetComponent<engine::SpriteRenderer>();
+    ASSERT_EQ(session.Click("PlayButton"), "");
+    int warned = 0, turns = 0;
+    while (turns < 200) {
+        ASSERT_TRUE(session.Until([&] { return session.Aiming() || session.GameOverShown(); }, 120));
+        if (session.GameOverShown())
+            break;
+        session.Frame();
+        EXPECT_EQ(line->enabled, gm.CheckLoose()) << "turn " << gm.nTurn;
+        warned += line->enabled ? 1 : 0;
+        ASSERT_EQ(session.Shoot(5), "");
+        ++turns;
+    }
+    ASSERT_TRUE(session.GameOverShown());
+    EXPECT_GE(warned, 1) << "the last turn before the loss was warned";
+    session.Frame();
+    EXPECT_FALSE(line->enabled) << "no warning on the game-over screen";
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::content
