@@ -151,6 +151,10 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
         back->shopCloseButton = b.scene.FindButton("ShopCloseButton");
         back->gameOverScreen = ui->gameOver ? &ui->gameOver->gameObject() : nullptr;
         back->gameOverMainMenuButton = b.scene.FindButton("GameOverMainMenuButton");
+        if (engine::Button* close = b.scene.FindButton("SettingsCloseButton")) {
+            back->settingsCloseButton = close;
+            back->settingsPanel = close->gameObject().parent();
+        }
     }
     content::BuildAds(b);
     content::WireLauncher(b);

@@ -3,6 +3,9 @@
 #include "content/builder.h"
 #include "content/frame_stats.h"
 #include "content/play_signals.h"
+#include "content/settings_panel.h"
+#include "content/toggle_look.h"
+#include "platform/ui.h"
 #include "platform/render.h"
 #include "content/screen_builder.h"
 #include "presentation/open_more_games.h"
@@ -10,6 +13,73 @@
 #include "presentation/toggle.h"
 
 namespace Kelvaro::Tovrin::content {
+
+namespace {
+
+// One row of the settings panel: its name on the left, its control on the right.
+void SettingLabel(ScreenBuilder& s, engine::GameObject* panel, const std::string& name, const std::string& text,
+                  float y) {
+    s.Label(name, panel, kCentre, {-150, y}, {520, 90}, text, 54, true)->align = engine::TextAlign::Left;
+}
+
+// An on/off switch of the settings panel: a button whose picture and caption the panel keeps up to date.
+SettingsPanel::Switch SettingSwitch(ScreenBuilder& s, engine::GameObject* panel, const std::string& name, float y,
+                                    std::function<void()> flip) {
+    engine::Button* button =
+        s.Button(name, panel, kCentre, {250, y}, {220, 100}, "button_blank", "ON", std::move(flip));
+    SettingsPanel::Switch sw;
+    sw.image = button->gameObject().GetComponent<engine::Image>();
+    for (engine::GameObject* child : button->gameObject().children())
+        if (auto* caption = child->GetComponent<engine::Text>())
+            sw.caption = caption;
+    return sw;
+}
+
+// The settings panel over the title and the pause screen, and the gears that open it.
+void BuildSettingsPanel(Builder& b, ScreenBuilder& s, ::Toggle* statsToggle) {
+    UIManager* ui = b.scene.uiManager;
+    if (!ui || !ui->titlecard || !ui->pause || !b.scene.canvas)
+        return;
+    auto* settings = b.Object("Settings")->AddComponent<SettingsPanel>();
+    engine::RectTransform* panelRect = s.Stretch("SettingsPanel", &b.scene.canvas->gameObject());
+    engine::GameObject* panel = &panelRect->gameObject();
+    s.Backdrop(panelRect, "panel", {800, 1000});
+    settings->panel = panel;
+    settings->onArt = b.Sprite("button_blank", {1, 1}, {220, 100});
+    settings->offArt = b.Sprite("button_blank_pink", {1, 1}, {220, 100});
+    settings->statsFull = statsToggle ? statsToggle->ch : nullptr;
+    settings->statsCompact = statsToggle ? statsToggle->chr : nullptr;
+    settings->statsToggle = statsToggle;
+
+    s.Label("SettingsTitle", panel, kTop, {0, -80}, {800, 140}, "SETTINGS", 100, true);
+    s.Button("SettingsCloseButton", panel, kTopRight, {-30, -40}, {130, 130}, "button_close", "",
+             [settings] { settings->Close(); });
+    // Sound and music are the title's toggles: the same actions, and their looks follow the same state.
+    SettingLabel(s, panel, "SettingsSoundLabel", "SOUND", 420);
+    engine::Button* sound = s.Action("SettingsSoundButton", panel, kCentre, {250, 420}, {130, 130},
+                                     "button_sound_on", "", ui, &UIManager::OnMuteButton);
+    ShowToggleState(b, sound, ui->soundButton, "Sound_TurnOff", "button_sound");
+    SettingLabel(s, panel, "SettingsMusicLabel", "MUSIC", 250);
+    engine::Button* music = s.Action("SettingsMusicButton", panel, kCentre, {250, 250}, {130, 130},
+                                     "button_music_on", "", ui, &UIManager::OnMuteMusicButton);
+    ShowToggleState(b, music, ui->musicButton, "Music_TurnOff", "button_music");
+    SettingLabel(s, panel, "SettingsShakeLabel", "SCREEN SHAKE", 80);
+    settings->shake = SettingSwitch(s, panel, "SettingsShakeButton", 80, [settings] { settings->FlipShake(); });
+    SettingLabel(s, panel, "SettingsVibrationLabel", "VIBRATION", -90);
+    settings->vibration =
+        SettingSwitch(s, panel, "SettingsVibrationButton", -90, [settings] { settings->FlipVibration(); });
+    SettingLabel(s, panel, "SettingsFrameStatsLabel", "FRAME TIMES", -260);
+    settings->frameStats =
+        SettingSwitch(s, panel, "SettingsFrameStatsButton", -260, [settings] { settings->FlipFrameStats(); });
+
+    // The gears: top left of the title, under the pause screen's home button.
+    s.Button("SettingsButton", &ui->titlecard->gameObject(), kTopLeft, {30, -230}, {130, 130}, "button_settings",
+             "", [settings] { settings->Open(); });
+    s.Button("PauseSettingsButton", &ui->pause->gameObject(), kCentre, {0, -420}, {150, 150}, "button_settings",
+             "", [settings] { settings->Open(); });
+}
+
+} // namespace
 
 void BuildSceneUtilities(Builder& b) {
     ScreenBuilder s(b);
@@ -57,6 +127,8 @@ void BuildSceneUtilities(Builder& b) {
     auto* toggle = b.Object("FrameStatsToggle")->AddComponent<::Toggle>();
     toggle->ch = &stats->full->gameObject();
     toggle->chr = &stats->compact->gameObject();
+
+    BuildSettingsPanel(b, s, toggle);
 }
 
 } // namespace Kelvaro::Tovrin::content

@@ -185,6 +185,15 @@ MonkeyResult PlayMonkey(engine::Screen screen, std::uint64_t seed) {
             result.fault = "the game quit after " + what;
             break;
         }
+        // A drag that taps a gear opens the settings panel over the title or the pause screen: the monkey
+        // closes it again, with its close button, and goes on from the screen under it.
+        if (engine::Button* close = session.scene().FindButton("SettingsCloseButton");
+            close && close->gameObject().activeInHierarchy()) {
+            if (std::string why = session.Click("SettingsCloseButton"); !why.empty()) {
+                result.fault = what + ", then closing the settings: " + why;
+                break;
+            }
+        }
         if (what == "drag")
             for (const Move* m : moves)
                 if (Showing(session) == Expected(m->to) && Showing(session) != Expected(place)) {
