@@ -2,6 +2,7 @@
 // more-games button on the title, and the frame-time overlay swapped by the X key.
 #include "content/builder.h"
 #include "content/frame_stats.h"
+#include "content/first_shot_hint.h"
 #include "content/play_signals.h"
 #include "content/settings_panel.h"
 #include "content/toggle_look.h"
@@ -129,6 +130,23 @@ void BuildSceneUtilities(Builder& b) {
     toggle->chr = &stats->compact->gameObject();
 
     BuildSettingsPanel(b, s, toggle);
+
+    // The first-run hint over the field: a hand from the launcher and the words, hidden until it is due.
+    if (UIManager* hud = b.scene.uiManager; hud && hud->hud) {
+        auto* hint = b.Object("FirstShotHint")->AddComponent<FirstShotHint>();
+        hint->player = b.scene.player;
+        hint->hud = &hud->hud->gameObject();
+        engine::RectTransform* area = s.Stretch("FirstShotHintArea", canvas);
+        hint->hint = &area->gameObject();
+        s.Label("FirstShotHintText", hint->hint, kCentre, {0, -250}, {1000, 90}, "Drag to aim, release to shoot", 56,
+                true);
+        engine::Image* hand = s.Picture("FirstShotHintHand", hint->hint, {{0, 0}}, {0, 0}, {120, 150}, "hint_hand");
+        // The finger's tip is where the pointer would be.
+        auto* place = hand->gameObject().GetComponent<engine::RectTransform>();
+        place->pivot = {0.27f, 0.96f};
+        hint->hand = place;
+        hint->hint->SetActive(false);
+    }
 }
 
 } // namespace Kelvaro::Tovrin::content
