@@ -1,5 +1,6 @@
 // The scene as a whole: every area is built, then the game's behaviours are given their references and
 // settings.
+#include "content/pick_up_pops.h"
 #include "content/play_signals.h"
 #include "content/title_info.h"
 #include "content/scene.h"
@@ -165,6 +166,9 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
     if (b.scene.canvas)
         if (auto* badge = b.scene.canvas->gameObject().GetComponent<content::NewBestBadge>())
             badge->gameManager = b.scene.gameManager;
+    if (engine::GameObject* pops = world.Find("PickUpPops"))
+        if (auto* p = pops->GetComponent<content::PickUpPops>())
+            p->gameManager = b.scene.gameManager;
     if (engine::GameObject* danger = world.Find("DangerLine"))
         if (auto* line = danger->GetComponent<content::DangerLine>())
             line->gameManager = b.scene.gameManager;

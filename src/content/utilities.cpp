@@ -3,6 +3,7 @@
 #include "content/builder.h"
 #include "content/frame_stats.h"
 #include "content/first_shot_hint.h"
+#include "content/pick_up_pops.h"
 #include "content/play_signals.h"
 #include "content/settings_panel.h"
 #include "content/toggle_look.h"
@@ -114,6 +115,18 @@ void BuildSceneUtilities(Builder& b) {
         line->sortingOrder = 20;
         line->enabled = false;
         o->AddComponent<DangerLine>()->line = line;
+    }
+
+        // "+1" where a pick-up is taken.
+    {
+        engine::GameObject* pop = b.Template("PickUpPop", 0);
+        auto* text = pop->AddComponent<engine::TextMesh>();
+        text->text = "+1";
+        text->characterSize = 0.12f;
+        text->fontSize = 32;
+        text->sortingOrder = 12;
+        text->color = engine::Color::FromBytes(255, 242, 170);
+        b.Object("PickUpPops")->AddComponent<PickUpPops>()->popTemplate = pop;
     }
 
         // The frame-time overlay and its compact twin, both hidden until the X key shows the first.

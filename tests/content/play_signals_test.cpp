@@ -4,7 +4,9 @@
 
 #include "app/session.h"
 #include "content/play_signals.h"
+#include "game/cell.h"
 #include "game/game_manager.h"
+#include "game/pick_up.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -81,6 +83,52 @@ TEST(PlaySignalsTest, TheFloorLineTurnsRedExactlyWhenTheNextSlideWouldEndTheGame
     EXPECT_GE(warned, 1) << "the last turn before the loss was warned";
     session.Frame();
     EXPECT_FALSE(line->enabled) << "no warning on the game-over screen";
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::content
+
+namespace Kelvaro::Tovrin::content {
+namespace {
+
+// A brick breaks in a burst of its own colour; a pick-up taken shows "+1" where it was, for a moment.
+TEST(PlaySignalsTest, BurstsInTheBricksColourAndPlusOneWhereAPickUpIsTaken) {
+    GameSession session{SessionOptions{}};
+    session.Frame();
+    ASSERT_EQ(session.Click("PlayButton"), "");
+    ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 10));
+    GameManager& gm = *session.scene().gameManager;
+    Cell* brick = nullptr;
+    AddBall* pickUp = nullptr;
+    for (engine::GameObject* o : gm.cells) {
+        if (!brick)
+            brick = o->GetComponent<Cell>();
+        if (!pickUp)
+            pickUp = o->GetComponent<AddBall>();
+    }
+    ASSERT_NE(brick, nullptr);
+    ASSERT_NE(pickUp, nullptr) << "the first row of seed 1 has an extra ball";
+
+    const engine::Color colour = engine::Color::FromBytes(40, 200, 120);
+    brick->spriteSquareRenderer->color = colour;
+    gm.Cell_OnDestroyedByBall(brick);
+    engine::ParticleSystem* burst = nullptr;
+    for (const auto& o : session.world().objects())
+        if (auto* p = o->GetComponent<engine::ParticleSystem>(); p && o->activeInHierarchy() && p->isPlaying())
+            burst = p;
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->startColor, colour);
+
+    const engine::Vector3 at = pickUp->gameObject().position();
+    pickUp->OnCollision.Invoke(pickUp);
+    session.Frame();
+    engine::GameObject* pop = session.world().Find("PickUpPop");
+    ASSERT_NE(pop, nullptr);
+    EXPECT_EQ(pop->GetComponent<engine::TextMesh>()->text, "+1");
+    EXPECT_NEAR(pop->position().x, at.x, 1e-4f);
+    EXPECT_GE(pop->position().y, at.y);
+    session.Seconds(0.7);
+    EXPECT_EQ(session.world().Find("PickUpPop"), nullptr) << "gone after its moment";
 }
 
 } // namespace
