@@ -102,12 +102,13 @@ void BuildScreens(Builder& b) {
     // turn is added with the button below).
     auto* titleInfo = t->AddComponent<TitleInfo>();
     titleInfo->best = s.Label("TitleBestScore", t, kTop, {0, -610}, {700, 70}, "BEST 0", 52, true);
-    titleInfo->open = b.Sprite("bird", {1, 1}, {110, 110});
-    titleInfo->blink = b.Sprite("bird_hit", {1, 1}, {110, 110});
-    for (float x : {-470.f, 470.f}) {
-        titleInfo->birdPlaces.push_back({x, -390});
+    // Inside the narrowest canvas a tall phone gives (about 980 units wide).
+    titleInfo->open = b.Sprite("bird", {1, 1}, {90, 90});
+    titleInfo->blink = b.Sprite("bird_hit", {1, 1}, {90, 90});
+    for (float x : {-435.f, 435.f}) {
+        titleInfo->birdPlaces.push_back({x, -400});
         titleInfo->birds.push_back(
-            s.Picture(x < 0 ? "TitleBirdLeft" : "TitleBirdRight", t, kTop, {x, -390}, {110, 110}, "bird"));
+            s.Picture(x < 0 ? "TitleBirdLeft" : "TitleBirdRight", t, kTop, {x, -400}, {90, 90}, "bird"));
     }
     s.Action("PlayButton", t, kCentre, {0, 60}, {320, 320}, "button_play", "", ui, &UIManager::OnPlayButton);
     s.Action("ShopButton", t, kCentre, {0, -200}, {180, 180}, "button_shop", "", ui,
