@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/grid_listener.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "platform/object.h"
@@ -11,22 +12,17 @@
 namespace Kelvaro::Tovrin::content {
 
 void PickUpPops::LateUpdate() {
-    // Forget the pick-ups that are gone, then listen to the new ones.
-    std::erase_if(heard_, [](const engine::Ref<engine::GameObject>& r) { return !r; });
-    if (gameManager)
-        for (engine::GameObject* o : gameManager->cells) {
-            if (!o || o->destroyed())
-                continue;
-            if (std::any_of(heard_.begin(), heard_.end(), [o](const auto& r) { return r.get() == o; }))
-                continue;
-            if (auto* ball = o->GetComponent<AddBall>())
-                ball->OnCollision.Add(this, &PickUpPops::OnBall);
-            else if (auto* coin = o->GetComponent<AddCoin>())
-                coin->OnCollision.Add(this, &PickUpPops::OnCoin);
-            else
-                continue;
-            heard_.emplace_back(o);
+    ListenToNewGridObjects(gameManager, heard_, [this](engine::GameObject& o) {
+        if (auto* ball = o.GetComponent<AddBall>()) {
+            ball->OnCollision.Add(this, &PickUpPops::OnBall);
+            return true;
         }
+        if (auto* coin = o.GetComponent<AddCoin>()) {
+            coin->OnCollision.Add(this, &PickUpPops::OnCoin);
+            return true;
+        }
+        return false;
+    });
     // Move the pops on.
     const float dt = world().time().deltaTime;
     for (Shown& p : pops_) {

@@ -2,6 +2,7 @@
 // settings.
 #include "content/pick_up_pops.h"
 #include "content/play_signals.h"
+#include "content/screen_shake.h"
 #include "content/title_info.h"
 #include "content/scene.h"
 
@@ -169,6 +170,9 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
     if (engine::GameObject* pops = world.Find("PickUpPops"))
         if (auto* p = pops->GetComponent<content::PickUpPops>())
             p->gameManager = b.scene.gameManager;
+    if (engine::GameObject* shake = world.Find("ScreenShake"))
+        if (auto* sh = shake->GetComponent<content::ScreenShake>())
+            sh->gameManager = b.scene.gameManager;
     if (engine::GameObject* danger = world.Find("DangerLine"))
         if (auto* line = danger->GetComponent<content::DangerLine>())
             line->gameManager = b.scene.gameManager;

@@ -5,6 +5,8 @@
 #include "content/first_shot_hint.h"
 #include "content/pick_up_pops.h"
 #include "content/play_signals.h"
+#include "content/screen_shake.h"
+#include "platform/camera.h"
 #include "content/settings_panel.h"
 #include "content/toggle_look.h"
 #include "platform/ui.h"
@@ -128,6 +130,10 @@ void BuildSceneUtilities(Builder& b) {
         text->color = engine::Color::FromBytes(255, 242, 170);
         b.Object("PickUpPops")->AddComponent<PickUpPops>()->popTemplate = pop;
     }
+
+        // The shake of a big break, for the drawing only.
+    if (b.scene.mainCamera)
+        b.Object("ScreenShake")->AddComponent<ScreenShake>()->cameraObject = &b.scene.mainCamera->gameObject();
 
         // The frame-time overlay and its compact twin, both hidden until the X key shows the first.
     engine::GameObject* canvas = &b.scene.canvas->gameObject();

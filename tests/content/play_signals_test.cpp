@@ -10,6 +10,8 @@
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "platform/camera.h"
+#include "platform/store.h"
 #include "platform/world.h"
 #include "presentation/ui_manager.h"
 
@@ -129,6 +131,60 @@ TEST(PlaySignalsTest, BurstsInTheBricksColourAndPlusOneWhereAPickUpIsTaken) {
     EXPECT_GE(pop->position().y, at.y);
     session.Seconds(0.7);
     EXPECT_EQ(session.world().Find("PickUpPop"), nullptr) << "gone after its moment";
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::content
+
+namespace Kelvaro::Tovrin::content {
+namespace {
+
+// Records where the main camera stands when the frame is drawn.
+struct CameraAtDraw : engine::IFrameRenderer {
+    std::vector<engine::Vector3> seen;
+    void DrawFrame(engine::World& w) override { seen.push_back(w.mainCamera()->gameObject().position()); }
+};
+
+// Three bricks at once shake the drawn view for a moment; between frames the camera is always where the
+// game keeps it, and the setting turns the shake off.
+TEST(PlaySignalsTest, ABigBreakShakesOnlyTheDrawingAndTheSettingTurnsItOff) {
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "shake on" : "shake off");
+        GameSession session{SessionOptions{}};
+        session.world().prefs().SetInt("screenShake", on ? 1 : 0);
+        session.Frame();
+        ASSERT_EQ(session.Click("PlayButton"), "");
+        ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 10));
+        session.Frame();
+        Cell* brick = nullptr;
+        for (engine::GameObject* o : session.scene().gameManager->cells)
+            if (!brick)
+                brick = o->GetComponent<Cell>();
+        ASSERT_NE(brick, nullptr);
+        engine::GameObject& camera = session.scene().mainCamera->gameObject();
+        const engine::Vector3 rest = camera.position();
+        CameraAtDraw draw;
+        session.world().SetFrameRenderer(&draw);
+        bool alwaysBack = true;
+        session.SetFrameObserver([&](GameSession&) { alwaysBack &= camera.position() == rest; });
+        for (int i = 0; i < 3; ++i)
+            brick->OnDestroyedByBall.Invoke(brick);
+        session.Frames(30);
+        session.SetFrameObserver(nullptr);
+        session.world().SetFrameRenderer(nullptr);
+        EXPECT_TRUE(alwaysBack) << "the camera is back at its place after every frame";
+        int shaken = 0;
+        for (const engine::Vector3& p : draw.seen) {
+            shaken += p == rest ? 0 : 1;
+            EXPECT_LE((p - rest).Magnitude(), 0.1f);
+        }
+        if (on) {
+            EXPECT_GT(shaken, 5);
+            EXPECT_LT(shaken, 25) << "a short shake";
+        } else {
+            EXPECT_EQ(shaken, 0);
+        }
+    }
 }
 
 } // namespace
