@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/object.h"
+#include "platform/ref.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -23,6 +24,7 @@ engine::Text* CaptionOf(engine::GameObject* button) {
 void ShopLook::Start() {
     if (shop && !subscribed_) {
         shop->BuyRefused.Add(this, &ShopLook::OnBuyRefused);
+        heardShop_ = shop;
         subscribed_ = true;
     }
     Refresh();
@@ -48,8 +50,9 @@ void ShopLook::OnDisable() {
 }
 
 void ShopLook::OnDestroy() {
-    if (shop && subscribed_)
-        shop->BuyRefused.Remove(this, &ShopLook::OnBuyRefused);
+    // The shop may be going in the same destruction: only one that still exists is told.
+    if (::ShopManager* s = heardShop_.get(); s && subscribed_)
+        s->BuyRefused.Remove(this, &ShopLook::OnBuyRefused);
     subscribed_ = false;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/behaviour.h"
+#include "platform/ref.h"
 
 namespace engine {
 class SpriteRenderer;
@@ -56,6 +57,7 @@ private:
     double noticeUntil_ = -1;
     bool launcherWasShown_ = false;
     bool subscribed_ = false;
+    engine::Ref<::ShopManager> heardShop_; // the shop told of this look, while it exists
 };
 
 } // namespace Kelvaro::Tovrin::content
