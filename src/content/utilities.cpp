@@ -47,7 +47,9 @@ void BuildSettingsPanel(Builder& b, ScreenBuilder& s, ::Toggle* statsToggle) {
     auto* settings = b.Object("Settings")->AddComponent<SettingsPanel>();
     engine::RectTransform* panelRect = s.Stretch("SettingsPanel", &b.scene.canvas->gameObject());
     engine::GameObject* panel = &panelRect->gameObject();
-    s.Backdrop(panelRect, "panel", {800, 1000});
+    // An opaque night under the panel's art, so the screen it opened from does not show through.
+    panel->AddComponent<engine::Image>()->color = engine::Color::FromBytes(8, 12, 32);
+    s.Backdrop(s.Stretch("SettingsPanelArt", panel), "panel", {800, 1000});
     settings->panel = panel;
     settings->onArt = b.Sprite("button_blank", {1, 1}, {220, 100});
     settings->offArt = b.Sprite("button_blank_pink", {1, 1}, {220, 100});
