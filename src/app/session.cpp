@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/ads_local.h"
 #include "platform/camera.h"
+#include "platform/log.h"
 #include "platform/portable_math.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -54,11 +57,34 @@ float RayExit(const engine::Rect& view, engine::Vector2 from, engine::Vector2 di
 
 } // namespace
 
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, engine::Log* log) {
+    // Every file of the data folder is written as NAME.tmp and renamed over NAME: a .tmp file found before
+    // anything is written is what a kill left of a write that never finished. The file it was to replace is
+    // whole; the leftover only takes room.
+    std::error_code ec;
+    int removed = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& p = it->path();
+        std::error_code kind;
+        if (p.extension() != ".tmp" || !it->is_regular_file(kind))
+            continue;
+        std::error_code gone;
+        if (std::filesystem::remove(p, gone)) {
+            ++removed;
+            if (log)
+                log->Info("Removed " + p.filename().string() + ", left by a write that did not finish");
+        }
+    }
+    return removed;
+}
+
 GameSession::GameSession(const SessionOptions& options)
     : options_(options), runner_(RunnerOptionsOf(options)) {
     // The stores are read before the scene is built, so the scene starts from the saved progress.
-    if (!options_.dataFolder.empty())
+    if (!options_.dataFolder.empty()) {
+        RemoveStaleTemporaryFiles(options_.dataFolder, &world().log());
         world().OpenStores(options_.dataFolder);
+    }
     scene_ = BuildScene(world(), options_.settings);
 }
 
