@@ -59,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (game.Aiming() && game.scene().player->balls.size() <= kBallsPlayed) {
                 game.Shoot(20);
                 // The volley leaves one ball every quarter second: the whole of it is recalled once out.
-                game.Until([&] { return Shown(game, "RecallButton") || game.Aiming() || game.GameOverShown(); },
-                           0.25 * static_cast<double>(game.scene().player->balls.size()) + 5);
+                game.Until(
+                    [&] { return Shown(game, "RecallButton") || game.Aiming() || game.GameOverShown(); },
+                    0.25 * static_cast<double>(game.scene().player->balls.size()) + 5);
                 if (Shown(game, "RecallButton"))
                     game.Click("RecallButton");
                 if (!game.Until([&] { return game.Aiming() || game.GameOverShown(); }, 5))

@@ -219,7 +219,8 @@ void GameManager::KeepGameInProgress(SavedGame turnStart) {
         if (!pastSavedGameBounds_)
             world().log().Info("The game went past what a saved game keeps (turn " +
                                std::to_string(SavedGameBounds::kMaxTurn) + ", " +
-                               std::to_string(SavedGameBounds::kMaxBalls) + " balls): no longer kept to continue");
+                               std::to_string(SavedGameBounds::kMaxBalls) +
+                               " balls): no longer kept to continue");
         pastSavedGameBounds_ = true;
         EndSavedGame(nTurn);
         return;
@@ -271,8 +272,7 @@ void GameManager::KeepCreditedCoins(SavedGame& saved, int coinPickUpsNow) {
         taken.push_back(p);
     }
     saved.taken = std::move(taken);
-    saved.coinPickUps =
-        static_cast<int>(Utils::CoinPickUpsBetween(static_cast<int>(kept), coinPickUpsNow));
+    saved.coinPickUps = static_cast<int>(Utils::CoinPickUpsBetween(static_cast<int>(kept), coinPickUpsNow));
 }
 
 void GameManager::TakeOutTakenPickUps(std::vector<TakenPickUp>& taken) {

@@ -123,8 +123,9 @@ std::string RewardsProblem(const SavedGame& g) {
 } // namespace
 
 bool SavedGame::WithinBounds() const {
-    return turn >= 1 && turn <= SavedGameBounds::kMaxTurn && balls >= 1 && balls <= SavedGameBounds::kMaxBalls &&
-           ballToAddCount >= 0 && ballToAddCount <= SavedGameBounds::kMaxBalls;
+    return turn >= 1 && turn <= SavedGameBounds::kMaxTurn && balls >= 1 &&
+           balls <= SavedGameBounds::kMaxBalls && ballToAddCount >= 0 &&
+           ballToAddCount <= SavedGameBounds::kMaxBalls;
 }
 
 std::string SavedGame::Write() const {

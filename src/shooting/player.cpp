@@ -101,8 +101,7 @@ void Player::AddRewardBalls(int rewardBallsAmount) {
 void Player::DestroyRewardedBalls() {
     // Everything added since the last grant goes: the rewarded balls and any ball added after them. The
     // launcher keeps at least the one ball a game starts with, or its turn could never end.
-    const std::size_t keep =
-        std::min(balls.size(), static_cast<std::size_t>(std::max(savedBallsCount, 1)));
+    const std::size_t keep = std::min(balls.size(), static_cast<std::size_t>(std::max(savedBallsCount, 1)));
     for (std::size_t i = keep; i < balls.size(); ++i)
         world().Destroy(&balls[i]->gameObject());
     balls.resize(keep);

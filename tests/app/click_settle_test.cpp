@@ -21,7 +21,8 @@ namespace Kelvaro::Tovrin::app {
 namespace {
 
 std::filesystem::path FreshFolder(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("tovrin-click-" + name + "-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("tovrin-click-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

@@ -238,10 +238,10 @@ TEST(FieldShapeTest, NoBallIsCaughtBetweenTheGridAndTheWalls) {
 namespace Kelvaro::Tovrin::app {
 namespace {
 
-// The aiming bot's third game of seed 7001483 once had a turn of 183 s: its last ball bounced in a pocket among
-// the bricks (at y 2 of bricks from -2.6 to 3.3), breaking them one hit at a time until it found its way
-// down. No rule holds it there (it hits a brick every few seconds), and the recall button calls it home at
-// any moment.
+// The aiming bot's third game of seed 7001483 once had a turn of 183 s: its last ball bounced in a pocket
+// among the bricks (at y 2 of bricks from -2.6 to 3.3), breaking them one hit at a time until it found its
+// way down. No rule holds it there (it hits a brick every few seconds), and the recall button calls it home
+// at any moment.
 TEST(TrappedBallTest, ABallInAPocketOfBricksKeepsBreakingThemAndARecallEndsItsTurn) {
     SessionOptions options;
     options.seed = 7001483;

@@ -32,9 +32,10 @@ constexpr double kWaitSeconds = 120;
 class SavedGameSafetyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tovrin-safety-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                  "-" + std::to_string(::getpid()));
+        folder =
+            fs::temp_directory_path() /
+            ("tovrin-safety-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         options.dataFolder = folder;
@@ -140,8 +141,8 @@ TEST_F(SavedGameSafetyTest, AnExtraBallTakenBeforeACloseComesOnceAtTheNextTurn) 
         ballsInGrid = CountInGrid<AddBall>(s);
         stock = s.scene().player->balls.size();
         ASSERT_EQ(s.Shoot(-15), "");
-        ASSERT_TRUE(s.Until([&] { return s.scene().gameManager->ballToAddCount > 0 || s.Aiming(); },
-                            kWaitSeconds));
+        ASSERT_TRUE(
+            s.Until([&] { return s.scene().gameManager->ballToAddCount > 0 || s.Aiming(); }, kWaitSeconds));
         ASSERT_EQ(s.scene().gameManager->ballToAddCount, 1) << "the shot took no extra ball";
     } // closed the frame the pick-up was taken
     {
@@ -186,7 +187,8 @@ TEST_F(SavedGameSafetyTest, ANewGameAfterABallRewardIsSavedAndReadBack) {
                     "seconds 5.2\nclick AdCloseButton\nseconds 0.5\n");
             ASSERT_TRUE(s.scene().rewarded->is10BallsRewarded);
             if (std::string(leave) == "main menu") {
-                Play(s, "click PauseButton\nclick PauseMainMenuButton\nframes 2\nclick PlayButton\nwait-aim\n");
+                Play(s,
+                     "click PauseButton\nclick PauseMainMenuButton\nframes 2\nclick PlayButton\nwait-aim\n");
             } else {
                 Play(s, "autoshoot 0 500\nclick ReplayButton\nwait-aim\n");
             }
@@ -263,9 +265,7 @@ TEST_F(SavedGameSafetyTest, ASavedGameWithItsCellsOutOfOrderIsLostWhereTheGameIn
             g.cells.push_back(c);
         }
     }
-    {
-        std::ofstream(folder / GameManager::SAVED_GAME_FILE) << g.Write();
-    }
+    { std::ofstream(folder / GameManager::SAVED_GAME_FILE) << g.Write(); }
     GameSession s(options);
     Continue(s);
     EXPECT_TRUE(s.GameOverShown()) << "the brick in the lowest row stands within reach of the floor";

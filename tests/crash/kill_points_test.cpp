@@ -135,8 +135,10 @@ struct Scenario {
 };
 
 // Bricks stand in few rows and pick-ups are many, so a short game has coins, extra balls and a game over.
-const std::vector<std::string> kSettings = {"--seed", "9", "--set", "numberOfRow=5", "--set",
-                                            "powerUpProbability=1", "--set", "addBallProbability=0.5"};
+const std::vector<std::string> kSettings = {"--seed", "9",
+                                            "--set",  "numberOfRow=5",
+                                            "--set",  "powerUpProbability=1",
+                                            "--set",  "addBallProbability=0.5"};
 
 constexpr const char* kGameInProgress = "frames 2\nclick PlayButton\nwait-aim\nshoot 0\nwait-aim\nshoot -30\n"
                                         "wait-aim\nshoot 30\nwait-aim\nquit\n";

@@ -172,7 +172,8 @@ TEST(SavedGameTest, EveryStateAGameCanReachReadsBackAsWritten) {
              g = SavedGame();
              g.random = {1, 1};
          }},
-        {"no reward yet", [](SavedGame& g) { g.is10BallsRewarded = false, g.savedBallsCount = 0, g.balls = 4; }},
+        {"no reward yet",
+         [](SavedGame& g) { g.is10BallsRewarded = false, g.savedBallsCount = 0, g.balls = 4; }},
         {"the 10 balls granted", [](SavedGame&) {}},
         {"the 50 balls granted, to be cut at this turn",
          [](SavedGame& g) { g.is10BallsRewarded = false, g.is50BallsRewarded = true, g.balls = 53; }},
@@ -190,7 +191,8 @@ TEST(SavedGameTest, EveryStateAGameCanReachReadsBackAsWritten) {
         {"pick-ups taken in the turn, one from its new row",
          [](SavedGame& g) {
              g.coinPickUps = 41;
-             g.taken = {{SavedCell::Kind::AddCoin, 6, 2}, {SavedCell::Kind::AddBall, 1, 4},
+             g.taken = {{SavedCell::Kind::AddCoin, 6, 2},
+                        {SavedCell::Kind::AddBall, 1, 4},
                         {SavedCell::Kind::AddCoin, 3, 1}};
          }},
         {"the count of coin pick-ups at its limit", [](SavedGame& g) { g.coinPickUps = 2147483647; }},
@@ -235,12 +237,13 @@ TEST(SavedGameTest, StatesNoGameReachesAreRefused) {
         std::string text;
     };
     const Case cases[] = {
-        {"the 50 pending with no stock before them", Edit("balls 15 3\nrewards true false false",
-                                                           "balls 1 0\nrewards false true false")},
+        {"the 50 pending with no stock before them",
+         Edit("balls 15 3\nrewards true false false", "balls 1 0\nrewards false true false")},
         {"the 50 taken back without their grant", Edit(rewards10, "rewards true false true")},
         {"a stock before a reward without a reward", Edit(rewards10, rewardsNone)},
         {"a reward granted before the first turn was played", Edit("turn 7", "turn 1")},
-        {"the 10 granted with fewer than 10 balls over the stock before it", Edit("balls 15 3", "balls 12 3")},
+        {"the 10 granted with fewer than 10 balls over the stock before it",
+         Edit("balls 15 3", "balls 12 3")},
         {"the 50 pending with 49 balls over the stock before them",
          Edit("balls 15 3\nrewards true false false", "balls 52 3\nrewards false true false")},
         {"the 50 pending with 10 over it but no 10 granted",
@@ -293,11 +296,13 @@ TEST(SavedGameTest, CellsInAnyOrderReadBackInTheOrderTheGridMadeThem) {
     std::istringstream in(g.Write());
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    const auto first = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("cell", 0) == 0; });
+    const auto first =
+        std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("cell", 0) == 0; });
     const auto last = std::find_if(first, lines.end(), [](auto& l) { return l.rfind("cell", 0) != 0; });
     for (int shuffle = 0; shuffle < 2; ++shuffle) {
         std::vector<std::string> changed = lines;
-        const auto b = changed.begin() + (first - lines.begin()), e = changed.begin() + (last - lines.begin());
+        const auto b = changed.begin() + (first - lines.begin()),
+                   e = changed.begin() + (last - lines.begin());
         if (shuffle == 0)
             std::reverse(b, e);
         else
@@ -313,8 +318,8 @@ TEST(SavedGameTest, CellsInAnyOrderReadBackInTheOrderTheGridMadeThem) {
     EXPECT_EQ(inOrder->cells.front().column, 2);
 }
 
-// A taken coin is noted in the saved game before the save file credits it; a continue keeps the coins the save
-// file counted and gives the others back to the grid, and counts on from the save file's count.
+// A taken coin is noted in the saved game before the save file credits it; a continue keeps the coins the
+// save file counted and gives the others back to the grid, and counts on from the save file's count.
 TEST(SavedGameTest, AContinueKeepsTakenTheCoinsTheSaveFileCountedAndNoOthers) {
     using K = SavedCell::Kind;
     const std::vector<TakenPickUp> taken = {{K::AddCoin, 1, 2}, {K::AddBall, 2, 2}, {K::AddCoin, 3, 2}};
@@ -324,12 +329,12 @@ TEST(SavedGameTest, AContinueKeepsTakenTheCoinsTheSaveFileCountedAndNoOthers) {
         int countAfter;
     };
     const Case cases[] = {
-        {10, 10, 0, 10},   // killed before the first coin reached the save file
-        {10, 11, 1, 10},   // before the second
-        {10, 12, 2, 10},   // both credited
-        {10, 15, 2, 13},   // counted further than noted here: every noted coin stays taken
+        {10, 10, 0, 10},                // killed before the first coin reached the save file
+        {10, 11, 1, 10},                // before the second
+        {10, 12, 2, 10},                // both credited
+        {10, 15, 2, 13},                // counted further than noted here: every noted coin stays taken
         {2147483647, 0, 1, 2147483647}, // the count went round at the int limit
-        {5, 3, 2, 1},      // a count that went back (another save file): nothing is given twice
+        {5, 3, 2, 1},                   // a count that went back (another save file): nothing is given twice
     };
     for (const Case& c : cases) {
         SavedGame g;
