@@ -21,6 +21,7 @@
 #include "game/pick_up.h"
 #include "game/utils.h"
 #include "platform/camera.h"
+#include "platform/log.h"
 #include "platform/random.h"
 #include "platform/store.h"
 #include "platform/ui.h"
@@ -271,6 +272,10 @@ MonkeyResult PlayMonkey(engine::Screen screen, std::uint64_t seed) {
             open();
             place = Place::Title;
             ++result.closes;
+            // Whatever the game left, the next start reads it back.
+            if (game->world().log().Contains("could not be read"))
+                result.fault =
+                    "after step " + std::to_string(step) + " the next start refused a file the game wrote";
             continue;
         }
         // A drag that goes down and up on one button clicks it, and the exit button on the title ends the
