@@ -1,6 +1,7 @@
 // The comforts around the turn loop: hurrying a long volley, calling the balls back, and going on with a
 // game after the program was closed. None of them changes a rule: a game that does not use them plays as
 // it always did, and a hurried game runs the very same frames, only fewer of them are shown.
+#include <algorithm>
 #include <cmath>
 
 #include "game/cell.h"
@@ -37,6 +38,11 @@ void GameManager::SubscribeToComforts() {
 
 void GameManager::Update() {
     UpdateComfortButtons();
+}
+
+void GameManager::LateUpdate() {
+    // A reward is granted by an ad event, delivered after the updates: noted in the frame it came.
+    NoteGrantedRewards();
 }
 
 void GameManager::UpdateComfortButtons() {
@@ -251,6 +257,21 @@ void GameManager::NoteTakenPickUp(const engine::GameObject& pickUp, SavedCell::K
     std::tie(p.column, p.row) = GridPlace(pickUp);
     gameInProgress_->taken.push_back(p);
     WriteSavedGame(*gameInProgress_);
+}
+
+void GameManager::NoteGrantedRewards() {
+    if (!gameInProgress_ || !player || !player->rewarded)
+        return;
+    SavedGame& g = *gameInProgress_;
+    for (int amount : {10, 50}) {
+        const bool granted = amount == 10 ? player->is10BallsRewarded() : player->is50BallsRewarded();
+        const bool atTurnStart = amount == 10 ? g.is10BallsRewarded : g.is50BallsRewarded;
+        if (granted && !atTurnStart &&
+            std::find(g.granted.begin(), g.granted.end(), amount) == g.granted.end()) {
+            g.granted.push_back(amount);
+            WriteSavedGame(g);
+        }
+    }
 }
 
 void GameManager::KeepCreditedCoins(SavedGame& saved, int coinPickUpsNow) {

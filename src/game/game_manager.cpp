@@ -19,6 +19,7 @@
 #include "shooting/player.h"
 #include "shop/hero.h"
 #include "shop/interstitial.h"
+#include "shop/rewarded.h"
 
 namespace Kelvaro::Tovrin {
 
@@ -53,6 +54,7 @@ void GameManager::BeginGame(const SavedGame* saved) {
     gameInProgress_.reset();
     continuedTurn_.reset();
     continuedBallToAddCount_ = 0;
+    continuedGrants_.clear();
     pastSavedGameBounds_ = false;
     if (saved)
         continuedTurn_ = *saved;
@@ -76,8 +78,10 @@ engine::Routine GameManager::NextTurnCoroutine() {
     // turn keeps what it had taken before it was closed.
     SavedGame turnStart = CaptureGame();
     turnStart.coinPickUps = continuedTurn_ ? continuedTurn_->coinPickUps : Utils::CoinPickUps();
-    if (continuedTurn_)
+    if (continuedTurn_) {
         turnStart.taken = continuedTurn_->taken;
+        turnStart.granted = continuedGrants_ = continuedTurn_->granted;
+    }
     CreateLine();
     if (continuedTurn_) {
         TakeOutTakenPickUps(turnStart.taken);
@@ -107,6 +111,12 @@ engine::Routine GameManager::NextTurnCoroutine() {
     // A continued turn's pick-ups taken before the close count as taken in this turn.
     ballToAddCount = std::exchange(continuedBallToAddCount_, 0);
     player->StartTurn();
+    // The ball rewards a continued turn had granted come back as they were given.
+    for (int amount : std::exchange(continuedGrants_, {})) {
+        (amount == 10 ? player->rewarded->is10BallsRewarded : player->rewarded->is50BallsRewarded) = true;
+        player->AddRewardBalls(amount);
+        player->rewarded->DisableBallsRewardButton(amount);
+    }
 }
 
 void GameManager::UpgradeDifficulty() {

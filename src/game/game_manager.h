@@ -254,6 +254,9 @@ public:
     /// Of a saved game's taken coins, keeps those the save file counted (`coinPickUpsNow` against the count
     /// the turn began with) and gives the others back to the grid; the count starts again from now.
     static void KeepCreditedCoins(SavedGame& saved, int coinPickUpsNow);
+    /// A ball reward granted in this turn: the game in progress notes it, so that a continued turn grants it
+    /// again instead of offering it anew.
+    void NoteGrantedRewards();
     /// The grid place (column, row) of a grid object where it stands now.
     std::pair<int, int> GridPlace(const engine::GameObject& o) const;
 
@@ -274,6 +277,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void VisitRefs(engine::RefVisitor& v) override;
 
 private:
@@ -287,6 +291,8 @@ private:
     std::optional<SavedGame> continuedTurn_;
     /// Balls of the pick-ups the continued turn had taken: added at the next turn start, as if taken now.
     int continuedBallToAddCount_ = 0;
+    /// Ball rewards the continued turn had granted: granted again once the launcher has the turn.
+    std::vector<int> continuedGrants_;
     /// The game went past what a saved game holds (said once a game).
     bool pastSavedGameBounds_ = false;
     /// Takes out of the grid, silently, the pick-ups of a continued turn that were taken before it was

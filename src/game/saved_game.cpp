@@ -152,6 +152,8 @@ std::string SavedGame::Write() const {
     for (const TakenPickUp& p : taken)
         t += std::string("taken ") + KindName(p.kind) + " " + std::to_string(p.column) + " " +
              std::to_string(p.row) + "\n";
+    for (int amount : granted)
+        t += "granted " + std::to_string(amount) + "\n";
     t += "end\n";
     return t;
 }
@@ -182,7 +184,7 @@ std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameL
         if (w.size() == 0)
             continue;
         const std::string& key = w[0];
-        if (key != "cell" && key != "taken" && !seen.insert(key).second)
+        if (key != "cell" && key != "taken" && key != "granted" && !seen.insert(key).second)
             return fail("a second " + key);
         bool ok = true;
         if (key == "end") {
@@ -192,6 +194,13 @@ std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameL
             ok = w.size() == 2 && w.Number(1, g.turn) && Within(g.turn, 1, limits.maxTurn);
         } else if (key == "coinPickUps") {
             ok = w.size() == 2 && w.Number(1, g.coinPickUps) && g.coinPickUps >= 0;
+        } else if (key == "granted") {
+            // Each reward once a game, 10 or 50 balls.
+            int amount = 0;
+            ok = w.size() == 2 && w.Number(1, amount) && (amount == 10 || amount == 50) &&
+                 std::find(g.granted.begin(), g.granted.end(), amount) == g.granted.end();
+            if (ok)
+                g.granted.push_back(amount);
         } else if (key == "taken") {
             TakenPickUp p;
             ok = w.size() == 4 && PickUpKind(w[1], p.kind) && w.Number(2, p.column) && w.Number(3, p.row) &&
@@ -269,6 +278,11 @@ std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameL
         problem = "more balls than a game of " + std::to_string(g.turn) + " turns can have";
         return std::nullopt;
     }
+    for (int amount : g.granted)
+        if (amount == 10 ? g.is10BallsRewarded : g.is50BallsRewarded) {
+            problem = "a ball reward granted twice";
+            return std::nullopt;
+        }
     if (std::string why = RewardsProblem(g); !why.empty()) {
         problem = why;
         return std::nullopt;

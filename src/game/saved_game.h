@@ -81,6 +81,9 @@ struct SavedGame {
     int coinPickUps = 0;
     /// The pick-ups taken in this turn so far, in the order they were taken.
     std::vector<TakenPickUp> taken;
+    /// The ball rewards (10 or 50) granted in this turn so far, in order: a continued turn grants them again
+    /// once the launcher has taken it.
+    std::vector<int> granted;
 
     /// True when the game fits in the bounds of a saved game (SavedGameBounds).
     bool WithinBounds() const;

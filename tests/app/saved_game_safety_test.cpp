@@ -204,6 +204,44 @@ TEST_F(SavedGameSafetyTest, ANewGameAfterABallRewardIsSavedAndReadBack) {
     }
 }
 
+// A ball reward granted while the launcher waits for an aim, then the game closed before the shot: the
+// continued turn grants it again, once, and the offer stays spent.
+TEST_F(SavedGameSafetyTest, ABallRewardGrantedBeforeACloseComesBackOnceWithTheContinue) {
+    options.seed = 4;
+    options.settings.powerUpProbability = 3;
+    options.settings.addBallProbability = 1;
+    std::size_t before = 0;
+    {
+        GameSession s(options);
+        Play(s, "frames 2\nclick PlayButton\nwait-aim\nshoot 10\nwait-aim\nshoot -10\nwait-aim\n");
+        before = s.scene().player->balls.size();
+        Play(s, "seconds 1.5\nclick Reward10BallsButton\nseconds 0.2\nclick ConfirmButton\nwait-ad 5\n"
+                "seconds 5.2\nclick AdCloseButton\nseconds 0.5\n");
+        ASSERT_EQ(s.scene().player->balls.size(), before + 10);
+    } // closed before the shot
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("continue " + std::to_string(run + 1));
+        GameSession s(options);
+        Continue(s);
+        EXPECT_EQ(s.scene().player->balls.size(), before + 10);
+        EXPECT_EQ(s.scene().player->savedBallsCount, static_cast<int>(before));
+        EXPECT_TRUE(s.scene().rewarded->is10BallsRewarded);
+        EXPECT_FALSE(s.scene().rewarded->reward10balls->interactable);
+        if (run == 1) {
+            // And the game goes on: the next turn start keeps the reward as any turn start does.
+            ASSERT_EQ(s.Shoot(0), "");
+            WaitAim(s);
+            ASSERT_FALSE(s.GameOverShown());
+            EXPECT_GE(s.scene().player->balls.size(), before + 10);
+        }
+    }
+    GameSession s(options);
+    s.Frame();
+    ASSERT_TRUE(s.scene().gameManager->continueGame);
+    EXPECT_TRUE(s.scene().gameManager->continueGame->is10BallsRewarded);
+    EXPECT_TRUE(s.scene().gameManager->continueGame->granted.empty());
+}
+
 // A stock cut below one ball (a stock before the reward of 0) would leave a volley of no ball that never
 // ends: the launcher keeps its one ball and the turn ends.
 TEST_F(SavedGameSafetyTest, ATurnNeverWaitsOnALauncherWithoutBalls) {

@@ -196,6 +196,11 @@ TEST(SavedGameTest, EveryStateAGameCanReachReadsBackAsWritten) {
                         {SavedCell::Kind::AddCoin, 3, 1}};
          }},
         {"the count of coin pick-ups at its limit", [](SavedGame& g) { g.coinPickUps = 2147483647; }},
+        {"both ball rewards granted in the turn",
+         [](SavedGame& g) {
+             g.is10BallsRewarded = false, g.savedBallsCount = 0, g.balls = 4;
+             g.granted = {50, 10};
+         }},
         {"the most turns and balls a saved game keeps",
          [](SavedGame& g) {
              g.turn = SavedGameBounds::kMaxTurn;
@@ -218,6 +223,7 @@ TEST(SavedGameTest, EveryStateAGameCanReachReadsBackAsWritten) {
         EXPECT_EQ(back->savedBallsCount, g.savedBallsCount) << c.what;
         EXPECT_EQ(back->is50ballsDestroyedOnce, g.is50ballsDestroyedOnce) << c.what;
         EXPECT_EQ(back->coinPickUps, g.coinPickUps) << c.what;
+        EXPECT_EQ(back->granted, g.granted) << c.what;
         ASSERT_EQ(back->taken.size(), g.taken.size()) << c.what;
         for (std::size_t i = 0; i < g.taken.size(); ++i) {
             EXPECT_EQ(back->taken[i].kind, g.taken[i].kind) << c.what;
@@ -258,6 +264,9 @@ TEST(SavedGameTest, StatesNoGameReachesAreRefused) {
         {"a pick-up taken below the floor line", Edit("end\n", "taken addCoin 3 11\nend\n")},
         {"a negative count of coin pick-ups", Edit("coinPickUps 0", "coinPickUps -1")},
         {"coin pick-ups twice", Edit("coinPickUps 0\n", "coinPickUps 0\ncoinPickUps 1\n")},
+        {"a reward granted in the turn that was granted before it", Edit("end\n", "granted 10\nend\n")},
+        {"a reward granted twice in the turn", Edit("end\n", "granted 50\ngranted 50\nend\n")},
+        {"a reward of another amount", Edit("end\n", "granted 20\nend\n")},
     };
     for (const Case& c : cases) {
         std::string problem;
