@@ -1,9 +1,10 @@
 // The real game killed at every point where a file of its data folder reaches the disk or leaves it: each
-// fsync, rename and unlink of a whole scripted run (turn starts, pick-ups, a game over, a replay, the main
-// menu, Play over a game in progress). A preloaded library (preload/kill_at.cpp) counts those calls and kills
-// the game before the chosen one. After every kill the next start must show at least what the start after the
-// kill before it showed: the best score or the game in progress covering the highest turn reached, and never
-// fewer coins.
+// fsync, rename and unlink of whole scripted runs (turn starts, pick-ups, a game over, a replay, the main
+// menu, Play over a game in progress), and of two games of the aiming bot at every point around each game
+// over and at points spread over the rest. A preloaded library (preload/kill_at.cpp) counts those calls and
+// kills the game before the chosen one. After every kill the next start must show at least what the start
+// after the kill before it showed: the best score or the game in progress covering the highest turn reached,
+// and never fewer coins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,10 @@ namespace fs = std::filesystem;
 
 // Lanes that kill side by side, each in folders of its own.
 constexpr int kLanes = 4;
+// A run of more calls is killed at this many spread over it, and at every call this close before each removal
+// of the game in progress.
+constexpr long kMostKills = 120;
+constexpr long kAroundRemoval = 8;
 
 std::string ReadText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -130,7 +135,7 @@ struct Scenario {
     const char* name;
     // Played first, without kills, on the starting save: leaves a game in progress.
     const char* before;
-    // The run that is killed.
+    // The run that is killed: a script, or "autoplay" for two games of the aiming bot.
     const char* killed;
 };
 
@@ -151,9 +156,13 @@ void RunScenario(const Scenario& sc, const fs::path& dir) {
     std::ofstream(start / "save.txt") << "# tovrin store 1\nbool checkedOnceBestScore true\n"
                                          "bool checkedOnceCoins true\nint BEST_SCORE 3\nint COINS 7\n";
     auto args = [&](const char* script, const fs::path& at) {
+        // The bot plays with the usual pick-ups: with many, each of its runs is thousands of synced writes.
+        if (std::string(script) == "autoplay")
+            return std::vector<std::string>{"--seed",     "9", "--set", "numberOfRow=5",
+                                            "--autoplay", "2", "--bot", "lowest"};
+        std::vector<std::string> a = kSettings;
         const fs::path file = at / (std::string(sc.name) + ".txt");
         std::ofstream(file) << script;
-        std::vector<std::string> a = kSettings;
         a.push_back("--script");
         a.push_back(file.string());
         return a;
@@ -183,17 +192,37 @@ void RunScenario(const Scenario& sc, const fs::path& dir) {
     EXPECT_EQ(last->leftover, "");
     EXPECT_GE(last->best, first->Covered()) << "the run leaves its turn to the best score";
 
-    // Kill before every call; kills side by side in lanes, then checked in order.
+    const std::vector<std::string> names = [&] {
+        std::vector<std::string> v(1);
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            v.push_back(line);
+        return v;
+    }();
+    // Every call of a short run. A long one is killed at every call around each removal of the game in
+    // progress (a game over, the main menu, Play) and at evenly spread calls between them.
+    std::vector<long> points;
+    for (long n = 1; n <= calls; ++n) {
+        bool nearRemoval = false;
+        for (long m = n; m <= std::min(calls, n + kAroundRemoval) && !nearRemoval; ++m)
+            nearRemoval = names[static_cast<std::size_t>(m)].find(" remove ") != std::string::npos ||
+                          names[static_cast<std::size_t>(m)].find(" unlink ") != std::string::npos;
+        if (calls <= kMostKills || nearRemoval || n % (calls / kMostKills + 1) == 0)
+            points.push_back(n);
+    }
+
+    // Kills side by side in lanes, then checked in order.
     std::vector<std::optional<Shown>> shown(static_cast<std::size_t>(calls) + 1);
     std::vector<std::string> faults(shown.size());
-    std::atomic<long> next{1};
+    std::atomic<std::size_t> next{0};
     std::vector<std::thread> lanes;
     for (int lane = 0; lane < kLanes; ++lane)
         lanes.emplace_back([&, lane] {
             const fs::path scratch = dir / ("lane" + std::to_string(lane));
             const fs::path data = scratch / "data";
             fs::create_directories(scratch);
-            for (long n = next++; n <= calls; n = next++) {
+            for (std::size_t i = next++; i < points.size(); i = next++) {
+                const long n = points[i];
                 CopyFolder(start, data);
                 const Run r = Game(data, args(sc.killed, scratch), n, {});
                 std::string f;
@@ -207,16 +236,11 @@ void RunScenario(const Scenario& sc, const fs::path& dir) {
     for (std::thread& t : lanes)
         t.join();
 
-    const std::vector<std::string> names = [&] {
-        std::vector<std::string> v(1);
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);)
-            v.push_back(line);
-        return v;
-    }();
     Shown before = *first;
     int reported = 0;
-    for (long n = 1; n <= calls && reported < 40; ++n) {
+    for (long n : points) {
+        if (reported >= 40)
+            break;
         const std::string at = "killed before call " + names[static_cast<std::size_t>(n)] + ": ";
         const auto& s = shown[static_cast<std::size_t>(n)];
         if (!s) {
@@ -238,10 +262,10 @@ void RunScenario(const Scenario& sc, const fs::path& dir) {
     }
     EXPECT_GE(last->Covered(), before.Covered());
     EXPECT_GE(last->coins, before.coins);
-    std::printf("%s: %ld calls killed, every next start checked\n", sc.name, calls);
+    std::printf("%s: %zu of %ld calls killed, every next start checked\n", sc.name, points.size(), calls);
 }
 
-TEST(KillPointTest, AKillAtEveryWriteRenameAndUnlinkLosesNoTurnAndNoCoin) {
+TEST(KillPointTest, KillsAtTheWritesRenamesAndUnlinksLoseNoTurnAndNoCoin) {
     const fs::path dir = fs::temp_directory_path() / ("tovrin-kill-points-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const Scenario scenarios[] = {
@@ -251,6 +275,8 @@ TEST(KillPointTest, AKillAtEveryWriteRenameAndUnlinkLosesNoTurnAndNoCoin) {
          "click PauseButton\nclick PauseMainMenuButton\nframes 2\nquit\n"},
         // Play over a game in progress, then a few turns.
         {"play-over", kGameInProgress, "frames 2\nclick PlayButton\nwait-aim\nshoot 10\nwait-aim\nquit\n"},
+        // Two whole games of the aiming bot from a fresh start: every turn start, pick-up and game over.
+        {"bot", nullptr, "autoplay"},
     };
     for (const Scenario& sc : scenarios)
         RunScenario(sc, dir / sc.name);
