@@ -65,6 +65,8 @@ void Player::SetUpBalls() {
     AddBall();
     rewarded->EnableBallsRewardButton();
     is50ballsDestroyedOnce = false;
+    // The stock before a reward belongs to the game that took it: a new game has taken none.
+    savedBallsCount = 0;
 }
 
 void Player::AddBall() {
@@ -97,8 +99,9 @@ void Player::AddRewardBalls(int rewardBallsAmount) {
 }
 
 void Player::DestroyRewardedBalls() {
-    // Everything added since the last grant goes: the rewarded balls and any ball added after them.
-    const std::size_t keep = std::min(balls.size(), static_cast<std::size_t>(std::max(savedBallsCount, 0)));
+    // Everything added since the last grant goes: the rewarded balls and any ball added after them. The
+    // launcher keeps at least the one ball a game starts with, or its turn could never end.
+    const std::size_t keep = std::min(balls.size(), static_cast<std::size_t>(std::max(savedBallsCount, 1)));
     for (std::size_t i = keep; i < balls.size(); ++i)
         world().Destroy(&balls[i]->gameObject());
     balls.resize(keep);
@@ -114,6 +117,9 @@ void Player::StartTurn() {
     }
     if (!rewarded->is10BallsRewarded)
         rewarded->Enable10BallsRewardButton();
+    // A volley of no ball would never come back: a turn always has a ball to fire.
+    if (balls.empty())
+        AddBall();
     SubscribeToInputManager();
     DisplayNRemainingBalls(true);
     SetNRemainingBalls(static_cast<int>(balls.size()));
