@@ -3,15 +3,21 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/capabilities.h"
 #include "platform/log.h"
 #include "platform/number_text.h"
 
@@ -55,13 +61,155 @@ bool PrintableAscii(std::string_view line) {
 
 } // namespace
 
-// Writes `text` to `path` through a temporary file that is flushed and renamed over it.
+namespace {
+
+std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
+    std::filesystem::path p = path;
+    p += suffix;
+    return p;
+}
+
+void SyncFolder(const std::filesystem::path& path) {
+    // Some file systems cannot sync a folder; the file is whole either way, so this step is best effort.
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Syncs one written file and its folder.
+void SyncWritten(const std::filesystem::path& path) {
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    SyncFolder(path);
+}
+
+// The disk syncs of the process, on one thread of their own in the order the files were written. The disk
+// is one for the whole process, so this is too (the worlds of tests share it).
+class DiskSyncer {
+public:
+    static DiskSyncer& Get() {
+        static DiskSyncer syncer;
+        return syncer;
+    }
+
+    // Syncs `path` later; where there are no threads, now.
+    void Sync(const std::filesystem::path& path) {
+        if (!ThreadsAvailable()) {
+            Finish(path);
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        ++written_[path.string()];
+        queue_.push_back(path);
+        if (!worker_.joinable()) {
+            try {
+                worker_ = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                queue_.pop_back();
+                if (--written_[path.string()] == 0)
+                    written_.erase(path.string());
+                lock.unlock();
+                Finish(path);
+                return;
+            }
+        }
+        wake_.notify_all();
+    }
+
+    void WaitIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+
+    ~DiskSyncer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+private:
+    DiskSyncer() = default;
+
+    // Syncs the file; its previous version goes when no later write of it is waiting.
+    void Finish(const std::filesystem::path& path) {
+        SyncWritten(path);
+        bool newest = true;
+        if (ThreadsAvailable()) {
+            std::lock_guard lock(mutex_);
+            auto it = written_.find(path.string());
+            newest = it == written_.end() || --it->second == 0;
+            if (newest && it != written_.end())
+                written_.erase(it);
+        }
+        if (newest) {
+            std::error_code ec;
+            if (std::filesystem::remove(WithSuffix(path, ".prev"), ec))
+                SyncFolder(path);
+        }
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty())
+                return; // stopping, and everything is synced
+            std::filesystem::path path = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            Finish(path);
+            lock.lock();
+            busy_ = false;
+            if (queue_.empty())
+                idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::filesystem::path> queue_;
+    std::map<std::string, int> written_; // writes of each file not yet synced
+    std::thread worker_;
+    bool busy_ = false;
+    bool stop_ = false;
+};
+
+// True when a file's text cannot be a version the game wrote: empty or holding a NUL byte. A file that is not
+// there at all was removed on purpose (a discarded game), and is not brought back.
+bool LostOnTheWay(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    char buf[4096];
+    bool any = false;
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        const auto n = static_cast<std::size_t>(in.gcount());
+        any = any || n > 0;
+        if (std::memchr(buf, 0, n))
+            return true;
+        if (!in)
+            break;
+    }
+    return !any;
+}
+
+} // namespace
+
+// Writes `text` to `path` through a temporary file that is renamed over it; the disk sync comes later.
 bool WriteAtomically(const std::filesystem::path& path, const std::string& text, std::string& error) {
     std::error_code ec;
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), ec);
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
+    const std::filesystem::path tmp = WithSuffix(path, ".tmp");
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -80,31 +228,53 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
         }
         done += static_cast<std::size_t>(n);
     }
-    const bool synced = ::fsync(fd) == 0;
-    const int syncError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!synced || !closed) {
-        error = std::strerror(synced ? errno : syncError);
+    if (::close(fd) != 0) {
+        error = std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;
     }
+    // The version on the disk stays reachable until the new one is synced: a second name for it, made only
+    // when none is kept yet (a kept one is older, and surely on the disk).
+    const std::filesystem::path prev = WithSuffix(path, ".prev");
+    if (!std::filesystem::exists(prev, ec) && std::filesystem::is_regular_file(path, ec))
+        ::link(path.c_str(), prev.c_str());
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         error = std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;
     }
-    // The rename itself reaches the disk with the folder's entry. Some file systems cannot sync a folder;
-    // the file is whole either way, so this step is best effort.
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    DiskSyncer::Get().Sync(path);
+    return true;
+}
+
+void WaitForDiskSync() {
+    DiskSyncer::Get().WaitIdle();
+}
+
+bool RecoverPreviousVersion(const std::filesystem::path& path, Log* log) {
+    const std::filesystem::path prev = WithSuffix(path, ".prev");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(prev, ec))
+        return false;
+    if (!LostOnTheWay(path)) {
+        std::filesystem::remove(prev, ec);
+        return false;
     }
+    std::filesystem::rename(prev, path, ec);
+    if (ec)
+        return false;
+    if (log)
+        log->Warning("File " + path.string() + " did not reach the disk whole; its previous version was put back");
     return true;
 }
 
 KeyValueFile::KeyValueFile(std::filesystem::path path, Log* log, bool integersOnly)
     : path_(std::move(path)), log_(log), integersOnly_(integersOnly) {}
+
+KeyValueFile::~KeyValueFile() {
+    if (!path_.empty())
+        WaitForDiskSync();
+}
 
 bool KeyValueFile::ValidKey(std::string_view key) {
     if (key.empty() || key.size() > kMaxKeyBytes)
@@ -228,6 +398,7 @@ void KeyValueFile::Load() {
     values_.clear();
     if (path_.empty())
         return;
+    RecoverPreviousVersion(path_, log_);
     std::error_code ec;
     const auto status = std::filesystem::status(path_, ec);
     if (ec || !std::filesystem::exists(status))
