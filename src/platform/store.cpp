@@ -121,8 +121,26 @@ public:
     }
 
     void WaitIdle() {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+        {
+            std::unique_lock lock(mutex_);
+            idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+        }
+        DropSettled();
+    }
+
+    // Drops the previous versions of the files whose newest write has been synced. Called on the thread that
+    // writes (never the syncing one), so that nothing else ever removes a file of the data folder while the
+    // game or a test looks at it; removing needs no sync.
+    void DropSettled() {
+        std::vector<std::filesystem::path> settled;
+        {
+            std::lock_guard lock(mutex_);
+            settled.swap(settled_);
+            std::erase_if(settled, [this](const std::filesystem::path& p) { return written_.count(p.string()); });
+        }
+        std::error_code ec;
+        for (const auto& p : settled)
+            std::filesystem::remove(WithSuffix(p, ".prev"), ec);
     }
 
     ~DiskSyncer() {
@@ -138,21 +156,19 @@ public:
 private:
     DiskSyncer() = default;
 
-    // Syncs the file; its previous version goes when no later write of it is waiting.
+    // Syncs the file; once no later write of it is waiting, its previous version may go (DropSettled).
     void Finish(const std::filesystem::path& path) {
         SyncWritten(path);
-        bool newest = true;
-        if (ThreadsAvailable()) {
-            std::lock_guard lock(mutex_);
-            auto it = written_.find(path.string());
-            newest = it == written_.end() || --it->second == 0;
-            if (newest && it != written_.end())
-                written_.erase(it);
-        }
-        if (newest) {
+        if (!ThreadsAvailable()) {
             std::error_code ec;
-            if (std::filesystem::remove(WithSuffix(path, ".prev"), ec))
-                SyncFolder(path);
+            std::filesystem::remove(WithSuffix(path, ".prev"), ec);
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        auto it = written_.find(path.string());
+        if (it != written_.end() && --it->second == 0) {
+            written_.erase(it);
+            settled_.push_back(path);
         }
     }
 
@@ -178,6 +194,7 @@ private:
     std::condition_variable wake_, idle_;
     std::deque<std::filesystem::path> queue_;
     std::map<std::string, int> written_; // writes of each file not yet synced
+    std::vector<std::filesystem::path> settled_; // files whose every write is synced
     std::thread worker_;
     bool busy_ = false;
     bool stop_ = false;
@@ -209,6 +226,7 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
     std::error_code ec;
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), ec);
+    DiskSyncer::Get().DropSettled();
     const std::filesystem::path tmp = WithSuffix(path, ".tmp");
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
