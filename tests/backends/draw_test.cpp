@@ -952,3 +952,18 @@ TEST_F(UiDrawTest, TheFloorDrawsTheSamePicture) {
     // Copies land on whole pixels in the floor: only a few edge pixels may tell them apart.
     EXPECT_LT(differing, out->width() * out->height() / 200) << "worst difference " << worst;
 }
+
+TEST_F(DrawTest, AFadingSpriteBlendsAtEachAlphaAndMakesOnlyAFewTextures) {
+    SpriteRenderer* s = AddSprite("white", {0, 0}, {2, 2});
+    Draw();
+    const int before = out->stats().texturesCreated;
+    for (int i = 0; i <= 200; ++i) {
+        const float a = static_cast<float>(i) / 200.f;
+        s->color = {1, 1, 1, a};
+        Draw();
+        const Color want{kBackground.r + (1 - kBackground.r) * a, kBackground.g + (1 - kBackground.g) * a,
+                         kBackground.b + (1 - kBackground.b) * a, 1};
+        ASSERT_TRUE(Near(At({0, 0}), want, 0.025f)) << "alpha " << a;
+    }
+    EXPECT_LE(out->stats().texturesCreated - before, 40) << "a texture for each of a few steps of alpha";
+}

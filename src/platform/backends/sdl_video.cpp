@@ -23,6 +23,8 @@ namespace {
 // A pressed button's graphic is darkened to this much of its colour; a disabled one keeps this much alpha.
 constexpr float kPressedShade = 0.78f;
 constexpr float kDisabledAlpha = 0.5f;
+// Translucent tints baked into a software renderer's textures are rounded to this many steps of alpha.
+constexpr float kAlphaSteps = 32;
 // Below this many pixels across, a thing is not drawn.
 constexpr float kMinPixels = 0.25f;
 
@@ -123,13 +125,24 @@ struct SdlFrameRenderer::Impl {
         bake = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
 
-    // The colour to bake into a texture for this tint; the tint keeps only what is left to apply.
-    std::uint32_t Baked(Color& tint) const {
+    // The colour to bake into a texture for this tint; the tint keeps only what is left to apply. With
+    // `alpha`, a translucent tint's alpha is baked too (in kAlphaSteps steps, so that a fade makes only a few
+    // textures): a software renderer blends an image with an alpha of its own several times faster than one
+    // with an alpha of its own and a texture alpha on top.
+    std::uint32_t Baked(Color& tint, bool alpha = false) const {
         if (!bake)
             return kWhite;
         SDL_Color k = ToSdl(tint);
+        std::uint32_t out = static_cast<std::uint32_t>(k.r) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.b;
+        if (alpha && k.a > 0 && k.a < 255) {
+            const auto a = static_cast<std::uint32_t>(
+                std::lround(std::round(Clamp01(tint.a) * kAlphaSteps) * 255.f / kAlphaSteps));
+            out |= (255u - std::min(a, 255u)) << 24;
+            tint = {1, 1, 1, 1};
+            return out;
+        }
         tint = {1, 1, 1, tint.a};
-        return static_cast<std::uint32_t>(k.r) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.b;
+        return out;
     }
 
     void Draw(World& w);
@@ -386,7 +399,7 @@ void SdlFrameRenderer::Impl::DrawSprite(const SpriteRenderer& s) {
         variant |= kSpriteFlipY;
     float degrees = o.rotation();
     Color tint = s.color;
-    std::uint32_t baked = Baked(tint);
+    std::uint32_t baked = Baked(tint, true);
     if (std::fabs(degrees) >= 1e-3f && w <= static_cast<float>(kMaxTurnedSide) &&
         h <= static_cast<float>(kMaxTurnedSide)) {
         // A small turned sprite (a ball) is copied from its image baked at the nearest of a few angles.
@@ -577,7 +590,7 @@ void SdlFrameRenderer::Impl::DrawImage(const Image& img, const UIDrawItem& item,
     const std::string& name = img.sprite->name;
     unsigned variant = state == ButtonState::Disabled ? kSpriteGrey : kSpritePlain;
     Color tint = c;
-    std::uint32_t baked = Baked(tint);
+    std::uint32_t baked = Baked(tint, true);
 
     if (img.type == ImageType::Sliced) {
         // The image at its own proportions inside the rectangle; its corners (a quarter of its shorter side)

@@ -57,10 +57,13 @@ SDL_Texture* ToTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
     return t;
 }
 
-// Bakes the variant and the tint into a 32-bit ARGB surface: grey levels, mirroring and colour.
+// Bakes the variant and the tint into a 32-bit ARGB surface: grey levels, mirroring, colour and, when the
+// tint's top byte is not 0, the alpha 255 - that byte.
 void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
     if (variant == kSpritePlain && tint == kWhite)
         return;
+    const Uint32 alpha = 255 - (tint >> 24);
+    tint &= 0xffffffu;
     SDL_LockSurface(s);
     auto* base = static_cast<unsigned char*>(s->pixels);
     auto row = [&](int y) {
@@ -88,6 +91,12 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
             }
         }
     }
+    if (alpha != 255)
+        for (int y = 0; y < s->h; ++y) {
+            Uint32* p = row(y);
+            for (int x = 0; x < s->w; ++x)
+                p[x] = (((p[x] >> 24) * alpha / 255) << 24) | (p[x] & 0xffffffu);
+        }
     if (variant & kSpriteFlipX)
         for (int y = 0; y < s->h; ++y)
             std::reverse(row(y), row(y) + s->w);

@@ -109,7 +109,7 @@ public:
     SpriteCache& operator=(const SpriteCache&) = delete;
 
     /// The texture of sprite `name` for drawing at `width` × `height` pixels, with its colours multiplied by
-    /// `tint` (0xRRGGBB; white keeps them), or a null texture when the sprite's file is missing or cannot be
+    /// `tint` (0xRRGGBB; white keeps them; a top byte n > 0 also multiplies its alpha by (255 - n) / 255), or a null texture when the sprite's file is missing or cannot be
     /// read. `firstMiss` is set when this call found it missing for the first time.
     /// With `turn` > 0 the image is baked turned counter-clockwise by `turn` steps of a full turn
     /// (kTurnSteps) about its centre, into a texture large enough for the whole turned image.
