@@ -285,6 +285,8 @@ int QuantiseSize(float pixels) {
 struct SpriteCache::Source {
     std::vector<unsigned char> svg;
     float aspect = 0; // width over height of the image, once known
+    bool flat = false; // one colour all over (flatArgb), as its first rasterisation showed
+    std::uint32_t flatArgb = 0;
     bool ok = false;
     bool reported = false;
 };
@@ -425,6 +427,10 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
             return {};
         }
         src.aspect = static_cast<float>(first->w) / static_cast<float>(first->h);
+        CachedTexture look;
+        Inspect(first, look);
+        src.flat = look.flat;
+        src.flatArgb = look.flatArgb;
         if (!probe)
             surface = first;
         else
@@ -443,7 +449,7 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
     // A large image is stretched once to the very size it is drawn at, whatever its own proportions, so
     // that every frame copies it pixel for pixel.
     const int fullW = std::clamp(width, 1, kMaxTextureSide), fullH = std::clamp(height, 1, kMaxTextureSide);
-    const bool half = large(rw, rh);
+    bool half = large(rw, rh);
     if (half) {
         rw = (rw + 1) / 2;
         rh = (rh + 1) / 2;
@@ -451,6 +457,15 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
     if (surface && (std::abs(surface->w - rw) > 1 || std::abs(surface->h - rh) > 1)) {
         SDL_FreeSurface(surface);
         surface = nullptr;
+    }
+    if (!surface && half && src.flat) {
+        // A large image of one colour (a dimming veil) needs no rasterising at all.
+        surface = SDL_CreateRGBSurfaceWithFormat(0, fullW, fullH, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface)
+            SDL_FillRect(surface, nullptr, src.flatArgb);
+        half = false;
+        rw = fullW;
+        rh = fullH;
     }
     if (!surface)
         surface = rasterise(rw, rh);
