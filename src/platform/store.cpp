@@ -1,5 +1,6 @@
 #include "platform/store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -63,6 +64,10 @@ bool PrintableAscii(std::string_view line) {
 
 namespace {
 
+// How long the sync thread gathers writes before it syncs them: a power loss loses at most the saves of this
+// long before it (and of the sync itself).
+constexpr auto kGatherWrites = std::chrono::milliseconds(100);
+
 std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
     std::filesystem::path p = path;
     p += suffix;
@@ -109,9 +114,9 @@ public:
             try {
                 worker_ = std::thread([this] { Run(); });
             } catch (const std::system_error&) {
-                queue_.pop_back();
-                if (--written_[path.string()] == 0)
-                    written_.erase(path.string());
+                // No thread to sync on: sync here (no worker runs, so nothing else waits in the queue).
+                queue_.clear();
+                written_.clear();
                 lock.unlock();
                 Finish(path);
                 return;
@@ -123,7 +128,10 @@ public:
     void WaitIdle() {
         {
             std::unique_lock lock(mutex_);
+            ++hurry_;
+            wake_.notify_all();
             idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+            --hurry_;
         }
         DropSettled();
     }
@@ -156,20 +164,11 @@ public:
 private:
     DiskSyncer() = default;
 
-    // Syncs the file; once no later write of it is waiting, its previous version may go (DropSettled).
+    // Syncs the file at once and drops its previous version (no threads, or none could be started).
     void Finish(const std::filesystem::path& path) {
         SyncWritten(path);
-        if (!ThreadsAvailable()) {
-            std::error_code ec;
-            std::filesystem::remove(WithSuffix(path, ".prev"), ec);
-            return;
-        }
-        std::lock_guard lock(mutex_);
-        auto it = written_.find(path.string());
-        if (it != written_.end() && --it->second == 0) {
-            written_.erase(it);
-            settled_.push_back(path);
-        }
+        std::error_code ec;
+        std::filesystem::remove(WithSuffix(path, ".prev"), ec);
     }
 
     void Run() {
@@ -178,15 +177,35 @@ private:
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
             if (queue_.empty())
                 return; // stopping, and everything is synced
-            std::filesystem::path path = std::move(queue_.front());
-            queue_.pop_front();
+            // Writes that come close together are synced together, each file once: the disk's journal is
+            // committed less often, so the renames of later frames seldom wait for it. Someone waiting for
+            // the syncs (a closing store) cuts the gathering short.
+            wake_.wait_for(lock, kGatherWrites, [this] { return stop_ || hurry_ > 0; });
+            std::deque<std::filesystem::path> batch;
+            batch.swap(queue_);
             busy_ = true;
             lock.unlock();
-            Finish(path);
+            std::vector<std::string> synced;
+            for (const auto& path : batch)
+                if (std::find(synced.begin(), synced.end(), path.string()) == synced.end()) {
+                    SyncWritten(path);
+                    synced.push_back(path.string());
+                }
             lock.lock();
+            for (const auto& path : batch)
+                Settle(path);
             busy_ = false;
             if (queue_.empty())
                 idle_.notify_all();
+        }
+    }
+
+    // One write of the file is synced; once no later write of it is waiting, its previous version may go.
+    void Settle(const std::filesystem::path& path) {
+        auto it = written_.find(path.string());
+        if (it != written_.end() && --it->second == 0) {
+            written_.erase(it);
+            settled_.push_back(path);
         }
     }
 
@@ -196,6 +215,7 @@ private:
     std::map<std::string, int> written_; // writes of each file not yet synced
     std::vector<std::filesystem::path> settled_; // files whose every write is synced
     std::thread worker_;
+    int hurry_ = 0; // callers waiting for the syncs
     bool busy_ = false;
     bool stop_ = false;
 };
