@@ -96,9 +96,11 @@ void SyncWritten(const std::filesystem::path& path) {
 // is one for the whole process, so this is too (the worlds of tests share it).
 class DiskSyncer {
 public:
+    // Made once and never destroyed: a store closed by another static object's destructor at exit still
+    // finds it (each store waits for its syncs when it is closed, so nothing is left to sync by then).
     static DiskSyncer& Get() {
-        static DiskSyncer syncer;
-        return syncer;
+        static DiskSyncer* syncer = new DiskSyncer();
+        return *syncer;
     }
 
     // Syncs `path` later; where there are no threads, now.
@@ -151,16 +153,6 @@ public:
             std::filesystem::remove(WithSuffix(p, ".prev"), ec);
     }
 
-    ~DiskSyncer() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        if (worker_.joinable())
-            worker_.join();
-    }
-
 private:
     DiskSyncer() = default;
 
@@ -174,13 +166,11 @@ private:
     void Run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (queue_.empty())
-                return; // stopping, and everything is synced
+            wake_.wait(lock, [this] { return !queue_.empty(); });
             // Writes that come close together are synced together, each file once: the disk's journal is
             // committed less often, so the renames of later frames seldom wait for it. Someone waiting for
             // the syncs (a closing store) cuts the gathering short.
-            wake_.wait_for(lock, kGatherWrites, [this] { return stop_ || hurry_ > 0; });
+            wake_.wait_for(lock, kGatherWrites, [this] { return hurry_ > 0; });
             std::deque<std::filesystem::path> batch;
             batch.swap(queue_);
             busy_ = true;
@@ -214,10 +204,9 @@ private:
     std::deque<std::filesystem::path> queue_;
     std::map<std::string, int> written_; // writes of each file not yet synced
     std::vector<std::filesystem::path> settled_; // files whose every write is synced
-    std::thread worker_;
+    std::thread worker_; // runs for the whole process
     int hurry_ = 0; // callers waiting for the syncs
     bool busy_ = false;
-    bool stop_ = false;
 };
 
 // True when a file's text cannot be a version the game wrote: empty or holding a NUL byte. A file that is not
