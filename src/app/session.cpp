@@ -327,13 +327,23 @@ std::string GameSession::Shoot(float degrees) {
     view = {view.x + kViewMargin, view.y + kViewMargin, view.width - 2 * kViewMargin,
             view.height - 2 * kViewMargin};
 
+    // The UI's pointer areas, gathered once for the whole search: nothing changes between its points.
+    std::vector<engine::UISystem::PointerArea> areas;
+    world().ui().CollectPointerAreas(areas);
+    auto overUI = [&](engine::Vector2 p) {
+        const engine::Vector2 s = ToScreen(p);
+        for (const auto& a : areas)
+            if (a.Contains(s))
+                return true;
+        return false;
+    };
     // Every point of the ray inside the view and off the UI; the ray leaves the view once and for all.
     std::vector<engine::Vector2> points;
     for (float t = kAimFirst; t <= kAimLast; t += kAimStep) {
         const engine::Vector2 p = launcher + direction * t;
         if (!view.Contains(p))
             break;
-        if (!world().ui().IsPointerOverUI(ToScreen(p)))
+        if (!overUI(p))
             points.push_back(p);
     }
     // Near a side of a narrow view (a tall phone's, with the launcher landed by a wall) the ray may leave the
@@ -342,7 +352,7 @@ std::string GameSession::Shoot(float degrees) {
         const float exit = RayExit(view, launcher, direction);
         for (int i = 1; i <= kAimCloseSteps; ++i) {
             const engine::Vector2 p = launcher + direction * (exit * static_cast<float>(i) / kAimCloseSteps);
-            if (view.Contains(p) && !world().ui().IsPointerOverUI(ToScreen(p)))
+            if (view.Contains(p) && !overUI(p))
                 points.push_back(p);
         }
     }
