@@ -50,6 +50,7 @@ struct Builder {
     engine::ClipRef gameOverClip;
     engine::ClipRef hitBrickClip;
     engine::ClipRef hitPickableClip;
+    engine::ClipRef launchClip;
 
     // --- launcher ----------------------------------------------------------------------------------------
     Ball* ballPrefab = nullptr;

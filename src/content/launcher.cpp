@@ -99,6 +99,7 @@ void BuildLauncher(Builder& b) {
     player->spriteRenderer = launcherSprite;
     player->offsetRotation = s.offsetRotation;
     player->dotPrefab = dot;
+    player->launchSound = b.launchClip;
     player->numberOfDots = s.numberOfDots;
     player->numberOfReflectedDots = s.numberOfReflectedDots;
     player->defaultColor = s.dotDefaultColor;

@@ -15,7 +15,8 @@ namespace engine {
 /// Draws its object smoothly between fixed steps, and lets the game say where a step is best seen.
 ///
 /// - A change of place made by a fixed step is drawn spread over the frames up to the next step.
-/// - A change made anywhere else (an update, a routine, a tween, a click) is drawn at once as it is, and so is
+/// - A change made anywhere else (an update, a routine, a tween, a click) is drawn at once as it is, and so
+/// is
 ///   an object that has just been shown: nothing moved outside the fixed steps ever glides.
 /// - Snap() inside a fixed step says the object jumped there (put back somewhere): the step is drawn from its
 ///   new place, not as a glide across the field.
@@ -58,11 +59,11 @@ private:
     void Rest();
     bool InFixedStep() const;
 
-    Vector3 from_;     // where the last step is drawn from
-    Vector3 to_;       // where the last step is drawn to
-    Vector3 stepEnd_;  // the local position the last step left the object at
-    Vector3 seenAt_;   // DrawStepAt's place for the step running now (local)
-    Vector3 kept_;     // the local position while posed
+    Vector3 from_;    // where the last step is drawn from
+    Vector3 to_;      // where the last step is drawn to
+    Vector3 stepEnd_; // the local position the last step left the object at
+    Vector3 seenAt_;  // DrawStepAt's place for the step running now (local)
+    Vector3 kept_;    // the local position while posed
     bool seenAtSet_ = false;
     bool posed_ = false;
 };

@@ -25,9 +25,9 @@ struct DrawnFrames : engine::IFrameRenderer {
     const Scene* scene = nullptr;
     struct Frame {
         bool ballShown = false;
-        engine::Vector2 ball;     // screen pixels
-        engine::Vector3 heading;  // the ball's direction of flight
-        engine::Vector2 hero;     // screen pixels
+        engine::Vector2 ball;    // screen pixels
+        engine::Vector3 heading; // the ball's direction of flight
+        engine::Vector2 hero;    // screen pixels
     };
     std::vector<Frame> frames;
     void DrawFrame(engine::World&) override {
@@ -49,8 +49,10 @@ struct MotionCase {
 };
 
 TEST(MotionTest, ABallInFlightMovesTheSameDistanceEveryFrame) {
-    const MotionCase cases[] = {
-        {{1080, 1920}, 1.f / 60}, {{1080, 2340}, 1.f / 60}, {{1440, 3200}, 1.f / 60}, {{1080, 1920}, 1.f / 144}};
+    const MotionCase cases[] = {{{1080, 1920}, 1.f / 60},
+                                {{1080, 2340}, 1.f / 60},
+                                {{1440, 3200}, 1.f / 60},
+                                {{1080, 1920}, 1.f / 144}};
     for (const MotionCase& c : cases) {
         SCOPED_TRACE(ScreenName(c.screen) + " at " + std::to_string(1 / c.frameSeconds) + " frames a second");
         SessionOptions options;

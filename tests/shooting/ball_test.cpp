@@ -398,8 +398,11 @@ TEST_F(BallTest, IsDrawnTurningAtTheSurfaceNotInsideTheBrick) {
         float degrees;  // from straight up
         Vector2 target; // aimed at, from the brick's centre (its lower face is 0.4 below it)
     };
-    const Case cases[] = {{16, 0, {0, -0.4f}}, {8, 0, {0, -0.4f}}, {16, 30, {0.1f, -0.4f}},
-                          {16, 45, {-0.4f, -0.4f}}, {8, 40, {-0.43f, -0.38f}}};
+    const Case cases[] = {{16, 0, {0, -0.4f}},
+                          {8, 0, {0, -0.4f}},
+                          {16, 30, {0.1f, -0.4f}},
+                          {16, 45, {-0.4f, -0.4f}},
+                          {8, 40, {-0.43f, -0.38f}}};
     for (const Case& c : cases) {
         SCOPED_TRACE("speed " + std::to_string(c.speed) + " at " + std::to_string(c.degrees));
         const Vector3 direction = FromUp(c.degrees);
@@ -416,9 +419,11 @@ TEST_F(BallTest, IsDrawnTurningAtTheSurfaceNotInsideTheBrick) {
             for (int frame = 0; frame < 30; ++frame) {
                 s.w.Step(1.f / 60);
                 const Vector2 kept(b->gameObject().position());
-                keptInside += s.w.physics().OverlapCircle(kept, Ball::kCastRadius - kPixel, kBricks) != nullptr;
+                keptInside +=
+                    s.w.physics().OverlapCircle(kept, Ball::kCastRadius - kPixel, kBricks) != nullptr;
                 const Vector2 seen(drawn.places.back());
-                drawnInside += s.w.physics().OverlapCircle(seen, Ball::kCastRadius - kPixel, kBricks) != nullptr;
+                drawnInside +=
+                    s.w.physics().OverlapCircle(seen, Ball::kCastRadius - kPixel, kBricks) != nullptr;
             }
             s.w.SetFrameRenderer(nullptr);
             EXPECT_EQ(brick->hits, 1) << "phase " << phase;
