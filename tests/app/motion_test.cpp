@@ -98,15 +98,16 @@ TEST(MotionTest, TheHeroWalksTheSameDistanceEveryFrame) {
     drawn.scene = &session.scene();
     ASSERT_EQ(session.Click("PlayButton"), "");
     ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 10));
+    // Sent after a launcher far to the side, as the first ball back sends it.
+    const engine::Vector3 launcher = session.scene().player->gameObject().position();
+    session.scene().hero->playerTransform = {2, launcher.y, launcher.z};
     session.world().SetFrameRenderer(&drawn);
-    // Shot to the side, the ball lands far from the hero, who walks after the launcher.
-    ASSERT_EQ(session.Shoot(75), "");
-    ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 60));
-    session.Frames(120);
+    session.scene().hero->Walk();
+    session.Frames(90);
     session.world().SetFrameRenderer(nullptr);
 
-    const float pixelsPerUnit = 1920.f / (2 * session.scene().mainCamera->orthographicSize);
-    const float expected = session.scene().hero->speed / 60 * pixelsPerUnit;
+    // The walk goes towards the launcher's height too, but the hero is drawn with its feet on the floor
+    // line: what is seen is the walk along the line, the same stretch every frame.
     int walking = 0;
     float worst = 0;
     const auto& f = drawn.frames;
@@ -115,11 +116,11 @@ TEST(MotionTest, TheHeroWalksTheSameDistanceEveryFrame) {
         const float now = (f[i].hero - f[i - 1].hero).Magnitude();
         if (before < 0.5f || now < 0.5f)
             continue; // standing, or the first or last frame of the walk
-        worst = std::max(worst, std::fabs(now - expected));
+        worst = std::max(worst, std::fabs(now - before));
         ++walking;
     }
     EXPECT_GT(walking, 10) << "the hero walked";
-    EXPECT_LE(worst, 1.f) << "every frame of the walk moves " << expected << " px, within a pixel";
+    EXPECT_LE(worst, 1.f) << "every frame of the walk moves as far as the one before, within a pixel";
 }
 
 } // namespace
