@@ -102,7 +102,7 @@ TEST_F(RenderSceneTest, ABricksColourFollowsItsCountAndItsLabelIsDrawnOnlyWhileS
     EXPECT_GT(high.b, high.g);
     EXPECT_LT(high.g, low.g - 0.2f);
 
-    // The count label "40" draws its dark ink in its bounds; hidden, it draws none.
+    // The count label "40" draws its ink (white, on berry) in its bounds; hidden, it draws none.
     ASSERT_NE(brick->number, nullptr);
     EXPECT_EQ(brick->number->text, "40");
     const engine::Rect label = brick->number->Bounds();
@@ -113,7 +113,7 @@ TEST_F(RenderSceneTest, ABricksColourFollowsItsCountAndItsLabelIsDrawnOnlyWhileS
         for (int y = static_cast<int>(lo.y); y <= static_cast<int>(hi.y); ++y)
             for (int x = static_cast<int>(lo.x); x <= static_cast<int>(hi.x); ++x) {
                 engine::Color c = renderer.PixelAt(x, y);
-                n += c.r < 0.25f && c.g < 0.25f && c.b < 0.35f;
+                n += c.r > 0.85f && c.g > 0.85f && c.b > 0.85f;
             }
         return n;
     };
