@@ -14,6 +14,7 @@
 #include "game/game_manager.h"
 #include "platform/backends/sdl_app.h"
 #include "platform/camera.h"
+#include "platform/collider.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -203,6 +204,66 @@ TEST(HeroRenderTest, EveryHerosFeetStandOnTheFloorLineOnEveryScreen) {
             session.Frames(60);
             expectOnTheLine("at rest by the launcher");
         }
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// The brick a ball bounces off is the brick the player sees: the art's edges stand on the collider's, within
+// a pixel, on a common and a dense screen.
+TEST(BrickArtTest, TheArtOfASquareBrickCoversExactlyItsCollider) {
+    for (const engine::Screen screen : {engine::Screen{1080, 1920}, engine::Screen{1440, 3200}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        SessionOptions options;
+        options.screen = screen;
+        GameSession session(options);
+        ASSERT_EQ(session.Click("PlayButton"), "");
+        ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 10));
+        auto square = [&]() -> engine::GameObject* {
+            for (engine::GameObject* o : session.scene().gameManager->cells)
+                if (auto* shape = o->GetComponent<CellShape>(); shape && shape->type == CellType::Square)
+                    return o;
+            return nullptr;
+        };
+        for (int turn = 0; turn < 10 && !square(); ++turn) {
+            ASSERT_EQ(session.Shoot(0), "");
+            ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 60));
+        }
+        session.Frames(40); // the slide has ended
+        engine::GameObject* brick = square();
+        ASSERT_NE(brick, nullptr);
+        engine::OffscreenRenderer renderer;
+        session.world().SetFrameRenderer(&renderer);
+        session.Frame();
+        session.world().SetFrameRenderer(nullptr);
+
+        const engine::Camera& camera = *session.scene().mainCamera;
+        const auto* box = brick->GetComponent<engine::BoxCollider2D>();
+        const float half = box->size.x * 0.5f * brick->lossyScale().x;
+        const engine::Vector3 c = brick->position();
+        const engine::Vector3 centre = camera.WorldToScreenPoint(c);
+        const float left = camera.WorldToScreenPoint(c - engine::Vector3{half, 0, 0}).x;
+        const float bottom = camera.WorldToScreenPoint(c - engine::Vector3{0, half, 0}).y;
+        const engine::Color night = renderer.PixelAt(static_cast<int>(left) - 6, static_cast<int>(centre.y));
+        auto differs = [&](int x, int y) {
+            const engine::Color p = renderer.PixelAt(x, y);
+            return std::fabs(p.r - night.r) + std::fabs(p.g - night.g) + std::fabs(p.b - night.b) > 0.15f;
+        };
+        // Along the middle row from the left, and up the column a little right of the middle from below
+        // (away from the count), the first pixel of art.
+        int artLeft = static_cast<int>(left) - 6;
+        while (artLeft < static_cast<int>(centre.x) && !differs(artLeft, static_cast<int>(centre.y)))
+            ++artLeft;
+        const int column = static_cast<int>(centre.x + 0.35f * (centre.x - left));
+        int artBottom = static_cast<int>(bottom) - 6;
+        while (artBottom < static_cast<int>(centre.y) && !differs(column, artBottom))
+            ++artBottom;
+        EXPECT_NEAR(static_cast<float>(artLeft), left, 1.5f);
+        EXPECT_NEAR(static_cast<float>(artBottom), bottom, 1.5f);
+    }
 }
 
 } // namespace
