@@ -35,8 +35,12 @@ engine::Color CountInk::InkFor(engine::Color tint) {
 }
 
 void CountInk::LateUpdate() {
-    if (shape && number)
-        number->color = InkFor(shape->color);
+    // The tint changes only when the count does: the ink is worked out again only then.
+    if (!shape || !number || (inked_ && shape->color == tint_))
+        return;
+    tint_ = shape->color;
+    inked_ = true;
+    number->color = InkFor(tint_);
 }
 
 void CountInk::VisitRefs(engine::RefVisitor& v) {

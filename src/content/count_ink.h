@@ -41,6 +41,10 @@ public:
 
     void LateUpdate() override;
     void VisitRefs(engine::RefVisitor& v) override;
+
+private:
+    engine::Color tint_; // the tint the ink was last chosen for
+    bool inked_ = false;
 };
 
 } // namespace Kelvaro::Tovrin::content
