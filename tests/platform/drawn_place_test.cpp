@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/behaviour.h"
@@ -78,6 +79,15 @@ TEST(DrawnPlaceTest, MotionInFixedStepsIsDrawnEvenlyAtEveryFrameRate) {
         const std::vector<float> moves = w.Moves(60, seconds);
         for (float m : moves)
             EXPECT_NEAR(m, 10 * seconds, 1e-3f);
+    }
+    // A hurried game draws one real frame of several game frames: still the same stretch every frame.
+    for (int speed : {2, 4}) {
+        SCOPED_TRACE("game speed " + std::to_string(speed));
+        DrawnWorld w;
+        w.world.time().gameSpeed = speed;
+        w.Moves(10, 1.f / 60);
+        for (float m : w.Moves(60, 1.f / 60))
+            EXPECT_NEAR(m, 10.f * static_cast<float>(speed) / 60, 1e-3f);
     }
     // Without it the same motion is drawn in jumps: some frames show no motion, others a whole step.
     DrawnWorld plain(false);
