@@ -54,13 +54,20 @@ const bool kRegistered = [] {
     return true;
 }();
 
+// One frame of 1/60 s of a stereo mix at 44.1 kHz: a sine of this amplitude on both sides.
+constexpr int kFrame = 735;
+std::vector<float> SineFrame(float amplitude) {
+    std::vector<float> mix(2 * kFrame);
+    for (int i = 0; i < kFrame; ++i)
+        mix[2 * static_cast<std::size_t>(i)] = mix[2 * static_cast<std::size_t>(i) + 1] =
+            amplitude * static_cast<float>(std::sin(i * 0.05));
+    return mix;
+}
+
 // One second of mix (44.1 kHz stereo) converted and written, in frame-sized writes of 1/60 s.
 void BM_WavRecorderWrite(benchmark::State& state) {
-    const int frame = 735;
-    std::vector<float> mix(2 * frame);
-    for (int i = 0; i < frame; ++i)
-        mix[2 * static_cast<std::size_t>(i)] = mix[2 * static_cast<std::size_t>(i) + 1] =
-            0.5f * static_cast<float>(std::sin(i * 0.05));
+    const int frame = kFrame;
+    const std::vector<float> mix = SineFrame(0.5f);
     const std::string path = (std::filesystem::temp_directory_path() / "tovrin_sound_bench.wav").string();
     for (auto _ : state) {
         engine::WavRecorder rec(path, 44100);
@@ -78,11 +85,8 @@ BENCHMARK(BM_WavRecorderWrite)->Unit(benchmark::kMillisecond);
 // One second of a loud mix (peaks twice full scale, so the gain works all the time) through the limiter, in
 // frame-sized pieces of 1/60 s, as AudioSystem::Advance hands them over.
 void BM_LimiterSecond(benchmark::State& state) {
-    const int frame = 735;
-    std::vector<float> loud(2 * frame);
-    for (int i = 0; i < frame; ++i)
-        loud[2 * static_cast<std::size_t>(i)] = loud[2 * static_cast<std::size_t>(i) + 1] =
-            2.f * static_cast<float>(std::sin(i * 0.05));
+    const int frame = kFrame;
+    const std::vector<float> loud = SineFrame(2.f);
     std::vector<float> mix(loud.size());
     engine::Limiter limiter;
     for (auto _ : state) {
