@@ -7,6 +7,7 @@
 
 #include "game/layout_constants.h"
 #include "game/simple_tween.h"
+#include "platform/audio.h"
 #include "platform/ref.h"
 #include "platform/render.h"
 #include "platform/world.h"
@@ -177,6 +178,9 @@ engine::Routine Player::SpawnBallsCoroutine(engine::Vector3 movement) {
         engine::GameObject& go = ball->gameObject();
         go.SetPosition(startPosition);
         go.SetActive(true);
+        // One knock a ball, in step with the launches whatever their frequency.
+        if (launchSound && ball->source)
+            ball->source->PlayOneShot(launchSound);
         ball->Direction = direction;
         go.SetRotation(angle);
         ball->Speed = Speed;
