@@ -9,6 +9,7 @@
 #include "content/back_button.h"
 
 #include "content/builder.h"
+#include "content/feet_on_floor.h"
 #include "game/game_manager.h"
 #include "game/utils.h"
 #include "platform/collider.h"
@@ -176,6 +177,7 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
     if (engine::GameObject* danger = world.Find("DangerLine"))
         if (auto* line = danger->GetComponent<content::DangerLine>())
             line->gameManager = b.scene.gameManager;
+    b.heroFeet->field = b.scene.gameManager;
     return b.scene;
 }
 
