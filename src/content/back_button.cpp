@@ -32,11 +32,16 @@ void BackButton::Update() {
         Press(popUp->m_CancelButton);
         return;
     }
-    // The screen in front decides: the shop panel and the pause screen stand over the others.
-    if (Shown(shopPanel))
+    // The screen in front decides: the settings panel, the shop panel and the pause screen stand over the
+    // others.
+    if (Shown(settingsPanel))
+        Press(settingsCloseButton);
+    else if (Shown(shopPanel))
         Press(shopCloseButton);
     else if (Shown(pauseScreen))
         Press(resumeButton);
+    else if (Shown(gameOverScreen))
+        Press(gameOverMainMenuButton);
     else if (Shown(hud))
         Press(pauseButton);
 }

@@ -9,13 +9,20 @@
 #include "content/builder.h"
 #include "content/speed_up_key.h"
 #include "content/coin_offers.h"
+#include "content/mirrored_offer.h"
 #include "content/screen_builder.h"
+#include "content/play_signals.h"
+#include "content/shop_look.h"
+#include "content/title_info.h"
+#include "content/toggle_look.h"
 #include "platform/animator.h"
 #include "platform/capabilities.h"
 #include "platform/object.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"
+#include "shooting/player.h"
 #include "shop/rewarded.h"
+#include "shop/shop_manager.h"
 
 namespace Kelvaro::Tovrin::content {
 
@@ -60,7 +67,10 @@ void BuildScreens(Builder& b) {
     ui->hudCoins = s.Label("HUDCoins", h, kTopLeft, {100, -30}, {220, 70}, "0", 52);
     ui->hudCoins->align = engine::TextAlign::Left;
     ui->hudCurrentScore = s.Label("HUDCurrentScore", h, kTop, {0, -20}, {360, 100}, "1", 88, true);
-    ui->hudBestScore = s.Label("HUDBestScore", h, kTop, {0, -125}, {360, 56}, "0", 44);
+    // The best score under the turn, with its caption: "BEST" to the left of the middle, the number right.
+    s.Label("HUDBestCaption", h, kTop, {-100, -125}, {190, 56}, "BEST", 36)->align = engine::TextAlign::Right;
+    ui->hudBestScore = s.Label("HUDBestScore", h, kTop, {100, -125}, {190, 56}, "0", 44, true);
+    ui->hudBestScore->align = engine::TextAlign::Left;
     s.Action("PauseButton", h, kTopRight, {-30, -30}, {130, 130}, "button_pause", "", ui,
              &UIManager::OnPauseButton);
     engine::Button* reward10 =
@@ -70,12 +80,36 @@ void BuildScreens(Builder& b) {
         s.Button("Reward50BallsButton", h, kTopLeft, {200, -110}, {150, 70}, "button_blank", "+50",
                  [rewarded] { rewarded->ShowRewardBallsNotification(50); });
 
+    // The ball offers are a side matter: smaller, plainer and dimmer than the score.
+    for (engine::Button* offer : {reward10, reward50}) {
+        if (auto* image = offer->gameObject().GetComponent<engine::Image>())
+            image->color = {1, 1, 1, 0.7f};
+        for (engine::GameObject* child : offer->gameObject().children())
+            if (auto* caption = child->GetComponent<engine::Text>()) {
+                caption->fontSize = 40;
+                caption->bold = false;
+                caption->color = {0.85f, 0.88f, 0.95f, 0.85f};
+            }
+    }
+
     // --- the title screen -------------------------------------------------------------------------------
     engine::RectTransform* title = s.Stretch("Titlecard", canvasObject);
     engine::GameObject* t = &title->gameObject();
     s.Backdrop(title, "overlay", {10, 10});
     ui->titlecard = title;
     s.Picture("GameTitle", t, kTop, {0, -320}, {800, 260}, "title");
+    // The title's life: the best score under the logo, two birds bobbing beside it (the continue button's
+    // turn is added with the button below).
+    auto* titleInfo = t->AddComponent<TitleInfo>();
+    titleInfo->best = s.Label("TitleBestScore", t, kTop, {0, -610}, {700, 70}, "BEST 0", 52, true);
+    // Inside the narrowest canvas a tall phone gives (about 980 units wide).
+    titleInfo->open = b.Sprite("bird", {1, 1}, {90, 90});
+    titleInfo->blink = b.Sprite("bird_hit", {1, 1}, {90, 90});
+    for (float x : {-435.f, 435.f}) {
+        titleInfo->birdPlaces.push_back({x, -400});
+        titleInfo->birds.push_back(
+            s.Picture(x < 0 ? "TitleBirdLeft" : "TitleBirdRight", t, kTop, {x, -400}, {90, 90}, "bird"));
+    }
     s.Action("PlayButton", t, kCentre, {0, 60}, {320, 320}, "button_play", "", ui, &UIManager::OnPlayButton);
     s.Action("ShopButton", t, kCentre, {0, -200}, {180, 180}, "button_shop", "", ui,
              &UIManager::OnShopButton);
@@ -98,6 +132,8 @@ void BuildScreens(Builder& b) {
     ScreenBuilder::Animate(&muteMusic->gameObject(), {"Music_TurnOn", "Music_TurnOff"});
     ui->soundButton = &mute->gameObject();
     ui->musicButton = &muteMusic->gameObject();
+    ShowToggleState(b, mute, ui->soundButton, "Sound_TurnOff", "button_sound");
+    ShowToggleState(b, muteMusic, ui->musicButton, "Music_TurnOff", "button_music");
 
     // --- the comforts: recall and speed-up in the bottom corners of the HUD, below the floor line where
     // the bottom panel already keeps the pointer from aiming; continue beside Play on the title ----------
@@ -111,7 +147,14 @@ void BuildScreens(Builder& b) {
                                           "button_continue", "", ui, &UIManager::OnContinueButton);
         ui->recallButton = &recall->gameObject();
         ui->fastForwardButton = &fastForward->gameObject();
+        // The speed the volley runs at, just above the button.
+        auto* speed = ui->fastForwardButton->AddComponent<SpeedLabel>();
+        speed->label = s.Label("FastForwardSpeed", ui->fastForwardButton, kCentre, {0, 75}, {120, 50}, "", 40, true);
+        speed->label->color = engine::Color::FromBytes(255, 230, 138);
         ui->continueButton = &resume->gameObject();
+        // The continue button says what it goes on with: the saved game's turn.
+        titleInfo->continueTurn =
+            s.Label("ContinueTurn", ui->continueButton, kCentre, {0, -135}, {300, 60}, "", 44, true);
         // Each shows only while it can act; the game manager decides.
         for (engine::GameObject* o : {ui->recallButton, ui->fastForwardButton, ui->continueButton})
             o->SetActive(false);
@@ -141,6 +184,16 @@ void BuildScreens(Builder& b) {
         s.Label("GameOverCurrentScore", g, kCentre, {0, 320}, {600, 140}, "0", 130, true);
     s.Label("BestCaption", g, kCentre, {0, 200}, {600, 70}, "BEST", 52);
     ui->gameOverBestScore = s.Label("GameOverBestScore", g, kCentre, {0, 120}, {600, 100}, "0", 90);
+    // "NEW BEST" under the best score when the game beat it.
+    {
+        auto* badge = canvasObject->AddComponent<NewBestBadge>();
+        badge->hud = &hud->gameObject();
+        badge->gameOver = g;
+        engine::Text* label = s.Label("NewBest", g, kCentre, {0, 40}, {600, 70}, "NEW BEST", 60, true);
+        label->color = engine::Color::FromBytes(255, 214, 74);
+        badge->badge = &label->gameObject();
+        badge->badge->SetActive(false);
+    }
     s.Action("ReplayButton", g, kCentre, {0, -140}, {260, 260}, "button_replay", "", ui,
              &UIManager::OnReplayButton);
     s.Action("GameOverMainMenuButton", g, kCentre, {-200, -400}, {180, 180}, "button_home", "", ui,
@@ -164,7 +217,28 @@ void BuildScreens(Builder& b) {
              &UIManager::OnShopCloseButton);
     ui->shop = sp;
     BuildShopPanel(b, sp, ui);
+    {
+        auto* look = sp->AddComponent<ShopLook>();
+        look->shop = b.scene.shopManager;
+        if (b.scene.shopManager)
+            look->lists = {b.scene.shopManager->contentBalls, b.scene.shopManager->contentHeroes};
+        engine::Text* notice =
+            s.Label("ShopNotice", sp, kTop, {0, -222}, {900, 70}, ::ShopManager::NOT_ENOUGH_COINS, 44, true);
+        notice->color = engine::Color::FromBytes(255, 128, 128);
+        look->notice = &notice->gameObject();
+        look->notice->SetActive(false);
+        look->coins = ui->shopCoins;
+        look->launcher = b.scene.player ? b.scene.player->spriteRenderer : nullptr;
+        look->ballCount = b.ballCount ? &b.ballCount->gameObject() : nullptr;
+    }
     sp->SetActive(false);
+
+    // The game-over screen's ad button is the same coin offer as the shop's: greyed with them while no ad
+    // can be shown.
+    auto* mirror = watchAd->gameObject().AddComponent<MirroredOffer>();
+    mirror->like = rewarded->watchRewardedAdButtonChest;
+    mirror->button = watchAd;
+    mirror->Follow();
 
     rewarded->reward10balls = reward10;
     rewarded->reward50balls = reward50;

@@ -150,6 +150,13 @@ int Utils::GetBestScore() {
     return save().LoadInt(BEST_SCORE, 0);
 }
 
+int Utils::PeekBestScore() {
+    // What GetBestScore will give, read only: before the older score has moved, it is the one to come.
+    if (!save().LoadBool(kCheckedOnceBestScore, false))
+        return prefs().GetInt(PLAYER_PREFS_BEST_SCORE, 0);
+    return save().LoadInt(BEST_SCORE, 0);
+}
+
 void Utils::SetBestScore(int score) {
     if (GetBestScore() < score)
         save().Save(BEST_SCORE, score);

@@ -55,6 +55,9 @@ public:
     static void InitializeCoinsOnStart();
     /// The best score (moving an older one over from the preferences store once).
     static int GetBestScore();
+    /// The best score GetBestScore gives, without moving or writing anything (for a screen that only shows
+    /// it).
+    static int PeekBestScore();
     /// Records a score when it beats the best.
     static void SetBestScore(int score);
     /// Adds one coin from a pick-up to the balance and counts the pick-up, in the same save.

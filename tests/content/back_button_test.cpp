@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/runner.h"
 #include "platform/ui.h"
+#include "game/game_manager.h"
 #include "presentation/notification.h"
 #include "presentation/ui_manager.h"
 #include "shooting/input_manager.h"
@@ -89,6 +90,20 @@ TEST_F(BackButtonTest, ClosesTheShopAndDoesNothingOnTheTitle) {
     ASSERT_TRUE(scene.uiManager->shop->activeInHierarchy());
     Back();
     EXPECT_FALSE(scene.uiManager->shop->activeInHierarchy());
+    EXPECT_TRUE(Shown(scene.uiManager->titlecard));
+}
+
+// On the game-over screen back goes home, as its main-menu button does (one wait after the key).
+TEST_F(BackButtonTest, GoesHomeFromTheGameOverScreen) {
+    runner.Frame();
+    scene.uiManager->OnPlayButton();
+    runner.Frames(60);
+    scene.gameManager->GameOver();
+    runner.Frames(2);
+    ASSERT_TRUE(Shown(scene.uiManager->gameOver));
+    Back();
+    EXPECT_FALSE(Shown(scene.uiManager->gameOver));
+    EXPECT_FALSE(Shown(scene.uiManager->hud));
     EXPECT_TRUE(Shown(scene.uiManager->titlecard));
 }
 
