@@ -11,7 +11,8 @@ class Button;
 namespace Kelvaro::Tovrin::content {
 
 /// Turns the back key into a click of the button that a player would expect on the screen in front:
-/// Pause in play, Resume on the pause screen, Close on the shop panel; nothing on the title screen.
+/// Pause in play, Resume on the pause screen, Close on the shop panel; nothing on the title screen. A focus
+/// loss in play presses Pause too.
 class BackButton : public engine::Script<BackButton> {
 public:
     /// The HUD: shown while a game is played.
