@@ -224,6 +224,8 @@ async function closeKeepsCoin() {
     let page = await open(b.context, server.url);
     const cdp = await b.context.newCDPSession(page);
     let r = await started(page);
+    // A phone's CPU: a quarter of this machine's.
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
     const coins0 = r.state.coins;
     let wrote = null;
     await page.exposeBinding('tovrinCoinsWritten', (_source, at) => { wrote = at; });
@@ -267,19 +269,18 @@ async function closeKeepsCoin() {
     check(wrote !== null, 'the coin ad left no new balance in save.txt');
     const told = Date.now();
     await new Promise((ok) => setTimeout(ok, 20));
-    await page.close();
     const closedAfter = Date.now() - told;
+    await page.close();
     // (A page just closed may still hold its lock and answer for a moment.)
     await new Promise((ok) => setTimeout(ok, 1000));
-    console.log(`  closed ${closedAfter} ms after the test was told of the write`);
+    console.log(`  the close began ${closedAfter} ms after the test was told of the write`);
     page = await open(b.context, server.url);
     r = await started(page).catch(async (e) => {
       await page.screenshot({ path: path.join(outDir, 'reopen.png') });
       throw e;
     });
     check(r.state.coins > coins0, `after the close the coins are ${r.state.coins}, as before the ad (${coins0})`);
-    const saves = await page.evaluate(() => window.tovrinSaves);
-    console.log(`  coins ${coins0} -> ${r.state.coins}; hand-over ${JSON.stringify(saves)}`);
+    console.log(`  coins ${coins0} -> ${r.state.coins}`);
   } finally {
     await b.close();
   }
