@@ -5,7 +5,7 @@
 //   - the time from navigation to the first drawn frame of the title: a first visit (fresh profile), a repeat
 //     visit (the same profile: the service worker's cache), and a first visit on a 4G network (9 Mbit/s down,
 //     1.5 Mbit/s up, 170 ms round trip), each the median of RUNS;
-//   - a save's hand-over to IndexedDB: a tap on the title's sound button writes the preferences, and the page
+//   - a save's hand-over to IndexedDB: a tap on Play writes the game in progress, and the page
 //     times the transaction that hands them over (median and largest of RUNS taps);
 //   - the time of a frame of play with 200 balls in flight (bench/web/frame_bench.cpp), with WebGL and with
 //     SDL's software renderer.
@@ -41,7 +41,7 @@ const game = await serve(dir, pageFiles);
 const firstFrame = (page) => page.waitForFunction(() => window.tovrinFirstFrameMs !== undefined, null,
   { timeout: 60000 }).then(() => page.evaluate(() => window.tovrinFirstFrameMs));
 const fourG = { offline: false, latency: 170, downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8 };
-const first = [], repeat = [], slow = [], handOver = [];
+const first = [], repeat = [], slow = [], handOver = [], handedIn = [];
 for (let i = 0; i < runs; ++i) {
   for (const network of [null, fourG]) {
     const browser = await launch(device);
@@ -57,17 +57,21 @@ for (let i = 0; i < runs; ++i) {
       await page.goto('about:blank');
       await page.goto(game.url, { waitUntil: 'load' });
       repeat.push(await firstFrame(page));
-      // A save's hand-over: the sound button writes the preferences.
+      // A save's hand-over: Play starts a game, which writes the game in progress.
       const r = await waitTitle(page);
-      const p = r.buttons.MuteButton;
+      const p = r.buttons.PlayButton;
       const k = Math.min(device.width / r.screen[0], device.height / r.screen[1]);
       const at = { x: (device.width - r.screen[0] * k) / 2 + p[0] * k,
         y: (device.height - r.screen[1] * k) / 2 + (r.screen[1] - p[1]) * k, id: 1 };
       const before = await page.evaluate(() => window.tovrinSaves.synced);
+      await page.waitForTimeout(500);
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at] });
+      await page.waitForTimeout(80);
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
       await page.waitForFunction((n) => window.tovrinSaves.synced > n, before, { timeout: 10000 });
-      handOver.push(await page.evaluate(() => window.tovrinSaves.lastMs));
+      const saves = await page.evaluate(() => window.tovrinSaves);
+      handOver.push(saves.lastMs);
+      handedIn.push(saves.issueMs);
     } finally {
       await browser.close();
     }
@@ -78,13 +82,15 @@ const list = (v) => `median ${median(v).toFixed(0)} ms of ${v.length} (${v.map((
 console.log(`first drawn frame, first visit: ${list(first)}`);
 console.log(`first drawn frame, repeat visit: ${list(repeat)}`);
 console.log(`first drawn frame, first visit on 4G: ${list(slow)}`);
-console.log(`a save's hand-over to IndexedDB: median ${median(handOver).toFixed(1)} ms, largest ` +
-  `${Math.max(...handOver).toFixed(1)} ms of ${handOver.length}`);
+console.log(`a save's hand-over to IndexedDB, from the page's writes to the browser's commit: median ` +
+  `${median(handOver).toFixed(1)} ms, largest ${Math.max(...handOver).toFixed(1)} ms of ${handOver.length}`);
+console.log(`  of which the page's own share (the files read and handed to IndexedDB): median ` +
+  `${median(handedIn).toFixed(2)} ms, largest ${Math.max(...handedIn).toFixed(2)} ms`);
 
 async function waitTitle(page) {
   for (const end = Date.now() + 20000; Date.now() < end; await page.waitForTimeout(50)) {
     const r = await report(page);
-    if (r && r.state.screens.title && r.buttons.MuteButton) return r;
+    if (r && r.state.screens.title && r.buttons.PlayButton) return r;
   }
   throw new Error('no title screen');
 }
