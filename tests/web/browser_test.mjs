@@ -62,8 +62,9 @@ function check(ok, why) {
   if (!ok) throw new Error(why);
 }
 
-const waitFor = (page, what, test, seconds) =>
-  waitForReport(page, what, test, seconds, path.join(outDir, 'timeout.png'));
+function waitFor(page, what, test, seconds) {
+  return waitForReport(page, what, test, seconds, path.join(outDir, 'timeout.png'));
+}
 
 // A point of the game's screen (pixels, origin at the bottom left) on the page: the canvas fills the viewport
 // and the game's screen sits letterboxed in it.

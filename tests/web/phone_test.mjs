@@ -28,8 +28,9 @@ function check(ok, why) {
   if (!ok) throw new Error(why);
 }
 
-const waitFor = (page, what, test, seconds) =>
-  waitForReport(page, what, test, seconds, path.join(outDir, 'timeout.png'));
+function waitFor(page, what, test, seconds) {
+  return waitForReport(page, what, test, seconds, path.join(outDir, 'timeout.png'));
+}
 
 function toPage(device, r, p) {
   const [w, h] = r.screen;
