@@ -6,6 +6,7 @@
 - the app icons, rasterised from web/icon.svg by rsvg-convert: icon-192.png, icon-512.png and
   icon-maskable-512.png (the art inside the safe circle of a maskable icon, on the icon's own background);
 - manifest.webmanifest, the app's name, portrait, standalone, colours and icons;
+- index.html, told the sizes of the .wasm and the packed files (its loading bar counts their bytes);
 - sw.js, the service worker, with the list of the build's files and a version made from their contents;
 - FILE.gz beside every file, so that a server sends it compressed without compressing at every request.
 """
@@ -86,6 +87,18 @@ def main() -> int:
     }
     write_if_changed(os.path.join(build, "manifest.webmanifest"),
                      (json.dumps(manifest, indent=2) + "\n").encode())
+
+    # The page counts the bytes of the .wasm and the packed files against their sizes as they arrive.
+    page_path = os.path.join(build, "index.html")
+    with open(page_path, encoding="utf-8") as f:
+        page = f.read()
+    for name, file in (("WASM_BYTES", "tovrin.wasm"), ("DATA_BYTES", "tovrin.data")):
+        page, n = re.subn(r"var " + name + r" = \d+;",
+                          f"var {name} = {os.path.getsize(os.path.join(build, file))};", page)
+        if n != 1:
+            print(f"package-web: index.html has no 'var {name} = N;'", file=sys.stderr)
+            return 1
+    write_if_changed(page_path, page.encode())
 
     # The version: every file's contents, so that any change makes a new cache and none mixes two builds.
     digest = hashlib.sha256()

@@ -88,6 +88,7 @@ async function savedText(page, file) {
 const server = await serve(buildDir, pageFiles);
 const only = process.env.ONLY;
 const cases = [
+  ['the loading bar follows every step', loadingBar],
   ['the screen takes the phone\'s shape', screenShape],
   ['the sound starts at the first tap', soundAtFirstTap],
   ['a hidden page pauses play', hiddenPauses],
@@ -112,6 +113,44 @@ if (failures.length) console.error(`      screenshots and the page console: ${ou
 process.exit(failures.length ? 1 : 0);
 
 // --- the cases ------------------------------------------------------------------------------------------
+
+// Every width the bar takes and every text the loading screen shows, from the page's first script to the
+// first frame, on a 4G network where a full bar would otherwise sit waiting.
+async function loadingBar() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const b = await launch(device);
+  try {
+    const page = await b.context.newPage();
+    await page.addInitScript(() => {
+      window.tovrinLoading = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        const fill = document.getElementById('fill'), message = document.getElementById('message');
+        const note = () => window.tovrinLoading.push({ at: performance.now(), width: fill.style.width,
+          text: message.textContent });
+        new MutationObserver(note).observe(fill, { attributes: true });
+        new MutationObserver(note).observe(message, { childList: true, characterData: true, subtree: true });
+      });
+    });
+    const cdp = await b.context.newCDPSession(page);
+    await cdp.send('Network.emulateNetworkConditions',
+      { offline: false, latency: 170, downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8 });
+    await page.goto(server.url, { waitUntil: 'load' });
+    await started(page);
+    const seen = await page.evaluate(() => ({ notes: window.tovrinLoading, first: window.tovrinFirstFrameMs }));
+    const widths = seen.notes.map((n) => parseFloat(n.width)).filter((w) => !Number.isNaN(w));
+    const texts = [...new Set(seen.notes.map((n) => n.text))];
+    check(!texts.some((t) => /Running|Downloading|Preparing/.test(t)), `the toolchain's words showed: ${texts}`);
+    check(widths.every((w, i) => i === 0 || w >= widths[i - 1]), `the bar went back: ${widths}`);
+    const under = (lo, hi) => widths.some((w) => w > lo && w < hi);
+    check(under(5, 30) && under(30, 60) && under(60, 85) && under(85, 100) && widths.includes(100),
+      `the bar skipped the downloads or the start-up: ${widths.map((w) => w.toFixed(0))}`);
+    const full = seen.notes.find((n) => parseFloat(n.width) >= 85);
+    console.log(`  ${widths.length} widths, texts ${JSON.stringify(texts)}; at 85 % ` +
+      `${(seen.first - full.at).toFixed(0)} ms before the first frame`);
+  } finally {
+    await b.close();
+  }
+}
 
 async function screenShape() {
   for (const device of [{ width: 360, height: 780, scale: 3 }, { width: 390, height: 844, scale: 3 },
