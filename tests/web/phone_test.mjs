@@ -292,15 +292,20 @@ async function closeKeepsCoin() {
     await press('ShopNextButton', 5);
     await page.waitForTimeout(1500);
     await press('watchRewardedAdButtonChest', 5);
-    await page.waitForTimeout(400);
-    // The pop-up's WATCH AD button, in the middle of the screen just below its centre.
-    await tap(page, cdp, { x: device.width * 0.5, y: device.height * 0.561 });
+    await waitFor(page, 'the pop-up', (s) => s.state.popup && s.state.popup.shown, 10);
+    // The pop-up's WATCH AD button, in the middle of the screen just below its centre, once it has grown.
+    for (let i = 0; i < 5; ++i) {
+      await page.waitForTimeout(800);
+      await tap(page, cdp, { x: device.width * 0.5, y: device.height * 0.561 });
+      const after = await waitFor(page, 'the ad', (s) => !(s.state.popup && s.state.popup.shown), 3).catch(() => null);
+      if (after) break;
+    }
     await page.waitForTimeout(6000);
     // The coins are written when the ad ends (or at its close): the page goes 20 ms after.
-    const end = Date.now() + 15000;
+    const end = Date.now() + 25000;
     let closing = false;
     while (wrote === null && Date.now() < end) {
-      if (!closing && Date.now() > end - 8000) {
+      if (!closing && Date.now() > end - 15000) {
         closing = true;
         press('AdCloseButton', 5).catch(() => {});
       }
