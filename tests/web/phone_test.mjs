@@ -94,6 +94,7 @@ const cases = [
   ['a hidden page pauses play', hiddenPauses],
   ['a coin survives a close right after it', closeKeepsCoin],
   ['one playing tab at a time', twoTabs],
+  ['a save folder that cannot be written', unwritable],
   ['installable and offline', offline],
 ];
 for (const [name, run] of cases.filter(([n]) => !only || n.includes(only))) {
@@ -326,6 +327,60 @@ async function closeKeepsCoin() {
     });
     check(r.state.coins > coins0, `after the close the coins are ${r.state.coins}, as before the ad (${coins0})`);
     console.log(`  coins ${coins0} -> ${r.state.coins}`);
+  } finally {
+    await b.close();
+  }
+}
+
+// A folder stands where the saves' temporary file goes: the game says so once, plays on, and the page does
+// not hand anything over at every frame.
+async function unwritable() {
+  for (const blocker of ['save.txt', 'save.txt.tmp']) await unwritableAt(blocker);
+}
+async function unwritableAt(blocker) {
+  const device = { width: 390, height: 844, scale: 3 };
+  const b = await launch(device);
+  try {
+    const page = await b.context.newPage();
+    await page.goto(server.url + 'icon.svg');
+    await page.evaluate((path) => new Promise((ok, no) => {
+      const q = indexedDB.open('/data', 21);
+      q.onupgradeneeded = () => q.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+      q.onerror = () => no(q.error);
+      q.onsuccess = () => {
+        const t = q.result.transaction('FILE_DATA', 'readwrite');
+        // 0o40755: a folder.
+        t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o40755 }, path);
+        t.oncomplete = () => { q.result.close(); ok(); };
+        t.onerror = () => no(t.error);
+      };
+    }), '/data/' + blocker);
+    await page.goto(server.url, { waitUntil: 'load' });
+    const cdp = await b.context.newCDPSession(page);
+    await page.waitForFunction(() => window.tovrinFirstFrameMs !== undefined, null, { timeout: 60000 });
+    // Every report hands over the log lines since the last one: all of them are read here.
+    const warnings = [];
+    let played = null, framesBefore = 0, savesBefore = 0;
+    for (const end = Date.now() + 40000; Date.now() < end; await page.waitForTimeout(50)) {
+      const r = await report(page);
+      if (!r) continue;
+      warnings.push(...r.state.log.filter((l) => /could not be written/.test(l)));
+      if (!played && r.state.screens.title && r.buttons.PlayButton) {
+        framesBefore = await page.evaluate(() => window.tovrinFrames);
+        savesBefore = await page.evaluate(() => window.tovrinSaves.synced);
+        await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+        played = Date.now();
+      }
+      if (played && r.state.screens.hud && Date.now() - played > 3000) break;
+    }
+    check(played, 'no title screen');
+    const frames = (await page.evaluate(() => window.tovrinFrames)) - framesBefore;
+    const handOvers = (await page.evaluate(() => window.tovrinSaves.synced)) - savesBefore;
+    const r = await report(page);
+    check(r.state.screens.hud, 'the game does not play');
+    console.log(`  a folder at ${blocker}: ${warnings.length} warning(s), ${handOvers} hand-over(s) in ${frames} frames`);
+    check(warnings.length === 1, `the store said so ${warnings.length} times: ${JSON.stringify(warnings)}`);
+    check(frames > 20 && handOvers < frames / 4, `${handOvers} hand-overs in ${frames} frames`);
   } finally {
     await b.close();
   }
