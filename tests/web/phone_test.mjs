@@ -6,6 +6,8 @@
 //     sound stops meanwhile; on the title only the sound stops;
 //   - a coin survives a close 20 ms after the game wrote it;
 //   - a second tab waits, takes over when asked, and the coins and best score stay;
+//   - the loading bar follows the downloads and the start-up, and the toolchain's own words never show;
+//   - a folder where the save or its temporary file goes is said once, with no hand-over at every frame;
 //   - the app has a manifest and its icons, and with the network gone a reload plays.
 //
 //   node phone_test.mjs BUILD_WEB_DIR [OUT_DIR]
@@ -379,7 +381,7 @@ async function unwritableAt(blocker) {
     const r = await report(page);
     check(r.state.screens.hud, 'the game does not play');
     console.log(`  a folder at ${blocker}: ${warnings.length} warning(s), ${handOvers} hand-over(s) in ${frames} frames`);
-    check(warnings.length === 1, `the store said so ${warnings.length} times: ${JSON.stringify(warnings)}`);
+    check(warnings.length === 1, `the store said so ${warnings.length} times: ${JSON.stringify(warnings[0])}`);
     check(frames > 20 && handOvers < frames / 4, `${handOvers} hand-overs in ${frames} frames`);
   } finally {
     await b.close();
