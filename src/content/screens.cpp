@@ -25,7 +25,8 @@ namespace {
 // square that takes the press (the area itself is not drawn). The area reaches from under the coin count to
 // the panel's lower edge, where the pill sits.
 engine::Button* OfferButton(ScreenBuilder& s, const std::string& name, engine::GameObject* hud,
-                            engine::Vector2 topLeft, const std::string& caption, std::function<void()> onClick) {
+                            engine::Vector2 topLeft, const std::string& caption,
+                            std::function<void()> onClick) {
     constexpr engine::Vector2 kPill{150, 70};
     // Where the pill's centre stands below the touch area's centre.
     constexpr engine::Vector2 kPillOffset{0, -22};
@@ -33,8 +34,8 @@ engine::Button* OfferButton(ScreenBuilder& s, const std::string& name, engine::G
                                       "button_blank", "", std::move(onClick));
     auto* area = static_cast<engine::Image*>(button->targetGraphic);
     area->color.a = 0;
-    engine::Image* pill = s.Picture(name + "Pill", &button->gameObject(), kCentre, kPillOffset, kPill,
-                                    "button_blank");
+    engine::Image* pill =
+        s.Picture(name + "Pill", &button->gameObject(), kCentre, kPillOffset, kPill, "button_blank");
     s.Label(name + "Caption", &pill->gameObject(), kCentre, {0, 0}, kPill, caption, 56, true);
     // The pill shows the press; the area only catches it.
     button->targetGraphic = pill;
@@ -127,8 +128,9 @@ void BuildScreens(Builder& b) {
         const engine::Vector2 touch{kMinTouchPixels, kMinTouchPixels};
         engine::Button* recall = s.Action("RecallButton", h, kBottomLeft, {12, 0}, touch, "button_recall", "",
                                           ui, &UIManager::OnRecallButton);
-        engine::Button* fastForward = s.Action("FastForwardButton", h, kBottomRight, {-12, 0}, touch,
-                                               "button_fast_forward", "", ui, &UIManager::OnFastForwardButton);
+        engine::Button* fastForward =
+            s.Action("FastForwardButton", h, kBottomRight, {-12, 0}, touch, "button_fast_forward", "", ui,
+                     &UIManager::OnFastForwardButton);
         engine::Button* resume = s.Action("ContinueButton", t, kCentre, {300, 60}, {200, 200},
                                           "button_continue", "", ui, &UIManager::OnContinueButton);
         ui->recallButton = &recall->gameObject();

@@ -26,8 +26,10 @@ TEST(TouchTargetsTest, PlayButtonsAreFingerSizedApartAndClearOfTheAdClose) {
                                        "RecallButton", "FastForwardButton"};
     // The two reference phones, 20:9, three phones at pixel ratio 3 (one with the browser's bars showing,
     // as the page gives it at its widest shape) and the widest shape itself.
-    for (engine::Screen screen : {engine::Screen{1080, 1920}, engine::Screen{1080, 2340}, engine::Screen{1080, 2400},
-                                  engine::Screen{1170, 2532}, engine::Screen{1290, 2796}, engine::Screen{1120, 1992}, engine::Screen{1080, 1919}}) {
+    for (engine::Screen screen :
+         {engine::Screen{1080, 1920}, engine::Screen{1080, 2340}, engine::Screen{1080, 2400},
+          engine::Screen{1170, 2532}, engine::Screen{1290, 2796}, engine::Screen{1120, 1992},
+          engine::Screen{1080, 1919}}) {
         SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
         engine::RunnerOptions options;
         options.screen = screen;

@@ -26,10 +26,10 @@ TEST(VibrationTest, ThePreferenceDecidesAndOnlyItsOwnValuesCount) {
         bool expected;
     };
     const Case cases[] = {
-        {kUnset, true, true},   {kUnset, false, false}, // absent: the device decides
-        {1, false, true},       {0, true, false},       // the player's choice wins either way
-        {2, true, true},        {-1, false, false},     // a value never written: the device decides
-        {INT_MIN, true, true},  {INT_MAX, false, false},
+        {kUnset, true, true},  {kUnset, false, false}, // absent: the device decides
+        {1, false, true},      {0, true, false},       // the player's choice wins either way
+        {2, true, true},       {-1, false, false},     // a value never written: the device decides
+        {INT_MIN, true, true}, {INT_MAX, false, false},
     };
     for (const Case& c : cases) {
         engine::World world;

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/backends/sdl_app.h"
 #include "platform/audio.h"
+#include "platform/backends/sdl_app.h"
 #include "platform/backends/sdl_input.h"
 #include "platform/backends/window_frame.h"
 
