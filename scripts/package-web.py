@@ -108,8 +108,19 @@ def main() -> int:
             print(f"package-web: {path} is missing", file=sys.stderr)
             return 1
         with open(path, "rb") as f:
-            digest.update(name.encode() + b"\0" + hashlib.sha256(f.read()).digest())
+            data = f.read()
+        if name == "index.html":
+            data = re.sub(rb"var BUILD = '[0-9a-f]*';", b"var BUILD = '';", data)
+        digest.update(name.encode() + b"\0" + hashlib.sha256(data).digest())
     version = digest.hexdigest()[:16]
+    # The page knows its build, to tell a worker of another build (its own line is not in the version).
+    with open(page_path, encoding="utf-8") as f:
+        page = f.read()
+    page, n = re.subn(r"var BUILD = '[0-9a-f]*';", f"var BUILD = '{version}';", page)
+    if n != 1:
+        print("package-web: index.html has no \"var BUILD = '';\"", file=sys.stderr)
+        return 1
+    write_if_changed(page_path, page.encode())
     with open(os.path.join(source, "web", "sw.js"), encoding="utf-8") as f:
         worker = f.read()
     worker = worker.replace("@TOVRIN_VERSION@", version).replace("@TOVRIN_FILES@", json.dumps(PAGE))

@@ -1,7 +1,9 @@
 // The offline copy of one build of the game: every file of the build is cached when the worker is installed,
 // and served from that cache first. The cache's name carries the build's version (made from the files'
 // contents), so a new build installs a cache of its own beside the old one; once it takes over, the old
-// caches are removed. A page is served by one worker from start to end, so it never mixes two builds.
+// caches are removed. A page that finds itself under a worker of another build than its own reloads before
+// it loads the game's files. (A worker that takes over while a page is loading them can still hand that page
+// files of the new build.)
 'use strict';
 const VERSION = '@TOVRIN_VERSION@';
 const FILES = @TOVRIN_FILES@;
@@ -27,6 +29,11 @@ self.addEventListener('fetch', (event) => {
   const scope = new URL(self.registration.scope);
   let name = url.pathname.startsWith(scope.pathname) ? url.pathname.slice(scope.pathname.length) : null;
   if (name === '') name = 'index.html';
+  // The page asks which build this worker serves before it loads the game's files.
+  if (name === 'build-version') {
+    event.respondWith(new Response(VERSION, { headers: { 'Content-Type': 'text/plain', 'Cache-Control': 'no-store' } }));
+    return;
+  }
   if (!FILES.includes(name)) return;
   event.respondWith(caches.open(CACHE).then((cache) => cache.match(name).then((hit) => hit || fetch(request))));
 });

@@ -144,8 +144,9 @@ async function loadingBar() {
     const texts = [...new Set(seen.notes.map((n) => n.text))];
     check(!texts.some((t) => /Running|Downloading|Preparing/.test(t)), `the toolchain's words showed: ${texts}`);
     check(widths.every((w, i) => i === 0 || w >= widths[i - 1]), `the bar went back: ${widths}`);
-    const under = (lo, hi) => widths.some((w) => w > lo && w < hi);
-    check(under(5, 30) && under(30, 60) && under(60, 85) && under(85, 100) && widths.includes(100),
+    // The downloads move it on their way (how often depends on the network's chunks), then the start-up.
+    const during = new Set(widths.filter((w) => w > 5 && w < 85));
+    check(during.size >= 2 && widths.some((w) => w > 85 && w < 100) && widths.includes(100),
       `the bar skipped the downloads or the start-up: ${widths.map((w) => w.toFixed(0))}`);
     const full = seen.notes.find((n) => parseFloat(n.width) >= 85);
     console.log(`  ${widths.length} widths, texts ${JSON.stringify(texts)}; at 85 % ` +
