@@ -1,9 +1,21 @@
 #include "app/session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "game/cell.h"
+#include "game/game_manager.h"
+#include "game/pick_up.h"
+#include "game/utils.h"
+#include "platform/data_file.h"
+#include "platform/number_text.h"
+#include "platform/store.h"
+#include "shooting/ball.h"
 
 #include "platform/ads_local.h"
 #include "platform/camera.h"
@@ -54,18 +66,263 @@ float RayExit(const engine::Rect& view, engine::Vector2 from, engine::Vector2 di
 
 } // namespace
 
+namespace {
+
+// The whole text of a file of the data folder, "" when there is none or it cannot be read.
+std::string TextOf(const std::filesystem::path& path) {
+    std::string text;
+    if (engine::DataFile(path, nullptr).Read(text) != engine::DataFile::ReadResult::Read)
+        return "";
+    return text;
+}
+
+// The files a game starts from: the two stores and the game in progress.
+std::filesystem::path StoreFile(int i) {
+    return i == 0 ? "save.txt" : i == 1 ? "prefs.txt" : GameManager::SAVED_GAME_FILE;
+}
+
+} // namespace
+
+TempFolder::TempFolder() {
+    std::random_device device;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = (ec ? std::filesystem::path("/tmp") : base) /
+                ("tovrin-replay-" + std::to_string(stamp) + "-" + std::to_string(device()));
+        std::error_code made;
+        if (std::filesystem::create_directories(path_, made) && !made)
+            return;
+    }
+    path_.clear();
+}
+
+TempFolder::~TempFolder() {
+    if (path_.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string WriteReplayStores(const Replay& replay, const std::filesystem::path& folder) {
+    if (folder.empty())
+        return "no folder for the replay's stores";
+    const std::string* texts[] = {&replay.saveText, &replay.prefsText, &replay.gameText};
+    for (int i = 0; i < 3; ++i) {
+        if (texts[i]->empty())
+            continue;
+        std::string error;
+        if (!engine::WriteAtomically(folder / StoreFile(i), *texts[i], error))
+            return error;
+    }
+    return "";
+}
+
+SessionOptions ReplaySessionOptions(const Replay& replay, const std::filesystem::path& folder) {
+    SessionOptions o;
+    o.seed = replay.seed;
+    o.screen = replay.screen;
+    o.frameSeconds = replay.frameSeconds;
+    for (const auto& [name, value] : replay.settings)
+        SetSetting(o.settings, name, value);
+    o.dataFolder = folder;
+    o.record = false;
+    o.replay = &replay;
+    return o;
+}
+
 GameSession::GameSession(const SessionOptions& options)
     : options_(options), runner_(RunnerOptionsOf(options)) {
+    if (options_.replay)
+        options_.record = false;
+    if (options_.record) {
+        start_.seed = options_.seed;
+        start_.screen = options_.screen;
+        start_.frameSeconds = options_.frameSeconds;
+        const Settings defaults;
+        for (const std::string& name : TunableSettingNames())
+            if (std::string v = SettingText(options_.settings, name); v != SettingText(defaults, name))
+                start_.settings.emplace_back(name, v);
+        // What the game starts from is read before it can change: a replay starts from the same stores.
+        if (!options_.dataFolder.empty()) {
+            start_.saveText = TextOf(options_.dataFolder / StoreFile(0));
+            start_.prefsText = TextOf(options_.dataFolder / StoreFile(1));
+            start_.gameText = TextOf(options_.dataFolder / StoreFile(2));
+        }
+    }
     // The stores are read before the scene is built, so the scene starts from the saved progress.
     if (!options_.dataFolder.empty())
         world().OpenStores(options_.dataFolder);
     scene_ = BuildScene(world(), options_.settings);
+    if (options_.record) {
+        recorder_.beforeFrame = [this] { BeforeRecordedFrame(true); };
+        world().SetStepRecorder(&recorder_);
+    }
+    if (options_.replay) {
+        playback_ = std::make_unique<ReplayInput>(options_.replay->runs);
+        world().input().SetSource(playback_.get());
+    }
+}
+
+GameSession::~GameSession() {
+    world().SetStepRecorder(nullptr);
+    if (playback_)
+        world().input().SetSource(nullptr);
 }
 
 void GameSession::Frame() {
-    runner_.Frame();
+    if (playback_) {
+        const std::optional<float> next = playback_->NextSeconds();
+        world().Step(next ? *next : options_.frameSeconds);
+        TrackGame(playback_->played());
+    } else {
+        runner_.Frame();
+        if (options_.record)
+            BeforeRecordedFrame(false);
+    }
     if (observer_)
         observer_(*this);
+}
+
+void GameSession::TrackGame(std::int64_t framesDone) {
+    const UIManager& ui = *scene_.uiManager;
+    const bool over = GameOverShown();
+    const bool title = ui.titlecard && ui.titlecard->gameObject().activeInHierarchy();
+    const bool hud = ui.hud && ui.hud->gameObject().activeInHierarchy();
+    if (title) {
+        // Back on the title without a game over: that game was left, not finished.
+        inGame_ = false;
+        return;
+    }
+    if (!inGame_ && hud && !over) {
+        inGame_ = true;
+        gameStart_ = framesDone;
+        coinsAtStart_ = world().saveStore().LoadInt(Utils::COINS, 0);
+        return;
+    }
+    if (inGame_ && over) {
+        inGame_ = false;
+        finishedGame_ = true;
+    }
+}
+
+void GameSession::BeforeRecordedFrame(bool inside) {
+    // Called after a headless frame, and at the start of every real frame (`inside`: the state then is the
+    // one the last frame left, and the frame count has already moved on by one).
+    TrackGame(recorder_.frames());
+    if (!finishedGame_)
+        return;
+    finishedGame_ = false;
+    Replay replay = Recording();
+    ReplayResult result = ResultNow();
+    if (inside)
+        --result.frames;
+    replay.result = result;
+    SaveFinished(replay);
+    lastFinished_ = std::move(replay);
+}
+
+ReplayResult GameSession::ResultNow() const {
+    const engine::World& w = const_cast<GameSession*>(this)->world();
+    const GameManager& gm = *scene_.gameManager;
+    ReplayResult e;
+    e.turn = gm.nTurn;
+    const engine::SaveStore& save = const_cast<engine::World&>(w).saveStore();
+    e.best = save.LoadInt(Utils::BEST_SCORE, 0);
+    e.coinsEarned = save.LoadInt(Utils::COINS, 0) - coinsAtStart_;
+    e.frames = static_cast<std::int64_t>(w.time().frameCount);
+    e.gameStart = gameStart_;
+    // The state the game stands in, without the clocks: the scores, the launcher, every ball, the grid and
+    // the screens. Floats are written exactly, so the smallest difference shows.
+    std::string state;
+    auto num = [&state](float v) { state += engine::ShortestText(v) + ","; };
+    state += std::to_string(gm.nTurn) + "," + std::to_string(gm.ballToAddCount) + "," +
+             std::to_string(e.best) + "," + std::to_string(e.coinsEarned) + ";";
+    const engine::Vector3 lp = scene_.player->gameObject().position();
+    num(lp.x);
+    num(lp.y);
+    for (const Ball* ball : scene_.player->balls) {
+        const engine::Vector3 p = ball->gameObject().position();
+        state += ball->gameObject().activeInHierarchy() ? "b" : "-";
+        num(p.x);
+        num(p.y);
+    }
+    state += ";";
+    for (engine::GameObject* o : gm.cells) {
+        if (!o || o->destroyed())
+            continue;
+        const Cell* cell = o->GetComponent<Cell>();
+        state += cell ? "c" + std::to_string(cell->_count) : o->GetComponent<AddBall>() ? "a" : "o";
+        const engine::Vector3 p = o->position();
+        num(p.x);
+        num(p.y);
+    }
+    const UIManager& ui = *scene_.uiManager;
+    for (const engine::RectTransform* screen : {ui.titlecard, ui.hud, ui.pause, ui.gameOver})
+        state += screen && screen->gameObject().activeInHierarchy() ? "1" : "0";
+    e.checksum = Fnv1a(state);
+    return e;
+}
+
+Replay GameSession::Recording() const {
+    Replay r = start_;
+    r.runs = recorder_.runs();
+    return r;
+}
+
+std::vector<std::filesystem::path> GameSession::KeptReplays() const {
+    std::vector<std::pair<long long, std::filesystem::path>> found;
+    std::error_code ec;
+    const std::filesystem::path folder = options_.dataFolder / kReplayFolder;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        long long n = 0;
+        if (name.rfind("game-", 0) == 0 && name.size() > 9 && name.ends_with(".txt") &&
+            engine::ParseWhole(name.substr(5, name.size() - 9), n))
+            found.emplace_back(n, it->path());
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::filesystem::path> paths;
+    for (auto& f : found)
+        paths.push_back(f.second);
+    return paths;
+}
+
+void GameSession::SaveFinished(const Replay& replay) {
+    lastSaved_.clear();
+    if (options_.dataFolder.empty())
+        return;
+    const std::filesystem::path folder = options_.dataFolder / kReplayFolder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::vector<std::filesystem::path> kept = KeptReplays();
+    long long next = 1;
+    if (!kept.empty()) {
+        const std::string name = kept.front().filename().string();
+        engine::ParseWhole(name.substr(5, name.size() - 9), next);
+        ++next;
+    }
+    const std::string text = WriteReplay(replay);
+    const std::filesystem::path path = folder / ("game-" + std::to_string(next) + ".txt");
+    if (!engine::DataFile(path, &world().log()).Write(text))
+        return;
+    lastSaved_ = path;
+    // The oldest go once the new one is on disk, so a kill between leaves one too many, never one too few.
+    kept.insert(kept.begin(), path);
+    for (std::size_t i = kReplaysKept; i < kept.size(); ++i)
+        std::filesystem::remove(kept[i], ec);
+    // The best game ever: replaced by a game that reached a higher turn.
+    const std::filesystem::path best = folder / "best.txt";
+    std::string old;
+    int bestTurn = -1;
+    if (engine::DataFile(best, nullptr).Read(old) == engine::DataFile::ReadResult::Read) {
+        ParsedReplay parsed = ReadReplay(old);
+        if (parsed.error.empty() && parsed.replay.result)
+            bestTurn = parsed.replay.result->turn;
+    }
+    if (replay.result && replay.result->turn > bestTurn)
+        engine::DataFile(best, &world().log()).Write(text);
 }
 
 void GameSession::Frames(std::int64_t n) {

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "app/replay.h"
 #include "content/scene.h"
 #include "content/settings.h"
 #include "platform/input.h"
@@ -27,12 +30,41 @@ struct SessionOptions {
     float frameSeconds = 1.f / 60.f;  ///< real seconds of every frame
     std::filesystem::path dataFolder; ///< where the save and preferences files live; empty: in memory only
     Settings settings;                ///< the values the scene gives the game
+    bool record = true;               ///< records the session as a replay (saved at every game over)
+    /// Plays this replay instead of taking input (null: a game played by its input). The caller gives the
+    /// replay's seed, screen, frame and settings, and a data folder holding the stores it started from
+    /// (see ReplayFolder).
+    const Replay* replay = nullptr;
 };
+
+/// How many finished games' replays the data folder keeps besides the best one.
+inline constexpr int kReplaysKept = 10;
+/// The folder of the data folder where replays are kept.
+inline constexpr const char* kReplayFolder = "replays";
+
+/// A folder of its own, removed with everything in it when this goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Writes the stores a replay started from into `folder`; "" or why it could not.
+std::string WriteReplayStores(const Replay& replay, const std::filesystem::path& folder);
+/// The session options that play `replay` from the stores in `folder`.
+SessionOptions ReplaySessionOptions(const Replay& replay, const std::filesystem::path& folder);
 
 /// One running game. The scene is built when the session is made; the first frame starts it.
 class GameSession {
 public:
     explicit GameSession(const SessionOptions& options);
+    ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
@@ -43,7 +75,8 @@ public:
     /// Called after every frame the session runs (for checks that watch a whole game).
     void SetFrameObserver(std::function<void(GameSession&)> observer) { observer_ = std::move(observer); }
 
-    /// Runs one frame.
+    /// Runs one frame (while a replay plays: its next frame, and after its end frames of the usual length
+    /// without input).
     void Frame();
     /// Runs n frames, stopping early when the game quits.
     void Frames(std::int64_t n);
@@ -90,12 +123,48 @@ public:
     /// Sound requests not yet handed out, as "Play:NAME", "Stop:NAME" or "PlayOneShot:NAME".
     std::vector<std::string> TakeSoundRequests();
 
+    // --- replays ---------------------------------------------------------------------------------------
+
+    /// The recording of this session so far (runs and the set-up, no result); empty runs when not recording.
+    Replay Recording() const;
+    /// True while this session records itself.
+    bool recording() const { return options_.record && !recorder_.stopped(); }
+    /// Real frames recorded so far.
+    std::int64_t recordedFrames() const { return recorder_.frames(); }
+    /// The replay being played, or null.
+    const Replay* playing() const { return options_.replay; }
+    /// Real frames of the replay played so far.
+    std::int64_t replayedFrames() const { return playback_ ? playback_->played() : 0; }
+    /// True once every frame of the replay being played has run.
+    bool replayEnded() const { return playback_ && !playback_->NextSeconds(); }
+    /// The result of the game as it stands now (turn, best, coins earned, frames, checksum).
+    ReplayResult ResultNow() const;
+    /// The replay of the last finished game of this session and where it was saved ("" in memory).
+    const std::optional<Replay>& lastFinished() const { return lastFinished_; }
+    const std::filesystem::path& lastSavedReplay() const { return lastSaved_; }
+    /// Replays kept in the data folder, newest first (the best one not among them).
+    std::vector<std::filesystem::path> KeptReplays() const;
+
 private:
+    void BeforeRecordedFrame(bool inside);
+    void TrackGame(std::int64_t framesDone);
+    void SaveFinished(const Replay& replay);
+
     SessionOptions options_;
     engine::HeadlessRunner runner_;
     Scene scene_;
     std::function<void(GameSession&)> observer_;
     std::uint64_t soundsTaken_ = 0; ///< requests recorded when they were last taken
+    // The recording: what the session started from, the frames, and where the game in it stands.
+    Replay start_;
+    ReplayRecorder recorder_;
+    bool inGame_ = false;
+    bool finishedGame_ = false;
+    std::int64_t gameStart_ = 0;
+    int coinsAtStart_ = 0;
+    std::optional<Replay> lastFinished_;
+    std::filesystem::path lastSaved_;
+    std::unique_ptr<ReplayInput> playback_;
 };
 
 } // namespace Kelvaro::Tovrin::app

@@ -106,6 +106,10 @@ std::string SetSetting(Settings& settings, const std::string& name, const std::s
 /// Applies a "NAME=VALUE" assignment; returns "" or why it was refused.
 std::string ApplyAssignment(Settings& settings, const std::string& assignment);
 
+/// The text of the tunable setting called `name` in `settings`, in a form SetSetting reads back as exactly
+/// that value; "" for a name that is not one.
+std::string SettingText(const Settings& settings, const std::string& name);
+
 /// The names a player may tune, in a stable order.
 std::vector<std::string> TunableSettingNames();
 

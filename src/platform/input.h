@@ -55,6 +55,10 @@ class Input {
 public:
     /// Sets the source polled at the start of every frame (null: no input).
     void SetSource(IInputSource* s) { source_ = s; }
+    /// Rounds every pointer position to a multiple of this many pixels (0: kept as the source gives it). A
+    /// window turns it on so that a recorded drag takes a few bytes a frame; a tenth of a pixel is far finer
+    /// than any aim the game tells apart.
+    void SetPointerStep(float pixels) { pointerStep_ = pixels > 0 ? pixels : 0; }
     /// True when the pointer went down this frame (button 0 only).
     bool GetMouseButtonDown(int button) const { return button == 0 && cur_.pointerPressed; }
     /// True while the pointer is down (button 0 only).
@@ -79,6 +83,7 @@ public:
 
 private:
     IInputSource* source_ = nullptr;
+    float pointerStep_ = 0;
     InputFrame cur_;
     InputFrame prev_;
 };

@@ -26,6 +26,7 @@ class UISystem;
 class TweenSystem;
 class AdService;
 class LocalAdService;
+struct InputFrame;
 
 /// What draws a frame. The world calls it in the draw phase; without one nothing is drawn.
 class IFrameRenderer {
@@ -33,6 +34,15 @@ public:
     virtual ~IFrameRenderer() = default;
     /// Draws the world as it stands.
     virtual void DrawFrame(World& world) = 0;
+};
+
+/// What watches the input and the time step every real frame consumed: a replay's recorder. It sees the
+/// input as the game does, after the pointer was kept on the screen.
+class IStepRecorder {
+public:
+    virtual ~IStepRecorder() = default;
+    /// Called once a real frame, right after the input was polled, with the frame's real seconds.
+    virtual void OnRealFrame(float realSeconds, const InputFrame& input) = 0;
 };
 
 /// The screen the game is shown on, in pixels.
@@ -136,6 +146,8 @@ public:
 
     /// Sets what draws each frame (null: nothing is drawn).
     void SetFrameRenderer(IFrameRenderer* r) { renderer_ = r; }
+    /// Sets what is told every real frame's input and time step (null: nothing).
+    void SetStepRecorder(IStepRecorder* r) { stepRecorder_ = r; }
 
     /// Asks the application to quit; the runner ends after this frame.
     void Quit() { quitRequested_ = true; }
@@ -211,6 +223,7 @@ private:
     bool begun_ = false;
     bool quitRequested_ = false;
     IFrameRenderer* renderer_ = nullptr;
+    IStepRecorder* stepRecorder_ = nullptr;
     std::function<void(const std::string&)> urlHandler_;
 };
 
