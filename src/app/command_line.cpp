@@ -47,7 +47,7 @@ bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--screen" || name == "--frame-dt" || name == "--data-dir" ||
            name == "--set" || name == "--script" || name == "--autoplay" || name == "--bot" ||
            name == "--screenshot" || name == "--record-audio" || name == "--replay" ||
-           name == "--verify-replay" || name == "--daily";
+           name == "--verify-replay";
 }
 
 std::string Apply(Options& o, const std::string& name, const std::string& value) {
@@ -89,10 +89,6 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
         if (value.empty())
             return name + " needs a replay file";
         (name == "--replay" ? o.replay : o.verifyReplay) = value;
-    } else if (name == "--daily") {
-        if (!ValidDate(value))
-            return "--daily needs a date YYYY-MM-DD, not '" + value + "'";
-        o.daily = value;
     } else if (name == "--bot") {
         auto bot = BotNamed(value);
         if (!bot)
@@ -255,7 +251,7 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
         parsed.error = "--verify-replay goes with --headless and no --script";
     else if (o.headless && !o.help && o.script.empty() && o.autoplayGames == 0 && o.replay.empty() &&
              o.verifyReplay.empty())
-        parsed.error = "--headless needs --script FILE, --autoplay GAMES, --replay FILE or --verify-replay FILE";
+        parsed.error = "--headless needs --script FILE or --autoplay GAMES (or --replay FILE, --verify-replay FILE)";
     else if (!o.screenshot.empty() && (!o.headless || (o.script.empty() && o.replay.empty())))
         parsed.error = "--screenshot goes with --headless --script FILE or --headless --replay FILE";
     else if (!o.headless && (!o.script.empty() || o.autoplayGames > 0))
@@ -444,6 +440,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             engine::WindowOptions window;
             window.fullscreen = o.fullscreen;
             window.pageReport = [&game] { return PageReport(game); };
+            // A drag recorded in the window then takes a few bytes a frame (see the replay format).
+            game.world().input().SetPointerStep(1.f / kPointerParts);
             int status = engine::RunWindow(game.world(), window);
             return finishRecording() ? status : 1;
         }

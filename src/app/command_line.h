@@ -44,7 +44,6 @@ struct Options {
     std::filesystem::path recordAudio; ///< --record-audio, empty when not given
     std::filesystem::path replay;      ///< --replay: the replay to play, empty when not given
     std::filesystem::path verifyReplay; ///< --verify-replay: the replay to check, empty when not given
-    std::string daily;                 ///< --daily YYYY-MM-DD, empty when not given
 };
 
 /// Parsed options, or why they were refused.

@@ -287,6 +287,19 @@ std::string DumpState(GameSession& session, bool* nonFinite) {
     PopUp(j, w);
     j.Key("inputEnabled").Bool(scene.inputManager && scene.inputManager->enabled());
 
+    j.Key("replay").BeginObject();
+    j.Key("recording").Bool(session.recording());
+    j.Key("frames").Int(session.playing() ? session.replayedFrames() : session.recordedFrames());
+    if (const Replay* r = session.playing()) {
+        const std::int64_t total = r->RealFrames();
+        j.Key("playing").Bool(!session.replayEnded());
+        j.Key("progress").Number(total > 0 ? static_cast<double>(session.replayedFrames()) /
+                                                 static_cast<double>(total)
+                                           : 1.0);
+        j.Key("speed").Int(1);
+    }
+    j.EndObject();
+
     j.Key("stores").BeginObject();
     j.Key("save");
     Store(j, w.saveStore().file());
