@@ -442,6 +442,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             window.pageReport = [&game] { return PageReport(game); };
             // A drag recorded in the window then takes a few bytes a frame (see the replay format).
             game.world().input().SetPointerStep(1.f / kPointerParts);
+            WholeFrameStepper stepper(session.frameSeconds);
+            window.step = [stepper](engine::World& w, float seconds) mutable { stepper(w, seconds); };
             int status = engine::RunWindow(game.world(), window);
             return finishRecording() ? status : 1;
         }

@@ -83,6 +83,26 @@ std::filesystem::path StoreFile(int i) {
 
 } // namespace
 
+int WholeFrameStepper::operator()(engine::World& world, float realSeconds) {
+    if (!(frame_ > 0))
+        return 0;
+    carry_ += std::clamp(static_cast<double>(realSeconds), 0.0, static_cast<double>(kMaxFrameSeconds));
+    // A quarter of a frame early counts as the frame: a display's measured frames jitter about its rate,
+    // and each should still run one game frame, not none and then two.
+    const double slack = frame_ * 0.25;
+    const int most = static_cast<int>(std::ceil(kMaxFrameSeconds / frame_));
+    int n = 0;
+    while (carry_ + slack >= frame_ && n < most) {
+        world.Step(frame_);
+        carry_ -= frame_;
+        ++n;
+    }
+    if (n == most)
+        carry_ = 0;
+    carry_ = std::max(carry_, -slack);
+    return n;
+}
+
 TempFolder::TempFolder() {
     std::random_device device;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();

@@ -37,6 +37,22 @@ struct SessionOptions {
     const Replay* replay = nullptr;
 };
 
+/// Steps a world in whole frames of one length however long the real frames are: the real time left over
+/// is carried to the next frame, and a slow frame runs at most kMaxFrameSeconds of them (the rest is
+/// dropped, as the window drops it). A game recorded in a window so holds a single time step, and its
+/// replay takes a few bytes for a frame without input. A display faster than the frame shows some frames
+/// twice.
+class WholeFrameStepper {
+public:
+    explicit WholeFrameStepper(float frameSeconds) : frame_(frameSeconds) {}
+    /// Runs the whole frames that fit in the real time so far; returns how many.
+    int operator()(engine::World& world, float realSeconds);
+
+private:
+    float frame_;
+    double carry_ = 0;
+};
+
 /// How many finished games' replays the data folder keeps besides the best one.
 inline constexpr int kReplaysKept = 10;
 /// The folder of the data folder where replays are kept.

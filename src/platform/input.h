@@ -55,6 +55,8 @@ class Input {
 public:
     /// Sets the source polled at the start of every frame (null: no input).
     void SetSource(IInputSource* s) { source_ = s; }
+    /// The source polled at the start of every frame, or null.
+    IInputSource* source() const { return source_; }
     /// Rounds every pointer position to a multiple of this many pixels (0: kept as the source gives it). A
     /// window turns it on so that a recorded drag takes a few bytes a frame; a tenth of a pixel is far finer
     /// than any aim the game tells apart.

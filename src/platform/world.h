@@ -146,6 +146,8 @@ public:
 
     /// Sets what draws each frame (null: nothing is drawn).
     void SetFrameRenderer(IFrameRenderer* r) { renderer_ = r; }
+    /// What draws each frame, or null.
+    IFrameRenderer* frameRenderer() const { return renderer_; }
     /// Sets what is told every real frame's input and time step (null: nothing).
     void SetStepRecorder(IStepRecorder* r) { stepRecorder_ = r; }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -316,6 +317,42 @@ TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
     EXPECT_FALSE(got[11].pointerReleased);
     EXPECT_TRUE(got[12].keysPressed.test(3));
     EXPECT_FALSE(got[13].keysPressed.test(3));
+}
+
+
+TEST(WholeFrameStepperTest, RealFramesOfAnyLengthRunWholeFramesThatKeepUpWithTheClock) {
+    struct Display {
+        const char* name;
+        double seconds; // the display's frame
+        double jitter;  // each measured frame is off by up to this, alternately
+        int most;       // the most game frames one real frame may run
+    };
+    const Display displays[] = {
+        {"60 Hz, steady", 1.0 / 60, 0, 1},
+        {"60 Hz, jittery", 1.0 / 60, 0.003, 1},
+        {"30 Hz", 1.0 / 30, 0.001, 3},
+        {"144 Hz", 1.0 / 144, 0.0005, 1},
+        {"a stall of a second each frame", 1.0, 0, 6},
+    };
+    for (const Display& d : displays) {
+        SCOPED_TRACE(d.name);
+        engine::World world;
+        WholeFrameStepper step(1.f / 60);
+        double real = 0;
+        int runs = 0;
+        for (int i = 0; i < 600; ++i) {
+            const double dt = d.seconds + (i % 2 ? d.jitter : -d.jitter);
+            real += std::min(dt, 0.1);
+            const int n = step(world, static_cast<float>(dt));
+            EXPECT_LE(n, d.most) << "real frame " << i;
+            runs += n;
+            if (runs > 0) {
+                EXPECT_EQ(world.time().unscaledDeltaTime, 1.f / 60) << "every game frame is of one length";
+            }
+        }
+        EXPECT_EQ(world.time().frameCount, static_cast<std::uint64_t>(runs));
+        EXPECT_NEAR(world.time().realtimeSinceStartup, real, 1.0 / 60) << "the game keeps up with the clock";
+    }
 }
 
 } // namespace

@@ -174,7 +174,10 @@ int RunWindow(World& world, const WindowOptions& options) {
             target = MakeTarget(renderer, screen);
         }
 
-        world.Step(static_cast<float>(dt));
+        if (options.step)
+            options.step(world, static_cast<float>(dt));
+        else
+            world.Step(static_cast<float>(dt));
 
         PresentLetterboxed(renderer, target, frame, screen);
 

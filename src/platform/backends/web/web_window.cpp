@@ -35,6 +35,7 @@ struct WebLoop {
     int frames = 0;
     int maxFrames = 0;
     std::function<std::string()> report;
+    std::function<void(World&, float)> step;
     bool held = false; // the page holds the frame (neither stepped nor drawn)
 };
 
@@ -80,7 +81,10 @@ void Frame(void* arg) {
     const double dt = std::clamp(now - loop.last, 0.0, kMaxFrameSeconds);
     loop.last = now;
 
-    world.Step(static_cast<float>(dt));
+    if (loop.step)
+        loop.step(world, static_cast<float>(dt));
+    else
+        world.Step(static_cast<float>(dt));
     PresentLetterboxed(loop.renderer, loop.target, *loop.frame, loop.screen);
 
     ++loop.frames;
@@ -136,6 +140,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     loop->frame = std::make_unique<WindowFrame>(renderer, loop->target);
     loop->maxFrames = options.maxFrames;
     loop->report = options.pageReport;
+    loop->step = options.step;
     g_loop = loop;
     loop->last = Now();
     world.SetFrameRenderer(loop->frame.get());
