@@ -47,7 +47,7 @@ bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--screen" || name == "--frame-dt" || name == "--data-dir" ||
            name == "--set" || name == "--script" || name == "--autoplay" || name == "--bot" ||
            name == "--screenshot" || name == "--record-audio" || name == "--replay" ||
-           name == "--verify-replay";
+           name == "--verify-replay" || name == "--daily";
 }
 
 std::string Apply(Options& o, const std::string& name, const std::string& value) {
@@ -89,6 +89,10 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
         if (value.empty())
             return name + " needs a replay file";
         (name == "--replay" ? o.replay : o.verifyReplay) = value;
+    } else if (name == "--daily") {
+        if (!ValidDate(value))
+            return "--daily needs a date YYYY-MM-DD from 1970-01-01, not '" + value + "'";
+        o.daily = value;
     } else if (name == "--bot") {
         auto bot = BotNamed(value);
         if (!bot)
@@ -198,7 +202,8 @@ std::string Usage() {
            "       tovrin --headless --autoplay GAMES [--bot random|lowest] [--seed N] [the options above]\n"
            "       tovrin --headless --replay FILE [--script FILE] [--screenshot FILE.png] [--record-audio "
            "FILE.wav]\n"
-           "       tovrin --headless --verify-replay FILE\n";
+           "       tovrin --headless --verify-replay FILE [--daily YYYY-MM-DD]\n"
+           "       --daily YYYY-MM-DD takes that day as today (its daily game) in any of the above\n";
 }
 
 ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
@@ -245,6 +250,8 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
         parsed.error = "give either --script or --autoplay, not both";
     else if (!o.replay.empty() && !o.verifyReplay.empty())
         parsed.error = "give either --replay or --verify-replay, not both";
+    else if (!o.replay.empty() && !o.daily.empty())
+        parsed.error = "a replay plays on the day it was recorded: --daily goes with --verify-replay, not --replay";
     else if ((!o.replay.empty() || !o.verifyReplay.empty()) && o.autoplayGames > 0)
         parsed.error = "a replay plays itself: --autoplay does not go with it";
     else if (!o.verifyReplay.empty() && (!o.headless || !o.script.empty()))
@@ -355,6 +362,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     if (!o.verifyReplay.empty()) {
+        if (!o.daily.empty() && replay.daily != o.daily) {
+            err << "tovrin: " << replayFile.string() << " was played on " << replay.daily << ", not on "
+                << o.daily << "\n";
+            return 1;
+        }
         try {
             const Verification v = VerifyReplay(replay);
             out << v.json << "\n";
@@ -370,6 +382,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     session.screen = o.screen;
     session.frameSeconds = o.frameSeconds;
     session.settings = o.settings;
+    session.today = o.daily;
     session.dataFolder = DataFolder(o, env);
     // A replay plays in a folder of its own, from the stores it started from: the player's data is left
     // alone.

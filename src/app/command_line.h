@@ -44,6 +44,7 @@ struct Options {
     std::filesystem::path recordAudio; ///< --record-audio, empty when not given
     std::filesystem::path replay;      ///< --replay: the replay to play, empty when not given
     std::filesystem::path verifyReplay; ///< --verify-replay: the replay to check, empty when not given
+    std::string daily;                 ///< --daily YYYY-MM-DD: the day taken as today, empty when not given
 };
 
 /// Parsed options, or why they were refused.

@@ -53,7 +53,7 @@ struct Replay {
     engine::Screen screen;
     float frameSeconds = 1.f / 60.f;  ///< the session's usual frame (for the viewer's pace)
     std::vector<std::pair<std::string, std::string>> settings; ///< tunables that differ from the defaults
-    std::string daily;                ///< the daily challenge's date (YYYY-MM-DD), "" for a free game
+    std::string daily;                ///< the day the session took as today (YYYY-MM-DD), for the daily game
     std::string saveText, prefsText, gameText; ///< the stores and the game in progress the game started from
     std::vector<ReplayRun> runs;
     std::optional<ReplayResult> result;

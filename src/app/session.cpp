@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/cell.h"
+#include "game/daily.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "game/utils.h"
@@ -152,14 +153,26 @@ SessionOptions ReplaySessionOptions(const Replay& replay, const std::filesystem:
     return o;
 }
 
+std::string TodayUtc() {
+    const auto now = std::chrono::system_clock::now();
+    const auto days = std::chrono::floor<std::chrono::days>(now).time_since_epoch().count();
+    return DateOfDay(static_cast<int>(days));
+}
+
 GameSession::GameSession(const SessionOptions& options)
     : options_(options), runner_(RunnerOptionsOf(options)) {
-    if (options_.replay)
+    if (options_.replay) {
         options_.record = false;
+        options_.today = options_.replay->daily;
+    } else if (options_.today.empty()) {
+        options_.today = TodayUtc();
+    }
+    options_.settings.today = options_.today;
     if (options_.record) {
         start_.seed = options_.seed;
         start_.screen = options_.screen;
         start_.frameSeconds = options_.frameSeconds;
+        start_.daily = options_.today;
         const Settings defaults;
         for (const std::string& name : TunableSettingNames())
             if (std::string v = SettingText(options_.settings, name); v != SettingText(defaults, name))
@@ -175,6 +188,8 @@ GameSession::GameSession(const SessionOptions& options)
     if (!options_.dataFolder.empty())
         world().OpenStores(options_.dataFolder);
     scene_ = BuildScene(world(), options_.settings);
+    // The share button hands on the path of the daily game's replay, saved at its game over.
+    scene_.gameManager->shareReplay = [this] { return lastSaved_.string(); };
     if (options_.record) {
         recorder_.beforeFrame = [this] { BeforeRecordedFrame(true); };
         world().SetStepRecorder(&recorder_);

@@ -30,6 +30,7 @@ struct SessionOptions {
     float frameSeconds = 1.f / 60.f;  ///< real seconds of every frame
     std::filesystem::path dataFolder; ///< where the save and preferences files live; empty: in memory only
     Settings settings;                ///< the values the scene gives the game
+    std::string today;                ///< today in UTC (YYYY-MM-DD) for the daily game; "": the clock's
     bool record = true;               ///< records the session as a replay (saved at every game over)
     /// Plays this replay instead of taking input (null: a game played by its input). The caller gives the
     /// replay's seed, screen, frame and settings, and a data folder holding the stores it started from
@@ -52,6 +53,9 @@ private:
     float frame_;
     double carry_ = 0;
 };
+
+/// Today's date in UTC, YYYY-MM-DD, from the system's clock.
+std::string TodayUtc();
 
 /// How many finished games' replays the data folder keeps besides the best one.
 inline constexpr int kReplaysKept = 10;

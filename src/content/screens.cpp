@@ -119,6 +119,17 @@ void BuildScreens(Builder& b) {
         key->button = fastForward;
     }
 
+    // --- the daily challenge: its button left of Play with today's best and streak under it, and the share
+    // button on the game-over screen of a daily game ----------------------------------------------------
+    {
+        engine::Button* daily = s.Button("DailyButton", t, kCentre, {-300, 60}, {200, 200}, "button_blank",
+                                         "DAILY", [ui] { ui->DailyButtonClicked.Invoke(); });
+        ui->dailyButton = &daily->gameObject();
+        ui->dailyInfo = s.Label("DailyInfo", t, kCentre, {-300, -75}, {320, 56}, "", 36);
+        ui->reward10Button = &reward10->gameObject();
+        ui->reward50Button = &reward50->gameObject();
+    }
+
     // --- the pause screen -------------------------------------------------------------------------------
     engine::RectTransform* pause = s.Stretch("Pause", canvasObject);
     engine::GameObject* p = &pause->gameObject();
@@ -148,6 +159,10 @@ void BuildScreens(Builder& b) {
     // The ad button raises the UI manager's watch-ad action and is also a coin offer.
     engine::Button* watchAd = s.Action("WatchAdButton", g, kCentre, {200, -400}, {180, 180}, "button_ad", "",
                                        ui, &UIManager::OnWatchAdButton);
+    engine::Button* share = s.Button("ShareButton", g, kCentre, {0, -560}, {300, 110}, "button_blank", "SHARE",
+                                     [ui] { ui->ShareButtonClicked.Invoke(); });
+    ui->shareButton = &share->gameObject();
+    ui->shareButton->SetActive(false);
     watchAd->onClick.Add(
         [rewarded, coins = b.settings.gameOverCoinsAmount] { rewarded->ShowRewardCoinsNotification(coins); });
 

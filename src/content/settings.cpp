@@ -119,6 +119,14 @@ std::string SettingText(const Settings& settings, const std::string& name) {
     return std::to_string(settings.*std::get<int Settings::*>(t->field));
 }
 
+bool TunablesAtDefaults(const Settings& settings) {
+    const Settings defaults;
+    for (const Tunable& t : kTunables)
+        if (SettingText(settings, t.name) != SettingText(defaults, t.name))
+            return false;
+    return true;
+}
+
 std::vector<std::string> TunableSettingNames() {
     std::vector<std::string> names;
     for (const Tunable& t : kTunables)

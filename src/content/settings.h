@@ -88,6 +88,8 @@ struct Settings : GameRules {
     std::string packageId = "com.kelvaro.tovrin";
     /// The developer's id in the store: a build setting (TOVRIN_DEVELOPER_ID).
     std::string developerId = TOVRIN_DEVELOPER_ID;
+    /// Today in UTC (YYYY-MM-DD), the day of the daily challenge; given by the app, "" offers no daily game.
+    std::string today;
     /// Ad unit of the interstitial ad.
     std::string interstitialAdUnitId = "ca-app-pub-3940256099942544/1033173712";
     /// Ad unit of the rewarded ad.
@@ -105,6 +107,9 @@ std::string SetSetting(Settings& settings, const std::string& name, const std::s
 
 /// Applies a "NAME=VALUE" assignment; returns "" or why it was refused.
 std::string ApplyAssignment(Settings& settings, const std::string& assignment);
+
+/// True when every tunable setting holds its default value (the rules of everyone's daily game).
+bool TunablesAtDefaults(const Settings& settings);
 
 /// The text of the tunable setting called `name` in `settings`, in a form SetSetting reads back as exactly
 /// that value; "" for a name that is not one.

@@ -75,6 +75,7 @@ void GameManager::OnContinueButtonClicked() {
         return;
     const SavedGame saved = *continueGame;
     continueGame.reset();
+    dailyGame = false;
     Click();
     uiManager->DisplayTitlecard(false);
     BeginGame(&saved);

@@ -34,6 +34,7 @@ void GameManager::Start() {
     SetUpPlayer();
     SubscribeToComforts();
     LoadSavedGame();
+    RefreshDailyTitle();
 }
 
 void GameManager::StartGame() {
@@ -47,6 +48,12 @@ void GameManager::BeginGame(const SavedGame* saved) {
     uiManager->StartCoroutine(uiManager->UpdateCoinsAmount());
     uiManager->SetHUDBestScore(Utils::GetBestScore());
     uiManager->DisplayHUD(true);
+    // The daily game is everyone's same game: it goes without the extra-ball offers.
+    for (engine::GameObject* offer : {uiManager->reward10Button, uiManager->reward50Button})
+        if (offer)
+            offer->SetActive(!dailyGame);
+    if (uiManager->shareButton)
+        uiManager->shareButton->SetActive(false);
     nTurn = 1;
     currentMinCellCount = startMinCellCount;
     currentMaxCellCount = startMaxCellCount;
@@ -82,7 +89,12 @@ engine::Routine GameManager::NextTurnCoroutine() {
         GameOver();
         co_return;
     }
-    WriteSavedGame(turnStart);
+    // A daily game is never continued (that would let a shot be tried again): each turn it reaches counts
+    // at once, so closing it ends it there.
+    if (dailyGame)
+        RecordDailyTurn();
+    else
+        WriteSavedGame(turnStart);
     co_await engine::WaitForSeconds(0.5);
     turnRoutine = 0;
     // One new ball per extra-ball pick-up collected during the last turn, then the launcher has the turn.
@@ -125,7 +137,11 @@ void GameManager::OnTurnEnded() {
 }
 
 void GameManager::GameOver() {
-    DiscardSavedGame();
+    // A daily game leaves the free game in progress alone.
+    if (dailyGame)
+        RecordDailyTurn();
+    else
+        DiscardSavedGame();
     audioManager->Stop(SoundNames::Footsteps);
     ShowAds();
     ClearGrid();
@@ -136,6 +152,9 @@ void GameManager::GameOver() {
     uiManager->SetGameOverBestScore(best);
     uiManager->SetGameOverCurrentScore(nTurn);
     uiManager->DisplayGameOver(true);
+    if (uiManager->shareButton)
+        uiManager->shareButton->SetActive(dailyGame);
+    RefreshDailyTitle();
 }
 
 void GameManager::ClearGrid() {

@@ -1,4 +1,5 @@
 // The screen flow: what each button of the title, HUD, pause, game-over and shop screens does.
+#include "game/daily.h"
 #include "game/game_manager.h"
 #include "game/utils.h"
 #include "platform/animator.h"
@@ -27,6 +28,8 @@ void GameManager::SubscribeToUIManager() {
     uiManager->ExitButtonClicked.Add(this, &GameManager::OnExitButtonClicked);
     uiManager->ShopButtonClicked.Add(this, &GameManager::OnShopButtonClicked);
     uiManager->ShopCloseButtonClicked.Add(this, &GameManager::OnShopCloseButtonClicked);
+    uiManager->DailyButtonClicked.Add(this, &GameManager::OnDailyButtonClicked);
+    uiManager->ShareButtonClicked.Add(this, &GameManager::OnShareButtonClicked);
 }
 
 void GameManager::ShowAds() {
@@ -47,6 +50,7 @@ void GameManager::Click() {
 
 void GameManager::OnPlayButtonClicked() {
     Click();
+    dailyGame = false;
     DiscardSavedGame();
     uiManager->DisplayTitlecard(false);
     StartGame();
@@ -102,6 +106,9 @@ void GameManager::OnReplayButtonClicked() {
     Click();
     uiManager->DisplayGameOver(false);
     heroPrefab->Revive();
+    // Played again, a daily game is the day's game once more, from its first row.
+    if (dailyGame)
+        world().random().Seed(DailySeed(today));
     StartGame();
 }
 
@@ -113,7 +120,13 @@ void GameManager::OnMainMenuButtonClicked() {
     uiManager->DisplayPause(false);
     world().time().timeScale = 1;
     EndSpeedUp();
-    DiscardSavedGame();
+    if (dailyGame) {
+        // Leaving a daily game ends it at the turn it reached; the free game in progress stays.
+        RecordDailyTurn();
+        dailyGame = false;
+    } else {
+        DiscardSavedGame();
+    }
     // Leaving the game ends its turn: no turn routine or volley may hand the launcher a turn behind the
     // title.
     StopCoroutine(turnRoutine);
@@ -126,6 +139,7 @@ void GameManager::OnMainMenuButtonClicked() {
     uiManager->DisplayHUD(false);
     uiManager->DisplayGameOver(false);
     uiManager->DisplayTitlecard(true);
+    RefreshDailyTitle();
     player->spriteRenderer->enabled = true;
     heroPrefab->ResetHeroToDefault();
     DisplayHero(false);

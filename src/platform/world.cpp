@@ -244,6 +244,12 @@ void World::UnregisterCamera(Camera* c) {
     std::erase(cameras_, c);
 }
 
+void World::SetClipboardText(const std::string& text) {
+    clipboard_ = text;
+    if (clipboardHandler_)
+        clipboardHandler_(text);
+}
+
 void World::OpenURL(const std::string& url) {
     if (urlHandler_)
         urlHandler_(url);

@@ -159,6 +159,13 @@ public:
     void OpenURL(const std::string& url);
     /// Sets how URLs are opened.
     void SetUrlHandler(std::function<void(const std::string&)> h) { urlHandler_ = std::move(h); }
+    /// Puts a text on the system's clipboard through the handler set by the backend; the world keeps the
+    /// last text put there, so a game without a window can be asked what it shared.
+    void SetClipboardText(const std::string& text);
+    /// The last text put on the clipboard ("" before any).
+    const std::string& clipboardText() const { return clipboard_; }
+    /// Sets how texts reach the system's clipboard (null: they are only kept).
+    void SetClipboardHandler(std::function<void(const std::string&)> h) { clipboardHandler_ = std::move(h); }
 
     // --- used by components -------------------------------------------------------------------------
 
@@ -226,6 +233,8 @@ private:
     bool quitRequested_ = false;
     IFrameRenderer* renderer_ = nullptr;
     IStepRecorder* stepRecorder_ = nullptr;
+    std::string clipboard_;
+    std::function<void(const std::string&)> clipboardHandler_;
     std::function<void(const std::string&)> urlHandler_;
 };
 

@@ -139,6 +139,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.SetFrameRenderer(&frame);
     world.input().SetSource(&input);
     world.SetUrlHandler([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+    world.SetClipboardHandler([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
 
     bool fullscreen = options.fullscreen;
     bool running = true;
@@ -201,6 +202,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.SetFrameRenderer(nullptr);
     world.input().SetSource(nullptr);
     world.SetUrlHandler(nullptr);
+    world.SetClipboardHandler(nullptr);
     if (target)
         SDL_DestroyTexture(target);
     // The frame renderer's textures go before their renderer.

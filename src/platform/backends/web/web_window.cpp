@@ -146,6 +146,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.SetFrameRenderer(loop->frame.get());
     world.input().SetSource(&loop->input);
     world.SetUrlHandler([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+    world.SetClipboardHandler([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     // 0: at the browser's animation frames; true: this call never returns, its caller's objects stay.
     emscripten_set_main_loop_arg(Frame, loop, 0, true);
     return 0;
