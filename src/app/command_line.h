@@ -78,7 +78,8 @@ struct Verification {
 };
 
 /// Plays a read replay as fast as it can (in a folder of its own, leaving the player's data alone) and
-/// compares its result with the one written in it. The replay must hold a result.
+/// compares its result with the one written in it. The replay must hold a result. It runs a game of its
+/// own: no other game session may be alive meanwhile (the game's stores and aim events are one a process).
 Verification VerifyReplay(const Replay& replay);
 
 /// The usage text.

@@ -94,12 +94,19 @@ int WholeFrameStepper::operator()(engine::World& world, float realSeconds) {
     const int most = static_cast<int>(std::ceil(kMaxFrameSeconds / frame_));
     int n = 0;
     while (carry_ + slack >= frame_ && n < most) {
-        world.Step(frame_);
         carry_ -= frame_;
         ++n;
     }
     if (n == most)
         carry_ = 0;
+    // Only the last of them is drawn: drawing each would make a slow frame slower, and the game would fall
+    // behind the clock.
+    engine::IFrameRenderer* renderer = world.frameRenderer();
+    for (int i = 0; i < n; ++i) {
+        world.SetFrameRenderer(i + 1 == n ? renderer : nullptr);
+        world.Step(frame_);
+    }
+    world.SetFrameRenderer(renderer);
     carry_ = std::max(carry_, -slack);
     return n;
 }

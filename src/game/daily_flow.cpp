@@ -69,7 +69,7 @@ void GameManager::RefreshDailyTitle() {
         return;
     const DailyRecord record(world().saveStore());
     uiManager->dailyInfo->text =
-        "best " + std::to_string(record.BestOn(*day)) + ", " + Days(record.StreakOn(*day));
+        "best " + std::to_string(record.BestOn(*day)) + ", streak " + std::to_string(record.StreakOn(*day));
 }
 
 } // namespace Kelvaro::Tovrin

@@ -199,27 +199,30 @@ TEST_F(ReplayFilesTest, TheCommandLineVerifiesWithStatus0And1And2) {
 }
 
 TEST_F(ReplayFilesTest, TheDataFolderKeepsTheLastTenGamesAndTheBest) {
-    GameSession game(options);
-    Play(game, "frames 2\nclick PlayButton\n");
     int bestTurn = 0;
-    for (int i = 0; i < 12; ++i) {
-        Play(game, i % 3 == 0 ? "autoshoot -40 500\n" : "autoshoot 0 500\n");
-        ASSERT_TRUE(game.GameOverShown());
-        bestTurn = std::max(bestTurn, game.scene().gameManager->nTurn);
-        Play(game, "seconds 3\n");
-        if (game.AdShown()) {
-            ASSERT_EQ(game.DismissAd(10), "");
+    {
+        GameSession game(options);
+        Play(game, "frames 2\nclick PlayButton\n");
+        for (int i = 0; i < 12; ++i) {
+            Play(game, i % 3 == 0 ? "autoshoot -40 500\n" : "autoshoot 0 500\n");
+            ASSERT_TRUE(game.GameOverShown());
+            bestTurn = std::max(bestTurn, game.scene().gameManager->nTurn);
+            Play(game, "seconds 3\n");
+            if (game.AdShown()) {
+                ASSERT_EQ(game.DismissAd(10), "");
+            }
+            Play(game, "click ReplayButton\nframes 2\n");
         }
-        Play(game, "click ReplayButton\nframes 2\n");
+        const std::vector<std::filesystem::path> kept = game.KeptReplays();
+        ASSERT_EQ(kept.size(), static_cast<std::size_t>(kReplaysKept));
+        EXPECT_EQ(kept.front().filename(), "game-12.txt");
+        EXPECT_EQ(kept.back().filename(), "game-3.txt");
     }
-    const std::vector<std::filesystem::path> kept = game.KeptReplays();
-    ASSERT_EQ(kept.size(), static_cast<std::size_t>(kReplaysKept));
-    EXPECT_EQ(kept.front().filename(), "game-12.txt");
-    EXPECT_EQ(kept.back().filename(), "game-3.txt");
     Replay best;
     ASSERT_EQ(LoadReplay(folder / kReplayFolder / "best.txt", best), "");
     ASSERT_TRUE(best.result);
     EXPECT_EQ(best.result->turn, bestTurn);
+    // Verified once its game is gone: one game at a time.
     EXPECT_TRUE(VerifyReplay(best).matches);
 }
 
@@ -336,15 +339,22 @@ TEST(WholeFrameStepperTest, RealFramesOfAnyLengthRunWholeFramesThatKeepUpWithThe
     };
     for (const Display& d : displays) {
         SCOPED_TRACE(d.name);
+        struct Counter : engine::IFrameRenderer {
+            int draws = 0;
+            void DrawFrame(engine::World&) override { ++draws; }
+        } counter;
         engine::World world;
+        world.SetFrameRenderer(&counter);
         WholeFrameStepper step(1.f / 60);
         double real = 0;
-        int runs = 0;
+        int runs = 0, drawnFrames = 0;
         for (int i = 0; i < 600; ++i) {
             const double dt = d.seconds + (i % 2 ? d.jitter : -d.jitter);
             real += std::min(dt, 0.1);
             const int n = step(world, static_cast<float>(dt));
             EXPECT_LE(n, d.most) << "real frame " << i;
+            drawnFrames += n > 0 ? 1 : 0;
+            ASSERT_EQ(counter.draws, drawnFrames) << "only the last game frame of a real frame is drawn";
             runs += n;
             if (runs > 0) {
                 EXPECT_EQ(world.time().unscaledDeltaTime, 1.f / 60) << "every game frame is of one length";
