@@ -456,7 +456,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             // A drag recorded in the window then takes a few bytes a frame (see the replay format).
             game.world().input().SetPointerStep(1.f / kPointerParts);
             WholeFrameStepper stepper(session.frameSeconds);
-            window.step = [stepper](engine::World& w, float seconds) mutable { stepper(w, seconds); };
+            if (game.playing())
+                window.step = [&game](engine::World& w, float) { game.ViewerStep(w); };
+            else
+                window.step = [stepper](engine::World& w, float seconds) mutable { stepper(w, seconds); };
             int status = engine::RunWindow(game.world(), window);
             return finishRecording() ? status : 1;
         }

@@ -293,11 +293,11 @@ std::string DumpState(GameSession& session, bool* nonFinite) {
     j.Key("frames").Int(session.playing() ? session.replayedFrames() : session.recordedFrames());
     if (const Replay* r = session.playing()) {
         const std::int64_t total = r->RealFrames();
-        j.Key("playing").Bool(!session.replayEnded());
-        j.Key("progress").Number(total > 0 ? static_cast<double>(session.replayedFrames()) /
-                                                 static_cast<double>(total)
-                                           : 1.0);
-        j.Key("speed").Int(1);
+        j.Key("playing").Bool(!session.replayEnded() && !session.replayPaused());
+        j.Key("paused").Bool(session.replayPaused());
+        j.Key("progress").Number(session.replayProgress());
+        j.Key("speed").Int(session.replaySpeed());
+        j.Key("totalFrames").Int(total);
     }
     j.EndObject();
 

@@ -175,6 +175,7 @@ GameSession::GameSession(const SessionOptions& options)
         options_.today = TodayUtc();
     }
     options_.settings.today = options_.today;
+    options_.settings.replayControls = options_.replay != nullptr;
     if (options_.record) {
         start_.seed = options_.seed;
         start_.screen = options_.screen;
@@ -215,9 +216,20 @@ GameSession::~GameSession() {
 
 void GameSession::Frame() {
     if (playback_) {
-        const std::optional<float> next = playback_->NextSeconds();
-        world().Step(next ? *next : options_.frameSeconds);
-        TrackGame(playback_->played());
+        // A frame of the viewer: as many of the replay's frames as its speed, the last one drawn; nothing
+        // while paused or once the replay has ended (the game stands as it ended).
+        engine::IFrameRenderer* renderer = world().frameRenderer();
+        const int n = replayPaused_ ? 0 : replaySpeed_;
+        for (int i = 0; i < n && playback_->NextSeconds(); ++i) {
+            const float seconds = *playback_->NextSeconds();
+            world().SetFrameRenderer(i + 1 == n || playback_->played() + 1 >= options_.replay->RealFrames()
+                                         ? renderer
+                                         : nullptr);
+            world().Step(seconds);
+            TrackGame(playback_->played());
+        }
+        world().SetFrameRenderer(renderer);
+        ShowViewer();
     } else {
         runner_.Frame();
         if (options_.record)
@@ -225,6 +237,60 @@ void GameSession::Frame() {
     }
     if (observer_)
         observer_(*this);
+}
+
+void GameSession::ToggleReplayPause() {
+    replayPaused_ = !replayPaused_;
+    ShowViewer();
+}
+
+void GameSession::NextReplaySpeed() {
+    replaySpeed_ = replaySpeed_ >= 8 ? 1 : replaySpeed_ * 2;
+    ShowViewer();
+}
+
+double GameSession::replayProgress() const {
+    if (!options_.replay)
+        return 0;
+    const std::int64_t total = options_.replay->RealFrames();
+    return total > 0 ? static_cast<double>(replayedFrames()) / static_cast<double>(total) : 1.0;
+}
+
+void GameSession::ShowViewer() {
+    if (scene_.replayProgress)
+        scene_.replayProgress->sizeDelta.x = static_cast<float>(replayProgress()) * scene_.replayBarWidth;
+    if (scene_.replayPauseCaption)
+        scene_.replayPauseCaption->text = replayPaused_ || replayEnded() ? ">" : "II";
+    if (scene_.replaySpeedCaption)
+        scene_.replaySpeedCaption->text = "x" + std::to_string(replaySpeed_);
+}
+
+void GameSession::ViewerStep(engine::World& w) {
+    // The window's input is the viewer's alone: the game plays the replay's.
+    engine::IInputSource* window = w.input().source();
+    if (window) {
+        const engine::InputFrame previous = viewerInput_;
+        window->Poll(viewerInput_, previous);
+        if (viewerInput_.pointerPressed)
+            for (const auto& [name, act] :
+                 {std::pair{"ReplayPauseButton", &GameSession::ToggleReplayPause},
+                  {"ReplaySpeedButton", &GameSession::NextReplaySpeed}}) {
+                const engine::Button* button = scene_.FindButton(name);
+                const auto* rect = button ? button->gameObject().GetComponent<engine::RectTransform>() : nullptr;
+                if (rect && rect->ScreenRect().Contains(viewerInput_.pointerPosition))
+                    (this->*act)();
+            }
+        if (viewerInput_.keysPressed.test(static_cast<std::size_t>(engine::Key::Space)))
+            ToggleReplayPause();
+    }
+    w.input().SetSource(playback_.get());
+    const bool still = replayPaused_ || replayEnded();
+    Frame();
+    w.input().SetSource(window);
+    // Paused, nothing ran: the bar is drawn anyway, so a press shows at once.
+    if (still)
+        if (engine::IFrameRenderer* renderer = w.frameRenderer())
+            renderer->DrawFrame(w);
 }
 
 void GameSession::TrackGame(std::int64_t framesDone) {
@@ -374,14 +440,14 @@ void GameSession::Frames(std::int64_t n) {
 
 void GameSession::Seconds(double seconds) {
     const double end = world().time().realtimeSinceStartup + seconds;
-    while (world().time().realtimeSinceStartup + 1e-9 < end && !quit())
+    while (world().time().realtimeSinceStartup + 1e-9 < end && !quit() && !StandsStill())
         Frame();
 }
 
 bool GameSession::Until(const std::function<bool()>& done, double maxSeconds) {
     const double end = world().time().realtimeSinceStartup + maxSeconds;
     while (!done()) {
-        if (world().time().realtimeSinceStartup + 1e-9 >= end || quit())
+        if (world().time().realtimeSinceStartup + 1e-9 >= end || quit() || StandsStill())
             return false;
         Frame();
     }
@@ -473,6 +539,17 @@ bool GameSession::AdShown() {
 }
 
 std::string GameSession::Click(const std::string& buttonPath) {
+    if (playback_) {
+        // The viewer's buttons are its own; the game takes only the replay's input.
+        if (buttonPath == "ReplayPauseButton")
+            ToggleReplayPause();
+        else if (buttonPath == "ReplaySpeedButton")
+            NextReplaySpeed();
+        else
+            return "a replay plays its own input: only ReplayPauseButton and ReplaySpeedButton can be clicked";
+        Frame();
+        return "";
+    }
     engine::Button* button = nullptr;
     if (buttonPath.find('/') == std::string::npos) {
         button = scene_.FindButton(buttonPath);

@@ -106,6 +106,8 @@ public:
     /// or when the game quits first.
     bool Until(const std::function<bool()>& done, double maxSeconds);
 
+    /// True while a replay's frames cannot move time on: it is paused or has ended.
+    bool StandsStill() const { return playback_ && (replayPaused_ || !playback_->NextSeconds()); }
     /// True once the game asked to quit.
     bool quit() { return world().quitRequested(); }
     /// True while the launcher waits for an aim: it has taken the turn and not fired yet.
@@ -157,6 +159,19 @@ public:
     std::int64_t replayedFrames() const { return playback_ ? playback_->played() : 0; }
     /// True once every frame of the replay being played has run.
     bool replayEnded() const { return playback_ && !playback_->NextSeconds(); }
+    /// The viewer's speed: replay frames a frame of the viewer runs (1, 2, 4 or 8; the last one drawn).
+    int replaySpeed() const { return replaySpeed_; }
+    /// True while the viewer is paused: a frame then runs nothing.
+    bool replayPaused() const { return replayPaused_; }
+    /// Pauses or goes on.
+    void ToggleReplayPause();
+    /// The next speed: x1, x2, x4, x8, then x1 again.
+    void NextReplaySpeed();
+    /// The share of the replay played, 0 to 1.
+    double replayProgress() const;
+    /// The window's step while a replay plays: the viewer's own clicks on its pause and speed buttons (read
+    /// from the window's input, never handed to the game), then the replay's frames.
+    void ViewerStep(engine::World& world);
     /// The result of the game as it stands now (turn, best, coins earned, frames, checksum).
     ReplayResult ResultNow() const;
     /// The replay of the last finished game of this session and where it was saved ("" in memory).
@@ -168,6 +183,7 @@ public:
 private:
     void BeforeRecordedFrame(bool inside);
     void TrackGame(std::int64_t framesDone);
+    void ShowViewer();
     void SaveFinished(const Replay& replay);
 
     SessionOptions options_;
@@ -185,6 +201,9 @@ private:
     std::optional<Replay> lastFinished_;
     std::filesystem::path lastSaved_;
     std::unique_ptr<ReplayInput> playback_;
+    int replaySpeed_ = 1;
+    bool replayPaused_ = false;
+    engine::InputFrame viewerInput_;
 };
 
 } // namespace Kelvaro::Tovrin::app

@@ -183,6 +183,36 @@ void BuildScreens(Builder& b) {
 
     rewarded->reward10balls = reward10;
     rewarded->reward50balls = reward50;
+
+    // --- the replay viewer's bar, over everything while a replay plays: pause, speed and the progress.
+    // None of it takes the pointer the replay plays back (the viewer reads its own clicks), so the game
+    // plays exactly as it was played.
+    if (b.settings.replayControls) {
+        engine::GameObject* bar = b.Object("ReplayControls", nullptr, Layers::UI);
+        bar->AddComponent<engine::RectTransform>();
+        auto* barCanvas = bar->AddComponent<engine::Canvas>();
+        barCanvas->referenceResolution = {1080, 1920};
+        barCanvas->matchWidthOrHeight = 0.5f;
+        barCanvas->sortingOrder = 150;
+        constexpr float kBarWidth = 640;
+        s.Picture("ReplayProgressBack", bar, kBottomLeft, {230, 40}, {kBarWidth, 40}, "button_blank");
+        b.scene.replayProgress =
+            s.Picture("ReplayProgress", bar, kBottomLeft, {230, 40}, {0, 40}, "button_blank_pink")
+                ->gameObject()
+                .GetComponent<engine::RectTransform>();
+        b.scene.replayBarWidth = kBarWidth;
+        engine::Button* pauseButton =
+            s.Button("ReplayPauseButton", bar, kBottomLeft, {40, 20}, {160, 90}, "button_blank", "II", {});
+        engine::Button* speedButton =
+            s.Button("ReplaySpeedButton", bar, kBottomRight, {-40, 20}, {160, 90}, "button_blank", "x1", {});
+        for (engine::Button* button : {pauseButton, speedButton})
+            if (auto* image = button->gameObject().GetComponent<engine::Image>())
+                image->raycastTarget = false;
+        b.scene.replayPauseCaption =
+            pauseButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
+        b.scene.replaySpeedCaption =
+            speedButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
+    }
 }
 
 } // namespace Kelvaro::Tovrin::content

@@ -90,6 +90,8 @@ struct Settings : GameRules {
     std::string developerId = TOVRIN_DEVELOPER_ID;
     /// Today in UTC (YYYY-MM-DD), the day of the daily challenge; given by the app, "" offers no daily game.
     std::string today;
+    /// Builds the replay viewer's bar (a replay is playing).
+    bool replayControls = false;
     /// Ad unit of the interstitial ad.
     std::string interstitialAdUnitId = "ca-app-pub-3940256099942544/1033173712";
     /// Ad unit of the rewarded ad.

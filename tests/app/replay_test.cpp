@@ -226,6 +226,45 @@ TEST_F(ReplayFilesTest, TheDataFolderKeepsTheLastTenGamesAndTheBest) {
     EXPECT_TRUE(VerifyReplay(best).matches);
 }
 
+TEST_F(ReplayFilesTest, TheViewerPausesAndSpeedsUpWithoutChangingTheGame) {
+    Replay finished;
+    {
+        GameSession game(options);
+        Play(game, "frames 2\nclick PlayButton\nautoshoot 0 500\n");
+        ASSERT_TRUE(game.lastFinished());
+        finished = *game.lastFinished();
+    }
+    const std::filesystem::path played = folder / "viewer";
+    std::filesystem::create_directories(played);
+    ASSERT_EQ(WriteReplayStores(finished, played), "");
+    GameSession viewer(ReplaySessionOptions(finished, played));
+    std::int64_t before = viewer.replayedFrames();
+    // Each speed runs that many of the replay's frames a frame of the viewer.
+    for (int speed : {1, 2, 4, 8}) {
+        SCOPED_TRACE(speed);
+        EXPECT_EQ(viewer.replaySpeed(), speed);
+        Play(viewer, "frames 10\n");
+        EXPECT_EQ(viewer.replayedFrames() - before, 10 * speed);
+        if (speed < 8) {
+            ASSERT_EQ(viewer.Click("ReplaySpeedButton"), "");
+        }
+        before = viewer.replayedFrames();
+    }
+    ASSERT_EQ(viewer.Click("ReplayPauseButton"), "");
+    before = viewer.replayedFrames();
+    Play(viewer, "frames 30\nseconds 5\n");
+    EXPECT_EQ(viewer.replayedFrames(), before) << "paused, nothing runs";
+    EXPECT_NE(viewer.Click("PlayButton"), "") << "the game takes no input but the replay's";
+    ASSERT_EQ(viewer.Click("ReplayPauseButton"), "");
+    while (!viewer.replayEnded())
+        viewer.Frame();
+    EXPECT_EQ(viewer.replayProgress(), 1.0);
+    const ReplayResult result = viewer.ResultNow();
+    EXPECT_EQ(result.checksum, finished.result->checksum) << "watched at x8, the game ends as it was played";
+    EXPECT_EQ(result.turn, finished.result->turn);
+    EXPECT_TRUE(viewer.GameOverShown()) << "the result shows at the end";
+}
+
 TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
     const std::string head = "tovrin-replay 1\nbuild 1.0\nseed 1\nscreen 1080x1920\n";
     struct Bad {
