@@ -19,11 +19,14 @@ constexpr std::size_t kLineBytes = 100;
 constexpr float kLargestStep = 1e6f;
 constexpr std::size_t kKeyCount = static_cast<std::size_t>(engine::Key::Count);
 
+// The replay writes every field of a frame's input: one added to the input must be added to the format too
+// (docs/replay-format.md), or a replay would lose it. The sizes are those of the three flags, the position
+// and the two key sets, on 64- and 32-bit platforms.
+static_assert(sizeof(engine::InputFrame) == (sizeof(unsigned long) == 8 ? 32 : 20),
+              "the input of a frame changed: write its new fields in the replay format");
+
 bool SameInput(const engine::InputFrame& a, const engine::InputFrame& b) {
-    return a.pointerHeld == b.pointerHeld && a.pointerPressed == b.pointerPressed &&
-           a.pointerReleased == b.pointerReleased && a.pointerPosition.x == b.pointerPosition.x &&
-           a.pointerPosition.y == b.pointerPosition.y && a.keysHeld == b.keysHeld &&
-           a.keysPressed == b.keysPressed;
+    return a == b;
 }
 
 // The position in parts of a pixel, when it is a whole number of them.

@@ -19,6 +19,8 @@ struct InputFrame {
     Vector2 pointerPosition;      ///< screen pixels, origin at the bottom left
     std::bitset<static_cast<std::size_t>(Key::Count)> keysHeld;    ///< keys down at the end of the frame
     std::bitset<static_cast<std::size_t>(Key::Count)> keysPressed; ///< keys that went down during the frame
+    /// Every field equal (a replay merges frames only when nothing differs).
+    bool operator==(const InputFrame&) const = default;
 };
 
 /// Where input comes from: a window backend, or a script in tests.
