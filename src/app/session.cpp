@@ -322,6 +322,9 @@ void GameSession::BeforeRecordedFrame(bool inside) {
     if (!finishedGame_)
         return;
     finishedGame_ = false;
+    // A recording that stopped at its longest holds only the start of the game: it would never verify.
+    if (recorder_.stopped())
+        return;
     Replay replay = Recording();
     ReplayResult result = ResultNow();
     if (inside)
