@@ -146,6 +146,21 @@ engine::InputFrame HeldInput(const engine::InputFrame& previous) {
     return f;
 }
 
+std::string Base64Url(const std::string& text) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    out.reserve((text.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < text.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, text.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<unsigned char>(text[i + k]) : 0u);
+        for (std::size_t k = 0; k <= n; ++k)
+            out += kAlphabet[(v >> (18 - 6 * k)) & 63];
+    }
+    return out;
+}
+
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t hash) {
     for (unsigned char c : text) {
         hash ^= c;

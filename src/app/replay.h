@@ -117,6 +117,9 @@ engine::InputFrame HeldInput(const engine::InputFrame& previous);
 /// True for a calendar date written YYYY-MM-DD, from 1970-01-01 to 9999-12-31.
 bool ValidDate(const std::string& date);
 
+/// The bytes of `text` in base64url without padding (the alphabet of a link's fragment).
+std::string Base64Url(const std::string& text);
+
 /// FNV-1a, 64 bits.
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t hash = 0xcbf29ce484222325ull);
 

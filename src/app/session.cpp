@@ -19,6 +19,7 @@
 #include "shooting/ball.h"
 
 #include "platform/ads_local.h"
+#include "platform/capabilities.h"
 #include "platform/camera.h"
 #include "platform/portable_math.h"
 #include "platform/ui.h"
@@ -196,8 +197,14 @@ GameSession::GameSession(const SessionOptions& options)
     if (!options_.dataFolder.empty())
         world().OpenStores(options_.dataFolder);
     scene_ = BuildScene(world(), options_.settings);
-    // The share button hands on the path of the daily game's replay, saved at its game over.
-    scene_.gameManager->shareReplay = [this] { return lastSaved_.string(); };
+    // The share button hands on the daily game's replay: in a browser a link to the page that opens it,
+    // elsewhere the path of its file, saved at its game over.
+    scene_.gameManager->shareReplay = [this] {
+        const std::string page = engine::PageAddress();
+        if (!page.empty() && lastFinished_)
+            return page + "#replay=" + Base64Url(WriteReplay(*lastFinished_));
+        return lastSaved_.string();
+    };
     if (options_.record) {
         recorder_.beforeFrame = [this] { BeforeRecordedFrame(true); };
         world().SetStepRecorder(&recorder_);

@@ -308,6 +308,14 @@ TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
     EXPECT_NE(ReadReplay(std::string(kMaxReplayBytes + 1, 'a')).error.find("larger than"), std::string::npos);
 }
 
+TEST(ReplayReadTest, ALinkCarriesTheReplayInBase64Url) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"M", "TQ"}, {"Ma", "TWE"}, {"Man", "TWFu"}, {"Many", "TWFueQ"}, {"\xfb\xff", "-_8"},
+        {"tovrin-replay 1\n", "dG92cmluLXJlcGxheSAxCg"}};
+    for (const auto& [text, link] : cases)
+        EXPECT_EQ(Base64Url(text), link) << text;
+}
+
 TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
     // Frames of every kind: idle stretches, moves on the pointer grid, whole frames off it, keys, and time
     // steps that change.
