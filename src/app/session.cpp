@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
@@ -21,10 +22,12 @@
 #include "platform/ads_local.h"
 #include "platform/capabilities.h"
 #include "platform/camera.h"
+#include "platform/log.h"
 #include "platform/portable_math.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/audio_manager.h"
+#include "presentation/redirector.h"
 #include "presentation/ui_manager.h"
 #include "shooting/input_manager.h"
 #include "shooting/player.h"
@@ -64,6 +67,22 @@ float RayExit(const engine::Rect& view, engine::Vector2 from, engine::Vector2 di
     else if (direction.y < 0)
         t = std::min(t, (view.yMin() - from.y) / direction.y);
     return std::max(t, 0.f);
+}
+
+// The most frames a click waits for the screen it lands on: a screen change under way, a screen laid out
+// in its first frame.
+constexpr int kSettleFrames = 8;
+
+// True when every shown behaviour of the object's whole screen (the tree of its top-most parent) has started:
+// nothing there will move it before the next frame's pointer is hit-tested.
+bool Settled(const engine::GameObject& o) {
+    const engine::GameObject* root = &o;
+    while (root->parent())
+        root = root->parent();
+    for (const engine::Behaviour* b : root->GetComponentsInChildren<engine::Behaviour>())
+        if (b->isActiveAndEnabled() && !b->started())
+            return false;
+    return true;
 }
 
 } // namespace
@@ -167,6 +186,27 @@ std::string TodayUtc() {
     return DateOfDay(static_cast<int>(days));
 }
 
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, engine::Log* log) {
+    // Every file of the data folder is written as NAME.tmp and renamed over NAME: a .tmp file found before
+    // anything is written is what a kill left of a write that never finished. The file it was to replace is
+    // whole; the leftover only takes room.
+    std::error_code ec;
+    int removed = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& p = it->path();
+        std::error_code kind;
+        if (p.extension() != ".tmp" || !it->is_regular_file(kind))
+            continue;
+        std::error_code gone;
+        if (std::filesystem::remove(p, gone)) {
+            ++removed;
+            if (log)
+                log->Info("Removed " + p.filename().string() + ", left by a write that did not finish");
+        }
+    }
+    return removed;
+}
+
 GameSession::GameSession(const SessionOptions& options)
     : options_(options), runner_(RunnerOptionsOf(options)) {
     if (options_.replay) {
@@ -194,8 +234,10 @@ GameSession::GameSession(const SessionOptions& options)
         }
     }
     // The stores are read before the scene is built, so the scene starts from the saved progress.
-    if (!options_.dataFolder.empty())
+    if (!options_.dataFolder.empty()) {
+        RemoveStaleTemporaryFiles(options_.dataFolder, &world().log());
         world().OpenStores(options_.dataFolder);
+    }
     scene_ = BuildScene(world(), options_.settings);
     // The share button hands on the daily game's replay: in a browser a link to the page that opens it,
     // elsewhere the path of its file, saved at its game over.
@@ -297,7 +339,7 @@ void GameSession::ViewerStep(engine::World& w) {
     // Paused, nothing ran: the bar is drawn anyway, so a press shows at once.
     if (still)
         if (engine::IFrameRenderer* renderer = w.frameRenderer())
-            renderer->DrawFrame(w);
+            w.Draw(*renderer);
 }
 
 void GameSession::TrackGame(std::int64_t framesDone) {
@@ -560,6 +602,14 @@ std::string GameSession::Click(const std::string& buttonPath) {
         Frame();
         return "";
     }
+    // A screen change one frame after its button's release: the click goes to the screen it brings.
+    for (int i = 0; i < kSettleFrames && scene_.redirector && scene_.redirector->pending() > 0; ++i) {
+        Frame();
+        if (quit())
+            return "";
+    }
+    if (scene_.redirector && scene_.redirector->pending() > 0)
+        return "a screen change is still under way";
     engine::Button* button = nullptr;
     if (buttonPath.find('/') == std::string::npos) {
         button = scene_.FindButton(buttonPath);
@@ -575,6 +625,15 @@ std::string GameSession::Click(const std::string& buttonPath) {
     }
     if (!button->gameObject().activeInHierarchy())
         return "the button " + buttonPath + " is not shown";
+    // A screen shown by the last frame lays itself out in its Start, at the next frame: the button is found
+    // where it will stand once that has run, never where it stood before.
+    if (!Settled(button->gameObject())) {
+        Frame();
+        if (quit())
+            return "";
+        if (!button->gameObject().activeInHierarchy())
+            return "the button " + buttonPath + " is not shown";
+    }
     const auto* rect = button->gameObject().GetComponent<engine::RectTransform>();
     if (!rect)
         return "the button " + buttonPath + " has no place on the screen";
@@ -653,13 +712,23 @@ std::string GameSession::Shoot(float degrees) {
     view = {view.x + kViewMargin, view.y + kViewMargin, view.width - 2 * kViewMargin,
             view.height - 2 * kViewMargin};
 
+    // The UI's pointer areas, gathered once for the whole search: nothing changes between its points.
+    std::vector<engine::UISystem::PointerArea> areas;
+    world().ui().CollectPointerAreas(areas);
+    auto overUI = [&](engine::Vector2 p) {
+        const engine::Vector2 s = ToScreen(p);
+        for (const auto& a : areas)
+            if (a.Contains(s))
+                return true;
+        return false;
+    };
     // Every point of the ray inside the view and off the UI; the ray leaves the view once and for all.
     std::vector<engine::Vector2> points;
     for (float t = kAimFirst; t <= kAimLast; t += kAimStep) {
         const engine::Vector2 p = launcher + direction * t;
         if (!view.Contains(p))
             break;
-        if (!world().ui().IsPointerOverUI(ToScreen(p)))
+        if (!overUI(p))
             points.push_back(p);
     }
     // Near a side of a narrow view (a tall phone's, with the launcher landed by a wall) the ray may leave the
@@ -668,7 +737,7 @@ std::string GameSession::Shoot(float degrees) {
         const float exit = RayExit(view, launcher, direction);
         for (int i = 1; i <= kAimCloseSteps; ++i) {
             const engine::Vector2 p = launcher + direction * (exit * static_cast<float>(i) / kAimCloseSteps);
-            if (view.Contains(p) && !world().ui().IsPointerOverUI(ToScreen(p)))
+            if (view.Contains(p) && !overUI(p))
                 points.push_back(p);
         }
     }

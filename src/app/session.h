@@ -15,6 +15,10 @@
 #include "platform/math.h"
 #include "platform/runner.h"
 
+namespace engine {
+class Log;
+} // namespace engine
+
 namespace Kelvaro::Tovrin::app {
 
 /// The shortest and longest frame a headless game plays, in seconds. A shorter frame would need millions of
@@ -79,6 +83,10 @@ private:
 std::string WriteReplayStores(const Replay& replay, const std::filesystem::path& folder);
 /// The session options that play `replay` from the stores in `folder`.
 SessionOptions ReplaySessionOptions(const Replay& replay, const std::filesystem::path& folder);
+
+/// Removes the temporary files (NAME.tmp) a killed write left in the data folder; returns how many. Run
+/// before any store is opened, when no write of this program can be under way.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, engine::Log* log);
 
 /// One running game. The scene is built when the session is made; the first frame starts it.
 class GameSession {

@@ -51,7 +51,11 @@ void GameManager::Click() {
 void GameManager::OnPlayButtonClicked() {
     Click();
     dailyGame = false;
-    DiscardSavedGame();
+    // A new game replaces the one in progress, whose turn then counts for the best score.
+    if (continueGame)
+        EndSavedGame(continueGame->turn);
+    else
+        DiscardSavedGame();
     uiManager->DisplayTitlecard(false);
     StartGame();
     inputManager->SetEnabled(true);
@@ -125,7 +129,7 @@ void GameManager::OnMainMenuButtonClicked() {
         RecordDailyTurn();
         dailyGame = false;
     } else {
-        DiscardSavedGame();
+        EndSavedGame(nTurn);
     }
     // Leaving the game ends its turn: no turn routine or volley may hand the launcher a turn behind the
     // title.

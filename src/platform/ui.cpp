@@ -313,6 +313,17 @@ bool UISystem::IsPointerOverUI(Vector2 screenPoint) const {
     return !RaycastAll(screenPoint).empty();
 }
 
+void UISystem::CollectPointerAreas(std::vector<PointerArea>& out) const {
+    out.clear();
+    std::vector<UIDrawItem> items;
+    for (const Canvas* c : Canvases()) {
+        CollectDrawItems(*c, items);
+        for (const UIDrawItem& it : items)
+            if (it.graphic->raycastTarget && it.clip.width > 0 && it.clip.height > 0)
+                out.push_back({it.clip, it.screenRect});
+    }
+}
+
 Button* UISystem::pressedButton() const {
     return pointerDown_ && !dragging_ ? pressButton_.get() : nullptr;
 }

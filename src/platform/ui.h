@@ -228,6 +228,20 @@ public:
     /// True when a UI graphic takes the pointer at this screen point.
     bool IsPointerOverUI(Vector2 screenPoint) const;
 
+    /// Where one shown graphic takes the pointer: inside both its clip and its rectangle, on the screen.
+    struct PointerArea {
+        Rect clip;
+        Rect rect;
+        /// True when the screen point is in the area (as IsPointerOverUI tests it).
+        bool Contains(Vector2 screenPoint) const {
+            return clip.Contains(screenPoint) && rect.Contains(screenPoint);
+        }
+    };
+    /// The areas of every shown graphic that takes the pointer, as they stand now: a point is over the UI
+    /// exactly when one of them contains it. For many points tested against one unchanged screen (a bot's
+    /// aim search) this walks the UI once instead of once a point.
+    void CollectPointerAreas(std::vector<PointerArea>& out) const;
+
     /// The shown canvases in draw order: by sorting order, then the order they were attached.
     std::vector<Canvas*> Canvases() const;
     /// Fills `out` with the shown graphics of a canvas in draw order: parents before children, earlier

@@ -514,6 +514,30 @@ struct ScrollTest : UiTest {
 
 } // namespace
 
+TEST_F(ScrollTest, PointerAreasAgreeWithThePointerTestEverywhere) {
+    // A scroll view whose content runs out of its viewport (clipped), a graphic that takes no pointer, a
+    // hidden one, and the list scrolled: at every point of a grid over the screen the areas gathered once
+    // say what the pointer test says.
+    AddImage(root, "untouchable", {{0, 0}, {0, 0}, {0, 0}, {50, 50}, {300, 300}})->raycastTarget = false;
+    AddImage(root, "hidden", {{1, 1}, {1, 1}, {1, 1}, {-40, -40}, {300, 300}})->gameObject().SetActive(false);
+    AddImage(root, "corner", {{1, 0}, {1, 0}, {1, 0}, {0, 0}, {200, 150}});
+    content->anchoredPosition = {0, 700};
+    std::vector<UISystem::PointerArea> areas;
+    w.ui().CollectPointerAreas(areas);
+    int over = 0, points = 0;
+    for (float y = 0; y <= 1920; y += 12.5f)
+        for (float x = 0; x <= 1080; x += 12.5f) {
+            bool inArea = false;
+            for (const auto& a : areas)
+                inArea = inArea || a.Contains({x, y});
+            ASSERT_EQ(inArea, w.ui().IsPointerOverUI({x, y})) << "at " << x << ", " << y;
+            over += inArea ? 1 : 0;
+            ++points;
+        }
+    EXPECT_GT(over, 0);
+    EXPECT_LT(over, points);
+}
+
 TEST_F(ScrollTest, DragCallbacksReachTheBehavioursOfTheScrollView) {
     auto* off = scroll->gameObject().AddComponent<DragProbe>();
     off->SetEnabled(false);

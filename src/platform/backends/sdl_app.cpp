@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/backends/floor_frame.h"
 #include "platform/backends/sdl_input.h"
 #include "platform/backends/sdl_video.h"
 #include "platform/backends/window_frame.h"
@@ -222,8 +223,10 @@ struct OffscreenRenderer::Impl {
     std::unique_ptr<SdlFrameRenderer> frame;
     RenderStats before; // of the renderers replaced after a change of screen size
     bool drawn = false;
+    std::unique_ptr<FloorFrame> floor;
 
     ~Impl() {
+        floor.reset();
         frame.reset();
         canvas.Free();
     }
@@ -250,6 +253,7 @@ void OffscreenRenderer::DrawFrame(World& world) {
             m.before.texturesEvicted += st.texturesEvicted;
             m.before.missingSprites += st.missingSprites;
         }
+        m.floor.reset();
         m.frame.reset();
         m.canvas.Free();
         m.drawn = false;
@@ -264,6 +268,27 @@ void OffscreenRenderer::DrawFrame(World& world) {
     m.frame->DrawFrame(world);
     SDL_RenderFlush(m.canvas.renderer);
     m.drawn = true;
+}
+
+std::size_t OffscreenRenderer::PrepareFloor(World& world) {
+    Impl& m = *impl_;
+    m.floor.reset();
+    DrawFrame(world); // the image and the renderer at the world's screen size, its textures made
+    if (!m.frame)
+        return 0;
+    FloorRecording rec;
+    m.frame->DrawFrameRecorded(world, rec);
+    SDL_RenderFlush(m.canvas.renderer);
+    m.floor = std::make_unique<FloorFrame>(m.canvas.renderer, std::move(rec));
+    return m.floor->copies();
+}
+
+void OffscreenRenderer::DrawFloor() {
+    Impl& m = *impl_;
+    if (!m.floor)
+        return;
+    m.floor->Draw();
+    SDL_RenderFlush(m.canvas.renderer);
 }
 
 bool OffscreenRenderer::hasFrame() const {
@@ -325,7 +350,7 @@ bool RenderScreenshot(World& world, const std::string& pngPath, std::string& err
         return false;
     }
     OffscreenRenderer r;
-    r.DrawFrame(world);
+    world.Draw(r);
     if (!r.hasFrame()) {
         error = "the frame could not be drawn off screen";
         if (!world.log().lines().empty())

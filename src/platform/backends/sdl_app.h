@@ -2,6 +2,7 @@
 // Nothing here needs SDL's headers.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +75,13 @@ public:
     Color PixelAt(int x, int y) const;
     /// The work done by the texture caches so far.
     RenderStats stats() const;
+
+    /// Draws the world as DrawFrame does and keeps that frame's floor: every picture of it prepared once as
+    /// a texture of exactly the pixels it covers, at its angle, for DrawFloor. Pictures it made.
+    std::size_t PrepareFloor(World& world);
+    /// Draws the prepared floor into the image: the same picture straight through SDL, with no scene walk,
+    /// no cache look-up and no scaling or turning (nothing without PrepareFloor).
+    void DrawFloor();
 
 private:
     struct Impl;
