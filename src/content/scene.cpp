@@ -10,6 +10,7 @@
 
 #include "content/builder.h"
 #include "content/feet_on_floor.h"
+#include "content/settings.h"
 #include "game/game_manager.h"
 #include "game/utils.h"
 #include "platform/collider.h"
@@ -77,6 +78,8 @@ GameManager* BuildGameManager(Builder& b) {
     auto* gm = b.Object("GameManager")->AddComponent<GameManager>();
     // Every rule at once, so that a new rule reaches the game without a line here.
     gm->Rules() = s;
+    gm->today = s.today;
+    gm->dailyAllowed = TunablesAtDefaults(s);
     gm->cellColors = s.cellColors;
     gm->brickPrefabs = b.brickPrefabs;
     gm->brickProbabilities.assign(s.brickProbabilities.begin(), s.brickProbabilities.end());

@@ -178,6 +178,17 @@ void BuildScreens(Builder& b) {
         key->button = fastForward;
     }
 
+    // --- the daily challenge: its button left of Play with today's best and streak under it, and the share
+    // button on the game-over screen of a daily game ----------------------------------------------------
+    {
+        engine::Button* daily = s.Button("DailyButton", t, kCentre, {-300, 60}, {200, 200}, "button_blank",
+                                         "DAILY", [ui] { ui->DailyButtonClicked.Invoke(); });
+        ui->dailyButton = &daily->gameObject();
+        ui->dailyInfo = s.Label("DailyInfo", t, kCentre, {-300, -75}, {320, 56}, "", 36);
+        ui->reward10Button = &reward10->gameObject();
+        ui->reward50Button = &reward50->gameObject();
+    }
+
     // --- the pause screen -------------------------------------------------------------------------------
     engine::RectTransform* pause = s.Stretch("Pause", canvasObject);
     engine::GameObject* p = &pause->gameObject();
@@ -217,6 +228,10 @@ void BuildScreens(Builder& b) {
     // The ad button raises the UI manager's watch-ad action and is also a coin offer.
     engine::Button* watchAd = s.Action("WatchAdButton", g, kCentre, {200, -400}, {180, 180}, "button_ad", "",
                                        ui, &UIManager::OnWatchAdButton);
+    engine::Button* share = s.Button("ShareButton", g, kCentre, {0, -560}, {300, 110}, "button_blank", "SHARE",
+                                     [ui] { ui->ShareButtonClicked.Invoke(); });
+    ui->shareButton = &share->gameObject();
+    ui->shareButton->SetActive(false);
     watchAd->onClick.Add(
         [rewarded, coins = b.settings.gameOverCoinsAmount] { rewarded->ShowRewardCoinsNotification(coins); });
 
@@ -258,6 +273,36 @@ void BuildScreens(Builder& b) {
 
     rewarded->reward10balls = reward10;
     rewarded->reward50balls = reward50;
+
+    // --- the replay viewer's bar, over everything while a replay plays: pause, speed and the progress.
+    // None of it takes the pointer the replay plays back (the viewer reads its own clicks), so the game
+    // plays exactly as it was played.
+    if (b.settings.replayControls) {
+        engine::GameObject* bar = b.Object("ReplayControls", nullptr, Layers::UI);
+        bar->AddComponent<engine::RectTransform>();
+        auto* barCanvas = bar->AddComponent<engine::Canvas>();
+        barCanvas->referenceResolution = {1080, 1920};
+        barCanvas->matchWidthOrHeight = 0.5f;
+        barCanvas->sortingOrder = 150;
+        constexpr float kBarWidth = 640;
+        s.Picture("ReplayProgressBack", bar, kBottomLeft, {230, 40}, {kBarWidth, 40}, "button_blank");
+        b.scene.replayProgress =
+            s.Picture("ReplayProgress", bar, kBottomLeft, {230, 40}, {0, 40}, "button_blank_pink")
+                ->gameObject()
+                .GetComponent<engine::RectTransform>();
+        b.scene.replayBarWidth = kBarWidth;
+        engine::Button* pauseButton =
+            s.Button("ReplayPauseButton", bar, kBottomLeft, {40, 20}, {160, 90}, "button_blank", "II", {});
+        engine::Button* speedButton =
+            s.Button("ReplaySpeedButton", bar, kBottomRight, {-40, 20}, {160, 90}, "button_blank", "x1", {});
+        for (engine::Button* button : {pauseButton, speedButton})
+            if (auto* image = button->gameObject().GetComponent<engine::Image>())
+                image->raycastTarget = false;
+        b.scene.replayPauseCaption =
+            pauseButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
+        b.scene.replaySpeedCaption =
+            speedButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
+    }
 }
 
 } // namespace Kelvaro::Tovrin::content

@@ -88,6 +88,10 @@ struct Settings : GameRules {
     std::string packageId = "com.kelvaro.tovrin";
     /// The developer's id in the store: a build setting (TOVRIN_DEVELOPER_ID).
     std::string developerId = TOVRIN_DEVELOPER_ID;
+    /// Today in UTC (YYYY-MM-DD), the day of the daily challenge; given by the app, "" offers no daily game.
+    std::string today;
+    /// Builds the replay viewer's bar (a replay is playing).
+    bool replayControls = false;
     /// Ad unit of the interstitial ad.
     std::string interstitialAdUnitId = "ca-app-pub-3940256099942544/1033173712";
     /// Ad unit of the rewarded ad.
@@ -105,6 +109,13 @@ std::string SetSetting(Settings& settings, const std::string& name, const std::s
 
 /// Applies a "NAME=VALUE" assignment; returns "" or why it was refused.
 std::string ApplyAssignment(Settings& settings, const std::string& assignment);
+
+/// True when every tunable setting holds its default value (the rules of everyone's daily game).
+bool TunablesAtDefaults(const Settings& settings);
+
+/// The text of the tunable setting called `name` in `settings`, in a form SetSetting reads back as exactly
+/// that value; "" for a name that is not one.
+std::string SettingText(const Settings& settings, const std::string& name);
 
 /// The names a player may tune, in a stable order.
 std::vector<std::string> TunableSettingNames();

@@ -85,6 +85,7 @@ void GameManager::OnContinueButtonClicked() {
     SavedGame saved = *continueGame;
     KeepCreditedCoins(saved, Utils::CoinPickUps());
     continueGame.reset();
+    dailyGame = false;
     Click();
     uiManager->DisplayTitlecard(false);
     BeginGame(&saved);

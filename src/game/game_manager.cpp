@@ -36,6 +36,7 @@ void GameManager::Start() {
     SetUpPlayer();
     SubscribeToComforts();
     LoadSavedGame();
+    RefreshDailyTitle();
 }
 
 void GameManager::StartGame() {
@@ -49,6 +50,12 @@ void GameManager::BeginGame(const SavedGame* saved) {
     uiManager->StartCoroutine(uiManager->UpdateCoinsAmount());
     uiManager->SetHUDBestScore(Utils::GetBestScore());
     uiManager->DisplayHUD(true);
+    // The daily game is everyone's same game: it goes without the extra-ball offers.
+    for (engine::GameObject* offer : {uiManager->reward10Button, uiManager->reward50Button})
+        if (offer)
+            offer->SetActive(!dailyGame);
+    if (uiManager->shareButton)
+        uiManager->shareButton->SetActive(false);
     nTurn = 1;
     currentMinCellCount = startMinCellCount;
     currentMaxCellCount = startMaxCellCount;
@@ -96,14 +103,25 @@ engine::Routine GameManager::NextTurnCoroutine() {
         audioManager->Stop(SoundNames::GameMusic);
         ballToAddCount = 0;
         // The game is lost: its turn goes to the best score, and only then is the game in progress dropped.
-        EndSavedGame(nTurn);
+        // A daily game keeps its own record and leaves the free game in progress alone.
+        if (dailyGame) {
+            RecordDailyTurn();
+            Utils::SetBestScore(nTurn);
+        } else {
+            EndSavedGame(nTurn);
+        }
         source->PlayOneShot(gameOver);
         co_await engine::WaitForSeconds(1);
         turnRoutine = 0;
         GameOver();
         co_return;
     }
-    KeepGameInProgress(std::move(turnStart));
+    // A daily game is never continued (that would let a shot be tried again): each turn it reaches counts
+    // at once, so closing it ends it there.
+    if (dailyGame)
+        RecordDailyTurn();
+    else
+        KeepGameInProgress(std::move(turnStart));
     co_await engine::WaitForSeconds(0.5);
     turnRoutine = 0;
     // One new ball per extra-ball pick-up collected during the last turn, then the launcher has the turn.
@@ -153,6 +171,9 @@ void GameManager::OnTurnEnded() {
 }
 
 void GameManager::GameOver() {
+    // A daily game leaves the free game in progress alone.
+    if (dailyGame)
+        RecordDailyTurn();
     audioManager->Stop(SoundNames::Footsteps);
     ShowAds();
     ClearGrid();
@@ -164,6 +185,9 @@ void GameManager::GameOver() {
     uiManager->SetGameOverCurrentScore(nTurn);
     uiManager->DisplayGameOver(true);
     Vibrate(world(), kGameOverPulseMs);
+    if (uiManager->shareButton)
+        uiManager->shareButton->SetActive(dailyGame);
+    RefreshDailyTitle();
 }
 
 void GameManager::ClearGrid() {

@@ -260,6 +260,29 @@ public:
     /// The grid place (column, row) of a grid object where it stands now.
     std::pair<int, int> GridPlace(const engine::GameObject& o) const;
 
+    // --- the daily challenge ----------------------------------------------------------------------------
+    /// Today in UTC as YYYY-MM-DD, given by the app when the game starts (the same all session long).
+    std::string today;
+    /// False when the rules are not the defaults: the daily game is everyone's same game, so it is not
+    /// offered then.
+    bool dailyAllowed = true;
+    /// True during a daily game (from its button to the title).
+    bool dailyGame = false;
+    /// The replay of the daily game that just ended, as the share button hands it on (a file's path or a
+    /// link), from the app; "" or unset: the text alone is shared.
+    std::function<std::string()> shareReplay;
+
+    /// Starts the day's game: the seed of today's date, no extra-ball offers, never saved to continue.
+    void OnDailyButtonClicked();
+    /// Puts the daily game's result and its replay on the clipboard.
+    void OnShareButtonClicked();
+    /// The text the share button puts on the clipboard, without the replay.
+    std::string DailyShareText() const;
+    /// Counts the turn a daily game has reached as the day's result.
+    void RecordDailyTurn();
+    /// Shows the daily button with today's best and streak on the title.
+    void RefreshDailyTitle();
+
     // --- pure rules, kept apart so that their boundaries can be checked exactly -------------------------
     /// What a generated cell becomes.
     enum class SpawnKind { Brick, PowerUp, Empty };

@@ -69,6 +69,10 @@ void Input::BeginFrame(Vector2 screenSize) {
     const Vector2 last = prev_.pointerPosition;
     p.x = std::isnan(p.x) ? last.x : std::clamp(p.x, 0.f, std::max(screenSize.x, 0.f));
     p.y = std::isnan(p.y) ? last.y : std::clamp(p.y, 0.f, std::max(screenSize.y, 0.f));
+    if (pointerStep_ > 0) {
+        p.x = std::round(p.x / pointerStep_) * pointerStep_;
+        p.y = std::round(p.y / pointerStep_) * pointerStep_;
+    }
 }
 
 void Input::HoldFrame() {

@@ -16,12 +16,14 @@ struct InputFrame {
     bool pointerHeld = false;     ///< the pointer is down at the end of the frame
     bool pointerPressed = false;  ///< it went down during the frame
     bool pointerReleased = false; ///< it went up during the frame
-    Vector2 pointerPosition;      ///< screen pixels, origin at the bottom left
-    std::bitset<static_cast<std::size_t>(Key::Count)> keysHeld;    ///< keys down at the end of the frame
-    std::bitset<static_cast<std::size_t>(Key::Count)> keysPressed; ///< keys that went down during the frame
     /// The player turned away since the last frame: the window lost the focus or was minimised, or the page
     /// was hidden or lost the focus. Play pauses as the pause button pauses it.
     bool focusLost = false;
+    Vector2 pointerPosition;      ///< screen pixels, origin at the bottom left
+    std::bitset<static_cast<std::size_t>(Key::Count)> keysHeld;    ///< keys down at the end of the frame
+    std::bitset<static_cast<std::size_t>(Key::Count)> keysPressed; ///< keys that went down during the frame
+    /// Every field equal (a replay merges frames only when nothing differs).
+    bool operator==(const InputFrame&) const = default;
 };
 
 /// Where input comes from: a window backend, or a script in tests.
@@ -60,6 +62,12 @@ class Input {
 public:
     /// Sets the source polled at the start of every frame (null: no input).
     void SetSource(IInputSource* s) { source_ = s; }
+    /// The source polled at the start of every frame, or null.
+    IInputSource* source() const { return source_; }
+    /// Rounds every pointer position to a multiple of this many pixels (0: kept as the source gives it). A
+    /// window turns it on so that a recorded drag takes a few bytes a frame; a tenth of a pixel is far finer
+    /// than any aim the game tells apart.
+    void SetPointerStep(float pixels) { pointerStep_ = pixels > 0 ? pixels : 0; }
     /// True when the pointer went down this frame (button 0 only).
     bool GetMouseButtonDown(int button) const { return button == 0 && cur_.pointerPressed; }
     /// True while the pointer is down (button 0 only).
@@ -84,6 +92,7 @@ public:
 
 private:
     IInputSource* source_ = nullptr;
+    float pointerStep_ = 0;
     InputFrame cur_;
     InputFrame prev_;
 };

@@ -275,6 +275,12 @@ void World::Draw(IFrameRenderer& r) {
     r.DrawFrame(*this);
 }
 
+void World::SetClipboardText(const std::string& text) {
+    clipboard_ = text;
+    if (clipboardHandler_)
+        clipboardHandler_(text);
+}
+
 void World::OpenURL(const std::string& url) {
     if (urlHandler_)
         urlHandler_(url);
@@ -504,9 +510,11 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
         time_.realtimeSinceStartup += realSeconds;
 
     // 1. Input: polled once a real frame; the game frames after the first hold it without new edges.
-    if (firstOfRealFrame)
+    if (firstOfRealFrame) {
         input_->BeginFrame({static_cast<float>(screen_.width), static_cast<float>(screen_.height)});
-    else
+        if (stepRecorder_)
+            stepRecorder_->OnRealFrame(realSeconds, input_->frame());
+    } else
         input_->HoldFrame();
 
     // 2. Fixed steps due, each followed by its trigger contacts.

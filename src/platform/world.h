@@ -28,6 +28,7 @@ class UISystem;
 class TweenSystem;
 class AdService;
 class LocalAdService;
+struct InputFrame;
 
 /// What draws a frame. The world calls it in the draw phase; without one nothing is drawn.
 class IFrameRenderer {
@@ -35,6 +36,15 @@ public:
     virtual ~IFrameRenderer() = default;
     /// Draws the world as it stands.
     virtual void DrawFrame(World& world) = 0;
+};
+
+/// What watches the input and the time step every real frame consumed: a replay's recorder. It sees the
+/// input as the game does, after the pointer was kept on the screen.
+class IStepRecorder {
+public:
+    virtual ~IStepRecorder() = default;
+    /// Called once a real frame, right after the input was polled, with the frame's real seconds.
+    virtual void OnRealFrame(float realSeconds, const InputFrame& input) = 0;
 };
 
 /// The screen the game is shown on, in pixels.
@@ -146,6 +156,10 @@ public:
     void Draw(IFrameRenderer& r);
     /// How far the clock has come from the last fixed step towards the next one, from 0 to 1.
     float fixedStepFraction() const;
+    /// What draws each frame, or null.
+    IFrameRenderer* frameRenderer() const { return renderer_; }
+    /// Sets what is told every real frame's input and time step (null: nothing).
+    void SetStepRecorder(IStepRecorder* r) { stepRecorder_ = r; }
 
     /// Asks the application to quit; the runner ends after this frame.
     void Quit() { quitRequested_ = true; }
@@ -155,6 +169,13 @@ public:
     void OpenURL(const std::string& url);
     /// Sets how URLs are opened.
     void SetUrlHandler(std::function<void(const std::string&)> h) { urlHandler_ = std::move(h); }
+    /// Puts a text on the system's clipboard through the handler set by the backend; the world keeps the
+    /// last text put there, so a game without a window can be asked what it shared.
+    void SetClipboardText(const std::string& text);
+    /// The last text put on the clipboard ("" before any).
+    const std::string& clipboardText() const { return clipboard_; }
+    /// Sets how texts reach the system's clipboard (null: they are only kept).
+    void SetClipboardHandler(std::function<void(const std::string&)> h) { clipboardHandler_ = std::move(h); }
 
     // --- used by components -------------------------------------------------------------------------
 
@@ -227,6 +248,9 @@ private:
     bool begun_ = false;
     bool quitRequested_ = false;
     IFrameRenderer* renderer_ = nullptr;
+    IStepRecorder* stepRecorder_ = nullptr;
+    std::string clipboard_;
+    std::function<void(const std::string&)> clipboardHandler_;
     std::function<void(const std::string&)> urlHandler_;
 };
 

@@ -141,6 +141,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.SetFrameRenderer(&frame);
     world.input().SetSource(&input);
     world.SetUrlHandler([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+    world.SetClipboardHandler([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
 
     bool fullscreen = options.fullscreen;
     bool running = true;
@@ -178,10 +179,13 @@ int RunWindow(World& world, const WindowOptions& options) {
 
         // The frame that tells the game the player turned away lets no time pass: play pauses in it. The
         // sound is held from then until the window has the focus again.
-        if (input.focusLossPending())
-            dt = 0;
         world.audio().SetPaused(input.away());
-        world.Step(static_cast<float>(dt));
+        if (input.focusLossPending())
+            world.Step(0);
+        else if (options.step)
+            options.step(world, static_cast<float>(dt));
+        else
+            world.Step(static_cast<float>(dt));
 
         PresentLetterboxed(renderer, target, frame, screen);
 
@@ -205,6 +209,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.SetFrameRenderer(nullptr);
     world.input().SetSource(nullptr);
     world.SetUrlHandler(nullptr);
+    world.SetClipboardHandler(nullptr);
     if (target)
         SDL_DestroyTexture(target);
     // The frame renderer's textures go before their renderer.

@@ -21,6 +21,9 @@ struct WindowOptions {
     /// In a browser, the text the page reads when it asks how the game stands (its test does); a desktop
     /// window never asks.
     std::function<std::string()> pageReport;
+    /// Steps the world by a real frame's seconds (null: World::Step). A recorded game steps it in whole
+    /// frames of one length, and the replay viewer plays the replay's frames instead.
+    std::function<void(World&, float)> step;
 };
 
 /// How much work a renderer's texture caches have done since it was made.

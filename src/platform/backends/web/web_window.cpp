@@ -49,6 +49,7 @@ struct WebLoop {
     int frames = 0;
     int maxFrames = 0;
     std::function<std::string()> report;
+    std::function<void(World&, float)> step;
     bool held = false; // the page holds the frame (neither stepped nor drawn)
     PageHaptics haptics;
 };
@@ -93,15 +94,17 @@ void Frame(void* arg) {
         loop.target = MakeTarget(loop.renderer, loop.screen);
     }
     const double now = Now();
-    double dt = std::clamp(now - loop.last, 0.0, kMaxFrameSeconds);
+    const double dt = std::clamp(now - loop.last, 0.0, kMaxFrameSeconds);
     loop.last = now;
     // The frame that tells the game the player turned away lets no time pass: play pauses in it, so the time
     // the page spent hidden never reaches the game. The sound is held until the page is back.
-    if (loop.input.focusLossPending())
-        dt = 0;
     world.audio().SetPaused(loop.input.away());
-
-    world.Step(static_cast<float>(dt));
+    if (loop.input.focusLossPending())
+        world.Step(0);
+    else if (loop.step)
+        loop.step(world, static_cast<float>(dt));
+    else
+        world.Step(static_cast<float>(dt));
     PresentLetterboxed(loop.renderer, loop.target, *loop.frame, loop.screen);
 
     ++loop.frames;
@@ -157,6 +160,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     loop->frame = std::make_unique<WindowFrame>(renderer, loop->target);
     loop->maxFrames = options.maxFrames;
     loop->report = options.pageReport;
+    loop->step = options.step;
     g_loop = loop;
     loop->last = Now();
     world.SetFrameRenderer(loop->frame.get());
@@ -165,6 +169,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     // A phone vibrates unless the player turned it off.
     world.haptics().SetOutput(&loop->haptics);
     world.haptics().SetOnByDefault(true);
+    world.SetClipboardHandler([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     // 0: at the browser's animation frames; true: this call never returns, its caller's objects stay.
     emscripten_set_main_loop_arg(Frame, loop, 0, true);
     return 0;
