@@ -1,5 +1,6 @@
 # make play: installs what is missing, builds, plays.  make test: installs, builds, runs every test.
-# make web: the game for browsers in build-web/.  make serve-web: serves it on 127.0.0.1 (PORT, 8080).
+# make web: the game for browsers in build-web/.  make serve-web: serves it on HOST (127.0.0.1; 0.0.0.0 for a
+# phone on the same network) and PORT (8080).
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_CLANG ?= build-clang
@@ -10,6 +11,7 @@ FUZZ_CXX   ?= clang++-14
 OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/tovrin-out-of-tree-$(shell printf %s "$(CURDIR)" | md5sum | cut -c1-12)
 WEB        ?= build-web
 PORT       ?= 8080
+HOST       ?= 127.0.0.1
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -50,7 +52,7 @@ web:
 	@bash scripts/build-web.sh $(WEB) $(JOBS)
 
 serve-web: web
-	@python3 scripts/serve-web.py $(WEB) $(PORT)
+	@python3 scripts/serve-web.py $(WEB) $(PORT) $(HOST)
 
 web-test-deps:
 	@bash scripts/install-web-test-deps.sh

@@ -307,6 +307,11 @@ void GameSession::TapKey(engine::Key key) {
     Frame();
 }
 
+void GameSession::LoseFocus() {
+    runner_.input().LoseFocus();
+    Frame();
+}
+
 void GameSession::Press(engine::Vector2 worldPoint) {
     runner_.input().Press(ToScreen(worldPoint));
     Frame();

@@ -140,12 +140,14 @@ void BuildAdScreen(Builder& b, ScreenBuilder& s) {
     s.Picture("AdMarkerBadge", p, kTopLeft, {30, -40}, {130, 80}, "ad_badge");
     s.Label("AdMarker", p, kTopLeft, {30, -40}, {130, 80}, "AD", 54, true)->color =
         engine::Color::FromBytes(30, 35, 71);
-    screen->kindLabel = s.Label("AdKind", p, kTop, {0, -50}, {560, 70}, "", 44);
-    screen->countdown = s.Label("AdCountdown", p, kTop, {0, -130}, {700, 80}, "", 52, true);
-    s.Label("AdTitle", p, kCentre, {0, 620}, {1000, 140}, "BRICK BIRDS", 110, true);
-    s.Label("AdSlogan", p, kCentre, {0, 500}, {1000, 80}, "More games by Kelvaro", 52);
-    screen->closeButton =
-        s.Button("AdCloseButton", p, kTopRight, {-30, -30}, {130, 130}, "button_close", "", nullptr);
+    screen->kindLabel = s.Label("AdKind", p, kTop, {0, -190}, {560, 70}, "", 44);
+    screen->countdown = s.Label("AdCountdown", p, kTop, {0, -260}, {700, 80}, "", 52, true);
+    s.Label("AdTitle", p, kCentre, {0, 520}, {1000, 140}, "BRICK BIRDS", 110, true);
+    s.Label("AdSlogan", p, kCentre, {0, 400}, {1000, 80}, "More games by Kelvaro", 52);
+    // The close stands at the top's middle, over the score: nothing of the screens under the ad takes a
+    // second tap there (the pause button stands in the top-right corner).
+    screen->closeButton = s.Button("AdCloseButton", p, kTop, {0, -24}, {kMinTouchPixels, kMinTouchPixels},
+                                   "button_close", "", nullptr);
     screen->learnMoreButton = s.Button("AdLearnMoreButton", p, {{0.5f, 0}}, {0, 160}, {600, 160},
                                        "button_blank", "LEARN MORE", nullptr);
     screen->panel = p;

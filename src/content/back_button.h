@@ -12,7 +12,8 @@ namespace Kelvaro::Tovrin::content {
 
 /// Turns the back key into a click of the button that a player would expect on the screen in front:
 /// Pause in play, Resume on the pause screen, Close on the shop panel and the settings panel, Main menu on
-/// the game-over screen; nothing on the title screen (a phone build leaves the app there).
+/// the game-over screen; nothing on the title screen (a phone build leaves the app there). A
+/// focus loss in play presses Pause too.
 class BackButton : public engine::Script<BackButton> {
 public:
     /// The HUD: shown while a game is played.

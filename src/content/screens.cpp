@@ -26,6 +26,35 @@
 
 namespace Kelvaro::Tovrin::content {
 
+namespace {
+
+// An offer of balls in the HUD: its pill keeps its drawn size, inside a touch area of kMinTouchPixels
+// square that takes the press (the area itself is not drawn). The area reaches from under the coin count to
+// the panel's lower edge, where the pill sits.
+engine::Button* OfferButton(ScreenBuilder& s, const std::string& name, engine::GameObject* hud,
+                            engine::Vector2 topLeft, const std::string& caption,
+                            std::function<void()> onClick) {
+    constexpr engine::Vector2 kPill{150, 70};
+    // Where the pill's centre stands below the touch area's centre.
+    constexpr engine::Vector2 kPillOffset{0, -22};
+    engine::Button* button = s.Button(name, hud, kTopLeft, topLeft, {kMinTouchPixels + 10, kMinTouchPixels},
+                                      "button_blank", "", std::move(onClick));
+    auto* area = static_cast<engine::Image*>(button->targetGraphic);
+    area->color.a = 0;
+    engine::Image* pill =
+        s.Picture(name + "Pill", &button->gameObject(), kCentre, kPillOffset, kPill, "button_blank");
+    // The ball offers are a side matter: smaller, plainer and dimmer than the score.
+    pill->color = {1, 1, 1, 0.7f};
+    engine::Text* label = s.Label(name + "Caption", &pill->gameObject(), kCentre, {0, 0}, kPill, caption, 40);
+    label->bold = false;
+    label->color = {0.85f, 0.88f, 0.95f, 0.85f};
+    // The pill shows the press; the area only catches it.
+    button->targetGraphic = pill;
+    return button;
+}
+
+} // namespace
+
 void BuildScreens(Builder& b) {
     ScreenBuilder s(b);
     auto* ui = b.Object("UIManager")->AddComponent<UIManager>();
@@ -71,25 +100,12 @@ void BuildScreens(Builder& b) {
     s.Label("HUDBestCaption", h, kTop, {-100, -125}, {190, 56}, "BEST", 36)->align = engine::TextAlign::Right;
     ui->hudBestScore = s.Label("HUDBestScore", h, kTop, {100, -125}, {190, 56}, "0", 44, true);
     ui->hudBestScore->align = engine::TextAlign::Left;
-    s.Action("PauseButton", h, kTopRight, {-30, -30}, {130, 130}, "button_pause", "", ui,
-             &UIManager::OnPauseButton);
-    engine::Button* reward10 =
-        s.Button("Reward10BallsButton", h, kTopLeft, {30, -110}, {150, 70}, "button_blank", "+10",
-                 [rewarded] { rewarded->ShowRewardBallsNotification(10); });
-    engine::Button* reward50 =
-        s.Button("Reward50BallsButton", h, kTopLeft, {200, -110}, {150, 70}, "button_blank", "+50",
-                 [rewarded] { rewarded->ShowRewardBallsNotification(50); });
-
-    // The ball offers are a side matter: smaller, plainer and dimmer than the score.
-    for (engine::Button* offer : {reward10, reward50}) {
-        if (auto* image = offer->gameObject().GetComponent<engine::Image>())
-            image->color = {1, 1, 1, 0.7f};
-        for (engine::GameObject* child : offer->gameObject().children())
-            if (auto* caption = child->GetComponent<engine::Text>()) {
-                caption->fontSize = 40;
-                caption->bold = false;
-                caption->color = {0.85f, 0.88f, 0.95f, 0.85f};
-            }
+    s.Action("PauseButton", h, kTopRight, {-24, -24}, {kMinTouchPixels, kMinTouchPixels}, "button_pause", "",
+             ui, &UIManager::OnPauseButton);
+    engine::Button* reward10 = OfferButton(s, "Reward10BallsButton", h, {25, -48}, "+10",
+                                           [rewarded] { rewarded->ShowRewardBallsNotification(10); });
+    engine::Button* reward50 = OfferButton(s, "Reward50BallsButton", h, {195, -48}, "+50",
+                                           [rewarded] { rewarded->ShowRewardBallsNotification(50); });
     }
 
     // --- the title screen -------------------------------------------------------------------------------
@@ -138,10 +154,11 @@ void BuildScreens(Builder& b) {
     // --- the comforts: recall and speed-up in the bottom corners of the HUD, below the floor line where
     // the bottom panel already keeps the pointer from aiming; continue beside Play on the title ----------
     {
-        engine::Button* recall = s.Action("RecallButton", h, kBottomLeft, {24, 4}, {96, 96}, "button_recall",
-                                          "", ui, &UIManager::OnRecallButton);
+        const engine::Vector2 touch{kMinTouchPixels, kMinTouchPixels};
+        engine::Button* recall = s.Action("RecallButton", h, kBottomLeft, {12, 0}, touch, "button_recall", "",
+                                          ui, &UIManager::OnRecallButton);
         engine::Button* fastForward =
-            s.Action("FastForwardButton", h, kBottomRight, {-24, 4}, {96, 96}, "button_fast_forward", "", ui,
+            s.Action("FastForwardButton", h, kBottomRight, {-12, 0}, touch, "button_fast_forward", "", ui,
                      &UIManager::OnFastForwardButton);
         engine::Button* resume = s.Action("ContinueButton", t, kCentre, {300, 60}, {200, 200},
                                           "button_continue", "", ui, &UIManager::OnContinueButton);

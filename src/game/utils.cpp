@@ -38,7 +38,20 @@ engine::PlayerPrefs& FallbackPrefs() {
 
 void Utils::Bind(engine::World& world) {
     DropMistypedKeys(world.saveStore(), &world.log());
+    DropImpossibleValues(world.saveStore(), &world.log());
     Bind(world.saveStore(), world.prefs());
+}
+
+bool Utils::DropImpossibleValues(engine::SaveStore& save, engine::Log* log) {
+    // A best score is a turn number: 0 before the first game, more after it.
+    const int best = save.LoadInt(BEST_SCORE, 0);
+    if (best >= 0)
+        return false;
+    save.Erase(BEST_SCORE);
+    if (log)
+        log->Warning("Saved " + std::string(BEST_SCORE) + " " + std::to_string(best) +
+                     " dropped: a best score is never negative");
+    return true;
 }
 
 namespace {

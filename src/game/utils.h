@@ -42,6 +42,8 @@ public:
     /// Drops every key of the game's table that holds the other type than the one the game reads it with
     /// (an integer "ballPurchased0", a boolean "COINS"), with a warning each; returns how many.
     static int DropMistypedKeys(engine::SaveStore& save, engine::Log* log);
+    /// Drops a saved value no game can leave (a negative best score), with a warning; true when it did.
+    static bool DropImpossibleValues(engine::SaveStore& save, engine::Log* log);
     /// Uses these stores from now on and zeroes the amounts.
     static void Bind(engine::SaveStore& save, engine::PlayerPrefs& prefs);
 

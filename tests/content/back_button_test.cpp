@@ -107,5 +107,37 @@ TEST_F(BackButtonTest, GoesHomeFromTheGameOverScreen) {
     EXPECT_TRUE(Shown(scene.uiManager->titlecard));
 }
 
+// The player turns away (another window, the page hidden): play pauses as with the pause button, and no
+// other screen changes.
+TEST_F(BackButtonTest, AFocusLossPausesPlayOnly) {
+    auto loseFocus = [this] {
+        runner.input().LoseFocus();
+        runner.Frames(2);
+    };
+    runner.Frame();
+    loseFocus();
+    EXPECT_TRUE(Shown(scene.uiManager->titlecard)) << "the title stays";
+    EXPECT_FALSE(Shown(scene.uiManager->pause));
+    scene.uiManager->OnShopButton();
+    runner.Frame();
+    loseFocus();
+    EXPECT_TRUE(scene.uiManager->shop->activeInHierarchy()) << "the shop stays open";
+    EXPECT_FALSE(Shown(scene.uiManager->pause));
+    scene.uiManager->OnShopCloseButton();
+    runner.Frame();
+
+    scene.uiManager->OnPlayButton();
+    runner.Frames(10);
+    loseFocus();
+    EXPECT_TRUE(Shown(scene.uiManager->pause));
+    EXPECT_EQ(world.time().timeScale, 0.f);
+    loseFocus();
+    EXPECT_TRUE(Shown(scene.uiManager->pause)) << "a second focus loss does not resume";
+    EXPECT_EQ(world.time().timeScale, 0.f);
+    Back();
+    EXPECT_FALSE(Shown(scene.uiManager->pause));
+    EXPECT_EQ(world.time().timeScale, 1.f);
+}
+
 } // namespace
 } // namespace Kelvaro::Tovrin
