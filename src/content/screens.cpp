@@ -106,7 +106,6 @@ void BuildScreens(Builder& b) {
                                            [rewarded] { rewarded->ShowRewardBallsNotification(10); });
     engine::Button* reward50 = OfferButton(s, "Reward50BallsButton", h, {195, -48}, "+50",
                                            [rewarded] { rewarded->ShowRewardBallsNotification(50); });
-    }
 
     // --- the title screen -------------------------------------------------------------------------------
     engine::RectTransform* title = s.Stretch("Titlecard", canvasObject);
