@@ -247,6 +247,9 @@ void GameManager::EndSavedGame(int turnReached) {
         UpdateComfortButtons();
         return;
     }
+    // The save is renamed in place but synced later; a power loss before that sync would put its previous
+    // version back while the removal of the saved game stood. Once a game, this end waits for the disk.
+    engine::WaitForDiskSync();
     DiscardSavedGame();
 }
 

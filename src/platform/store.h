@@ -24,7 +24,8 @@ class Log;
 bool WriteAtomically(const std::filesystem::path& path, const std::string& text, std::string& error);
 
 /// Waits until every file WriteAtomically has written so far is synced to the disk (its kept previous version
-/// removed). Used at exit and by tests; the game's frames never wait on it.
+/// removed). Used at exit, by tests, and once at the end of a game in progress (so that the best score is on
+/// the disk before the saved game goes); the frames of play never wait on it.
 void WaitForDiskSync();
 
 /// Called before a file WriteAtomically writes is read. When the file's previous version is still kept

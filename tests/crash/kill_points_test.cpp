@@ -1,5 +1,5 @@
 // The real game killed at every point where a file of its data folder reaches the disk or leaves it: each
-// fsync, rename and unlink of whole scripted runs (turn starts, pick-ups, a game over, a replay, the main
+// rename and unlink of whole scripted runs (turn starts, pick-ups, a game over, a replay, the main
 // menu, Play over a game in progress), and of two games of the aiming bot at every point around each game
 // over and at points spread over the rest. A preloaded library (preload/kill_at.cpp) counts those calls and
 // kills the game before the chosen one. After every kill the next start must show at least what the start

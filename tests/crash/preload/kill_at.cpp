@@ -1,7 +1,9 @@
-// Preloaded into the game by the kill-point test (LD_PRELOAD): counts every call that puts a file of the
-// data folder on disk or takes one off it (fsync, fdatasync, rename, unlink, remove) and kills the process
-// with SIGKILL just before the one it is told to, so that a test can stop the game at every such point in
-// turn. Settings come from the environment:
+// Preloaded into the game by the kill-point test (LD_PRELOAD): counts every call of the game's own thread that
+// puts a file of the data folder in place or takes one off it (rename, unlink, remove, and fsync when the
+// game syncs in its own thread) and kills the process with SIGKILL just before the one it is told to, so
+// that a test can stop the game at every such point in turn. The syncs of the disk's own thread, and the
+// dropping of a previous version (NAME.prev) once synced, come whenever the disk is done: they are not
+// counted, so every run counts the same calls in the same order. Settings come from the environment:
 //   TOVRIN_KILL_DIR  the data folder; calls on other paths are not counted
 //   TOVRIN_KILL_AT   the 1-based number of the call to die before (absent or 0: never)
 //   TOVRIN_KILL_LOG  a file that gets one line per counted call: its number, the call and the path
@@ -15,6 +17,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -34,11 +37,17 @@ std::string PathOfFd(int fd) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
+bool EndsWith(const std::string& s, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
 // Counts a call on `path` when it lies in the data folder, and dies before the chosen one.
 void Count(const char* call, const std::string& path) {
     const int saved = errno;
     const char* dir = std::getenv("TOVRIN_KILL_DIR");
-    if (!dir || path.compare(0, std::strlen(dir), dir) != 0) {
+    const bool mainThread = ::syscall(SYS_gettid) == ::getpid();
+    if (!dir || path.compare(0, std::strlen(dir), dir) != 0 || !mainThread || EndsWith(path, ".prev")) {
         errno = saved;
         return;
     }
