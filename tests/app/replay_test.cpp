@@ -286,7 +286,7 @@ TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
         {head, "the replay has no 'frames' line"},
         {"tovrin-replay 1\nframes\n", "line 2: the replay needs its build, seed and screen"},
         {head + "frames\nf1,nan,3,0,0\n", "line 6: 'f1,nan,3,0,0' is not a frame's input"},
-        {head + "frames\nf9,1,3,0,0\n", "line 6: 'f9,1,3,0,0' is not a frame's input"},
+        {head + "frames\nf16,1,3,0,0\n", "line 6: 'f16,1,3,0,0' is not a frame's input"},
         {head + "frames\nf1,1,3,1ff,0\n", "line 6:"},
         {head + "frames\n0\n", "line 6: '0' is not a count of frames"},
         {head + "frames\n9999999999\n", "line 6: more than 6000000 frames"},
@@ -317,8 +317,8 @@ TEST(ReplayReadTest, ALinkCarriesTheReplayInBase64Url) {
 }
 
 TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
-    // Frames of every kind: idle stretches, moves on the pointer grid, whole frames off it, keys, and time
-    // steps that change.
+    // Frames of every kind: idle stretches, moves on the pointer grid, whole frames off it, a focus loss,
+    // keys, and time steps that change.
     Replay r;
     r.seed = 42;
     r.settings = {{"speed", "12.5"}};
@@ -334,12 +334,14 @@ TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
     engine::InputFrame release;
     release.pointerReleased = true;
     release.pointerPosition = offGrid.pointerPosition;
+    engine::InputFrame away;
+    away.focusLost = true;
     engine::InputFrame key;
     key.keysHeld.set(3);
     key.keysPressed.set(3);
-    r.runs = {{1.f / 60, {}, 5},  {1.f / 60, press, 1}, {0.02f, move, 3},
-              {0.02f, offGrid, 1}, {0.f, release, 2},  {1.f / 60, key, 4000}};
-    r.result = ReplayResult{9, 12, -3, 4012, 0xfedcba9876543210ull, 6};
+    r.runs = {{1.f / 60, {}, 5},  {1.f / 60, press, 1}, {0.02f, move, 3}, {0.02f, offGrid, 1},
+              {0.f, release, 2},  {0.f, away, 1},       {1.f / 60, key, 4000}};
+    r.result = ReplayResult{9, 12, -3, 4013, 0xfedcba9876543210ull, 6};
     const ParsedReplay back = ReadReplay(WriteReplay(r));
     ASSERT_EQ(back.error, "");
     EXPECT_EQ(WriteReplay(back.replay), WriteReplay(r));
@@ -365,8 +367,10 @@ TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
     EXPECT_EQ(got[9].pointerPosition.x, 1.0000001f);
     EXPECT_TRUE(got[10].pointerReleased);
     EXPECT_FALSE(got[11].pointerReleased);
-    EXPECT_TRUE(got[12].keysPressed.test(3));
-    EXPECT_FALSE(got[13].keysPressed.test(3));
+    EXPECT_TRUE(got[12].focusLost);
+    EXPECT_FALSE(got[13].focusLost);
+    EXPECT_TRUE(got[13].keysPressed.test(3));
+    EXPECT_FALSE(got[14].keysPressed.test(3));
 }
 
 
