@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/ads_local.h"
 #include "platform/camera.h"
+#include "platform/log.h"
 #include "platform/portable_math.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/audio_manager.h"
+#include "presentation/redirector.h"
 #include "presentation/ui_manager.h"
 #include "shooting/input_manager.h"
 #include "shooting/player.h"
@@ -52,13 +56,52 @@ float RayExit(const engine::Rect& view, engine::Vector2 from, engine::Vector2 di
     return std::max(t, 0.f);
 }
 
+// The most frames a click waits for the screen it lands on: a screen change under way, a screen laid out
+// in its first frame.
+constexpr int kSettleFrames = 8;
+
+// True when every shown behaviour of the object's whole screen (the tree of its top-most parent) has started:
+// nothing there will move it before the next frame's pointer is hit-tested.
+bool Settled(const engine::GameObject& o) {
+    const engine::GameObject* root = &o;
+    while (root->parent())
+        root = root->parent();
+    for (const engine::Behaviour* b : root->GetComponentsInChildren<engine::Behaviour>())
+        if (b->isActiveAndEnabled() && !b->started())
+            return false;
+    return true;
+}
+
 } // namespace
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, engine::Log* log) {
+    // Every file of the data folder is written as NAME.tmp and renamed over NAME: a .tmp file found before
+    // anything is written is what a kill left of a write that never finished. The file it was to replace is
+    // whole; the leftover only takes room.
+    std::error_code ec;
+    int removed = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& p = it->path();
+        std::error_code kind;
+        if (p.extension() != ".tmp" || !it->is_regular_file(kind))
+            continue;
+        std::error_code gone;
+        if (std::filesystem::remove(p, gone)) {
+            ++removed;
+            if (log)
+                log->Info("Removed " + p.filename().string() + ", left by a write that did not finish");
+        }
+    }
+    return removed;
+}
 
 GameSession::GameSession(const SessionOptions& options)
     : options_(options), runner_(RunnerOptionsOf(options)) {
     // The stores are read before the scene is built, so the scene starts from the saved progress.
-    if (!options_.dataFolder.empty())
+    if (!options_.dataFolder.empty()) {
+        RemoveStaleTemporaryFiles(options_.dataFolder, &world().log());
         world().OpenStores(options_.dataFolder);
+    }
     scene_ = BuildScene(world(), options_.settings);
 }
 
@@ -174,6 +217,14 @@ bool GameSession::AdShown() {
 }
 
 std::string GameSession::Click(const std::string& buttonPath) {
+    // A screen change one frame after its button's release: the click goes to the screen it brings.
+    for (int i = 0; i < kSettleFrames && scene_.redirector && scene_.redirector->pending() > 0; ++i) {
+        Frame();
+        if (quit())
+            return "";
+    }
+    if (scene_.redirector && scene_.redirector->pending() > 0)
+        return "a screen change is still under way";
     engine::Button* button = nullptr;
     if (buttonPath.find('/') == std::string::npos) {
         button = scene_.FindButton(buttonPath);
@@ -189,6 +240,15 @@ std::string GameSession::Click(const std::string& buttonPath) {
     }
     if (!button->gameObject().activeInHierarchy())
         return "the button " + buttonPath + " is not shown";
+    // A screen shown by the last frame lays itself out in its Start, at the next frame: the button is found
+    // where it will stand once that has run, never where it stood before.
+    if (!Settled(button->gameObject())) {
+        Frame();
+        if (quit())
+            return "";
+        if (!button->gameObject().activeInHierarchy())
+            return "the button " + buttonPath + " is not shown";
+    }
     const auto* rect = button->gameObject().GetComponent<engine::RectTransform>();
     if (!rect)
         return "the button " + buttonPath + " has no place on the screen";

@@ -12,6 +12,10 @@
 #include "platform/math.h"
 #include "platform/runner.h"
 
+namespace engine {
+class Log;
+} // namespace engine
+
 namespace Kelvaro::Tovrin::app {
 
 /// The shortest and longest frame a headless game plays, in seconds. A shorter frame would need millions of
@@ -28,6 +32,10 @@ struct SessionOptions {
     std::filesystem::path dataFolder; ///< where the save and preferences files live; empty: in memory only
     Settings settings;                ///< the values the scene gives the game
 };
+
+/// Removes the temporary files (NAME.tmp) a killed write left in the data folder; returns how many. Run
+/// before any store is opened, when no write of this program can be under way.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, engine::Log* log);
 
 /// One running game. The scene is built when the session is made; the first frame starts it.
 class GameSession {

@@ -31,6 +31,8 @@ class UIManager;
 
 namespace content {
 
+class FeetOnFloorLine;
+
 /// What the areas of the scene make while the scene is built.
 struct Builder {
     Builder(engine::World& w, const Settings& s) : world(w), settings(s) {}
@@ -50,6 +52,10 @@ struct Builder {
     engine::ClipRef gameOverClip;
     engine::ClipRef hitBrickClip;
     engine::ClipRef hitPickableClip;
+    engine::ClipRef launchClip;
+
+    // --- hero --------------------------------------------------------------------------------------------
+    FeetOnFloorLine* heroFeet = nullptr;
 
     // --- launcher ----------------------------------------------------------------------------------------
     Ball* ballPrefab = nullptr;

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "content/builder.h"
+#include "content/feet_on_floor.h"
 #include "content/sprite_animation.h"
 #include "platform/animator.h"
 #include "platform/camera.h"
+#include "platform/drawn_place.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "shop/hero.h"
@@ -101,9 +103,13 @@ SpriteAnimation::Clip MakeClip(Builder& b, const Frames& f, engine::Vector2 size
     return clip;
 }
 
+// Every look is drawn this size, centred on the holder, and every frame of its art stands on the bottom
+// edge of the frame (world units).
+constexpr engine::Vector2 kLookSize{1.1f, 1.1f};
+
 // A look shows the frames of its animator's state; the first animation is the standing one.
 engine::GameObject* Look(Builder& b, int index, const HeroRow& row) {
-    constexpr engine::Vector2 kSize{1.1f, 1.1f};
+    constexpr engine::Vector2 kSize = kLookSize;
     engine::GameObject* root = b.Template("Hero" + std::to_string(index), Layers::Hero);
     auto* sr = root->AddComponent<engine::SpriteRenderer>();
     sr->sortingOrder = 2;
@@ -194,6 +200,10 @@ void BuildHero(Builder& b) {
     holder->localPosition = {-0.5f, -3.768182f, 0};
     b.scene.hero = holder->AddComponent<::Hero>();
     b.scene.hero->looks = HeroLooks();
+    // Drawn with its feet on the floor line; the game manager that lays the line out is wired later.
+    b.heroFeet = holder->AddComponent<FeetOnFloorLine>();
+    b.heroFeet->place = holder->AddComponent<engine::DrawnPlace>();
+    b.heroFeet->feetBelow = kLookSize.y * 0.5f;
     holder->SetActive(false);
 
     b.scene.hero1Camera = HeroCamera(b, "Hero1Camera", {0, -3.6f, -10}, 5.5f);

@@ -6,6 +6,7 @@
 #include "game/constants.h"
 #include "platform/audio.h"
 #include "platform/collider.h"
+#include "platform/drawn_place.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "presentation/fix_photo_rotation.h"
@@ -29,6 +30,8 @@ Ball* BallTemplate(Builder& b) {
     auto* sr = root->AddComponent<engine::SpriteRenderer>();
     sr->sprite = b.Sprite("ball", {kBallSize, kBallSize});
     sr->sortingOrder = 5;
+    // Drawn gliding between its fixed steps, and at the surface where it bounces.
+    root->AddComponent<engine::DrawnPlace>();
     auto* source = root->AddComponent<engine::AudioSource>();
     source->playOnAwake = false;
     source->volume = 0.8f;
@@ -96,6 +99,7 @@ void BuildLauncher(Builder& b) {
     player->spriteRenderer = launcherSprite;
     player->offsetRotation = s.offsetRotation;
     player->dotPrefab = dot;
+    player->launchSound = b.launchClip;
     player->numberOfDots = s.numberOfDots;
     player->numberOfReflectedDots = s.numberOfReflectedDots;
     player->defaultColor = s.dotDefaultColor;

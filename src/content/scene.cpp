@@ -5,6 +5,7 @@
 #include "content/back_button.h"
 
 #include "content/builder.h"
+#include "content/feet_on_floor.h"
 #include "game/game_manager.h"
 #include "game/utils.h"
 #include "platform/collider.h"
@@ -151,6 +152,7 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
     content::BuildAds(b);
     content::WireLauncher(b);
     b.scene.gameManager = content::BuildGameManager(b);
+    b.heroFeet->field = b.scene.gameManager;
     return b.scene;
 }
 

@@ -23,6 +23,7 @@ class Hero;
 class ShopManager;
 class ScrollSnapRect;
 class Rewarded;
+class Redirector;
 class Interstitial;
 class AudioManager;
 
@@ -55,6 +56,8 @@ struct Scene {
     ::ScrollSnapRect* shopPages = nullptr;
     ::Rewarded* rewarded = nullptr;
     ::Interstitial* interstitial = nullptr;
+    /// The delayed screen changes of the game-over screen's way home and the shop's close.
+    ::Redirector* redirector = nullptr;
     engine::Canvas* canvas = nullptr;
     engine::BoxCollider2D* leftWall = nullptr;
     engine::BoxCollider2D* rightWall = nullptr;

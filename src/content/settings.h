@@ -28,8 +28,8 @@ struct Settings : GameRules {
         engine::Color::FromBytes(255, 216, 74), // sunny yellow: the fewest hits
         engine::Color::FromBytes(255, 177, 46), // amber
         engine::Color::FromBytes(255, 138, 61), // orange
-        engine::Color::FromBytes(247, 94, 78),  // coral red
-        engine::Color::FromBytes(229, 69, 111), // raspberry
+        engine::Color::FromBytes(215, 55, 55),  // red
+        engine::Color::FromBytes(205, 50, 98),  // raspberry
         engine::Color::FromBytes(185, 64, 143), // berry: the toughest
     };
     /// Weight of each brick shape, in CellType order (the weights of kBrickShapes).

@@ -17,6 +17,7 @@ void BuildSceneUtilities(Builder& b) {
     // the screen it was made on.
     auto* redirector = b.Object("Redirector")->AddComponent<::Redirector>();
     redirector->_uiManager = ui;
+    b.scene.redirector = redirector;
     auto redirect = [&b](const char* name, std::function<void()> action) {
         if (engine::Button* button = b.scene.FindButton(name)) {
             button->onClick.Clear();

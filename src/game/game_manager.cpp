@@ -19,6 +19,7 @@
 #include "shooting/player.h"
 #include "shop/hero.h"
 #include "shop/interstitial.h"
+#include "shop/rewarded.h"
 
 namespace Kelvaro::Tovrin {
 
@@ -50,6 +51,13 @@ void GameManager::BeginGame(const SavedGame* saved) {
     nTurn = 1;
     currentMinCellCount = startMinCellCount;
     currentMaxCellCount = startMaxCellCount;
+    gameInProgress_.reset();
+    continuedTurn_.reset();
+    continuedBallToAddCount_ = 0;
+    continuedGrants_.clear();
+    pastSavedGameBounds_ = false;
+    if (saved)
+        continuedTurn_ = *saved;
     StartPlayer();
     if (saved)
         RestoreGame(*saved);
@@ -66,9 +74,19 @@ void GameManager::NextTurn() {
 }
 
 engine::Routine GameManager::NextTurnCoroutine() {
-    // The game as it stands before its row comes: saved once the turn is known not to be lost.
-    const SavedGame turnStart = CaptureGame();
+    // The game as it stands before its row comes: saved once the turn is known not to be lost. A continued
+    // turn keeps what it had taken before it was closed.
+    SavedGame turnStart = CaptureGame();
+    turnStart.coinPickUps = continuedTurn_ ? continuedTurn_->coinPickUps : Utils::CoinPickUps();
+    if (continuedTurn_) {
+        turnStart.taken = continuedTurn_->taken;
+        turnStart.granted = continuedGrants_ = continuedTurn_->granted;
+    }
     CreateLine();
+    if (continuedTurn_) {
+        TakeOutTakenPickUps(turnStart.taken);
+        continuedTurn_.reset();
+    }
     // The grid starts sliding next frame, so the loss test below still sees the positions before the move.
     MoveGrid();
     UpgradeDifficulty();
@@ -76,20 +94,29 @@ engine::Routine GameManager::NextTurnCoroutine() {
         heroPrefab->Die();
         audioManager->Stop(SoundNames::GameMusic);
         ballToAddCount = 0;
+        // The game is lost: its turn goes to the best score, and only then is the game in progress dropped.
+        EndSavedGame(nTurn);
         source->PlayOneShot(gameOver);
         co_await engine::WaitForSeconds(1);
         turnRoutine = 0;
         GameOver();
         co_return;
     }
-    WriteSavedGame(turnStart);
+    KeepGameInProgress(std::move(turnStart));
     co_await engine::WaitForSeconds(0.5);
     turnRoutine = 0;
     // One new ball per extra-ball pick-up collected during the last turn, then the launcher has the turn.
     for (int i = 0; i < ballToAddCount; ++i)
         player->AddBall();
-    ballToAddCount = 0;
+    // A continued turn's pick-ups taken before the close count as taken in this turn.
+    ballToAddCount = std::exchange(continuedBallToAddCount_, 0);
     player->StartTurn();
+    // The ball rewards a continued turn had granted come back as they were given.
+    for (int amount : std::exchange(continuedGrants_, {})) {
+        (amount == 10 ? player->rewarded->is10BallsRewarded : player->rewarded->is50BallsRewarded) = true;
+        player->AddRewardBalls(amount);
+        player->rewarded->DisableBallsRewardButton(amount);
+    }
 }
 
 void GameManager::UpgradeDifficulty() {
@@ -125,7 +152,6 @@ void GameManager::OnTurnEnded() {
 }
 
 void GameManager::GameOver() {
-    DiscardSavedGame();
     audioManager->Stop(SoundNames::Footsteps);
     ShowAds();
     ClearGrid();

@@ -149,6 +149,7 @@ void GameManager::Cell_OnDestroyedByBall(IHitableByBall* sender) {
 void GameManager::AddBall_OnCollision(AddBall* sender) {
     std::erase(cells, &sender->gameObject());
     ballToAddCount += 1;
+    NoteTakenPickUp(sender->gameObject(), SavedCell::Kind::AddBall);
 }
 
 void GameManager::AddBall_OnCollisionFloor(AddBall* sender) {
@@ -157,7 +158,8 @@ void GameManager::AddBall_OnCollisionFloor(AddBall* sender) {
 
 void GameManager::AddCoin_OnCollision(AddCoin* sender) {
     std::erase(cells, &sender->gameObject());
-    Utils::AddCoins(1);
+    Utils::AddPickedUpCoin();
+    NoteTakenPickUp(sender->gameObject(), SavedCell::Kind::AddCoin);
     uiManager->StartCoroutine(uiManager->UpdateCoinsAmount());
 }
 

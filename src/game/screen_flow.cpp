@@ -47,7 +47,11 @@ void GameManager::Click() {
 
 void GameManager::OnPlayButtonClicked() {
     Click();
-    DiscardSavedGame();
+    // A new game replaces the one in progress, whose turn then counts for the best score.
+    if (continueGame)
+        EndSavedGame(continueGame->turn);
+    else
+        DiscardSavedGame();
     uiManager->DisplayTitlecard(false);
     StartGame();
     inputManager->SetEnabled(true);
@@ -113,7 +117,7 @@ void GameManager::OnMainMenuButtonClicked() {
     uiManager->DisplayPause(false);
     world().time().timeScale = 1;
     EndSpeedUp();
-    DiscardSavedGame();
+    EndSavedGame(nTurn);
     // Leaving the game ends its turn: no turn routine or volley may hand the launcher a turn behind the
     // title.
     StopCoroutine(turnRoutine);

@@ -54,7 +54,7 @@ bool IsRowKey(std::string_view key, std::string_view word) {
 
 // The type the game reads a save store key with; nullopt for a key it does not know.
 std::optional<bool> IsBooleanKey(std::string_view key) {
-    for (std::string_view k : {"COINS", "BEST_SCORE", "equippedBallIndex", "equippedHeroIndex",
+    for (std::string_view k : {"COINS", "BEST_SCORE", "coinPickUps", "equippedBallIndex", "equippedHeroIndex",
                                "previousEquippedBallIndex", "previousEquippedHeroIndex"})
         if (key == k)
             return false;
@@ -153,6 +153,22 @@ int Utils::GetBestScore() {
 void Utils::SetBestScore(int score) {
     if (GetBestScore() < score)
         save().Save(BEST_SCORE, score);
+}
+
+void Utils::AddPickedUpCoin() {
+    AddCoins(1);
+    const int counted = CoinPickUps();
+    save().Save(COIN_PICK_UPS, counted == std::numeric_limits<int>::max() ? 0 : counted + 1);
+}
+
+int Utils::CoinPickUps() {
+    // A count the game never wrote (below 0) starts again from 0.
+    return std::max(save().LoadInt(COIN_PICK_UPS, 0), 0);
+}
+
+long long Utils::CoinPickUpsBetween(int from, int to) {
+    constexpr long long kRound = static_cast<long long>(std::numeric_limits<int>::max()) + 1;
+    return ((static_cast<long long>(to) - from) % kRound + kRound) % kRound;
 }
 
 } // namespace Kelvaro::Tovrin

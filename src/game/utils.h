@@ -25,6 +25,10 @@ public:
     /// The save store key of the best score.
     static inline const std::string BEST_SCORE = "BEST_SCORE";
 
+    /// The save store key of the coin pick-ups credited so far: written with the coin itself, so that a
+    /// continued turn knows which of its taken coins reached the save file.
+    static inline const std::string COIN_PICK_UPS = "coinPickUps";
+
     /// Working value of the balance.
     static inline int coins = 0;
     /// Balance before the last change: where the coin counter starts.
@@ -53,6 +57,12 @@ public:
     static int GetBestScore();
     /// Records a score when it beats the best.
     static void SetBestScore(int score);
+    /// Adds one coin from a pick-up to the balance and counts the pick-up, in the same save.
+    static void AddPickedUpCoin();
+    /// The coin pick-ups credited so far (0 to the int limit, then 0 again).
+    static int CoinPickUps();
+    /// The pick-ups counted from `from` to `to`, going round at the int limit as CoinPickUps does.
+    static long long CoinPickUpsBetween(int from, int to);
 
     /// a + b, held at the int limits instead of overflowing: a stored balance or counter can be anything.
     static int SaturatingAdd(int a, int b);

@@ -19,6 +19,7 @@ namespace engine {
 
 class Behaviour;
 class Camera;
+class DrawnPlace;
 class Physics2D;
 class Input;
 class AudioSystem;
@@ -136,6 +137,12 @@ public:
 
     /// Sets what draws each frame (null: nothing is drawn).
     void SetFrameRenderer(IFrameRenderer* r) { renderer_ = r; }
+    /// Draws the world as the player sees it with `r`: every shown object with a DrawnPlace stands at its
+    /// drawn place while `r` draws (between its last two fixed steps), and back where the game keeps it
+    /// after. The frame loop draws through here; so does a screenshot.
+    void Draw(IFrameRenderer& r);
+    /// How far the clock has come from the last fixed step towards the next one, from 0 to 1.
+    float fixedStepFraction() const;
 
     /// Asks the application to quit; the runner ends after this frame.
     void Quit() { quitRequested_ = true; }
@@ -156,6 +163,10 @@ public:
     void RegisterCamera(Camera* c);
     /// Removes a camera.
     void UnregisterCamera(Camera* c);
+    /// Registers a drawn place (done by DrawnPlace itself).
+    void RegisterDrawnPlace(DrawnPlace* p);
+    /// Removes a drawn place.
+    void UnregisterDrawnPlace(DrawnPlace* p);
     /// Starts a routine for a behaviour (see Behaviour::StartCoroutine).
     std::uint64_t StartRoutine(Behaviour* owner, Routine routine);
     /// Ends one routine.
@@ -202,6 +213,7 @@ private:
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingStarts_;
     std::vector<Camera*> cameras_;
+    std::vector<DrawnPlace*> drawnPlaces_;
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::vector<std::unique_ptr<RoutineSlot>> spareSlots_;
     std::uint64_t nextRoutineId_ = 0;

@@ -7,6 +7,7 @@
 
 #include "game/layout_constants.h"
 #include "game/simple_tween.h"
+#include "platform/audio.h"
 #include "platform/ref.h"
 #include "platform/render.h"
 #include "platform/world.h"
@@ -65,6 +66,8 @@ void Player::SetUpBalls() {
     AddBall();
     rewarded->EnableBallsRewardButton();
     is50ballsDestroyedOnce = false;
+    // The stock before a reward belongs to the game that took it: a new game has taken none.
+    savedBallsCount = 0;
 }
 
 void Player::AddBall() {
@@ -97,8 +100,9 @@ void Player::AddRewardBalls(int rewardBallsAmount) {
 }
 
 void Player::DestroyRewardedBalls() {
-    // Everything added since the last grant goes: the rewarded balls and any ball added after them.
-    const std::size_t keep = std::min(balls.size(), static_cast<std::size_t>(std::max(savedBallsCount, 0)));
+    // Everything added since the last grant goes: the rewarded balls and any ball added after them. The
+    // launcher keeps at least the one ball a game starts with, or its turn could never end.
+    const std::size_t keep = std::min(balls.size(), static_cast<std::size_t>(std::max(savedBallsCount, 1)));
     for (std::size_t i = keep; i < balls.size(); ++i)
         world().Destroy(&balls[i]->gameObject());
     balls.resize(keep);
@@ -114,6 +118,9 @@ void Player::StartTurn() {
     }
     if (!rewarded->is10BallsRewarded)
         rewarded->Enable10BallsRewardButton();
+    // A volley of no ball would never come back: a turn always has a ball to fire.
+    if (balls.empty())
+        AddBall();
     SubscribeToInputManager();
     DisplayNRemainingBalls(true);
     SetNRemainingBalls(static_cast<int>(balls.size()));
@@ -171,6 +178,9 @@ engine::Routine Player::SpawnBallsCoroutine(engine::Vector3 movement) {
         engine::GameObject& go = ball->gameObject();
         go.SetPosition(startPosition);
         go.SetActive(true);
+        // One knock a ball, in step with the launches whatever their frequency.
+        if (launchSound && ball->source)
+            ball->source->PlayOneShot(launchSound);
         ball->Direction = direction;
         go.SetRotation(angle);
         ball->Speed = Speed;

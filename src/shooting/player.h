@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "game/layout_constants.h"
@@ -12,6 +13,7 @@
 namespace engine {
 class SpriteRenderer;
 class TextMesh;
+struct AudioClip;
 } // namespace engine
 
 class ShopManager;
@@ -41,6 +43,8 @@ public:
     std::vector<engine::GameObject*> allHeroesPrefabs;
     /// Copied for every ball of the stock.
     Ball* ballPrefab = nullptr;
+    /// The knock each ball makes as it leaves, on the ball's own source; none: balls leave silently.
+    std::shared_ptr<const engine::AudioClip> launchSound;
     /// Shows the equipped ball skin on the launcher while it holds its balls.
     engine::GameObject* ballsSkinContainer = nullptr;
     /// One ball skin per skin of the shop, in shop order (templates).

@@ -440,7 +440,8 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
 }
 
 // Which sources repeat their clip and how loud each plays: the loops the game starts and stops (the music,
-// the ambience, the hero's steps and attack) repeat, the one-shot effects do not.
+// the ambience, the hero's steps) repeat; the one-shot effects and the hero's swing (once a volley: each
+// ball's knock is its own) do not.
 TEST_F(SceneTest, EachSoundsSourceLoopsAndPlaysAtItsVolume) {
     struct Case {
         const char* name;
@@ -450,7 +451,7 @@ TEST_F(SceneTest, EachSoundsSourceLoopsAndPlaysAtItsVolume) {
     const Case cases[] = {
         {"MenuMusic", true, 0.6f},  {"Ambience", true, 0.4f},  {"GameMusic", true, 0.6f},
         {"ButtonClick", false, 1},  {"PopUp", false, 1},       {"CellDestroyed", false, 0.8f},
-        {"Fireworks", false, 0.9f}, {"Footsteps", true, 0.7f}, {"BatHitBall", true, 0.8f},
+        {"Fireworks", false, 0.9f}, {"Footsteps", true, 0.7f}, {"BatHitBall", false, 0.8f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -345,7 +345,7 @@ bool RenderScreenshot(World& world, const std::string& pngPath, std::string& err
         return false;
     }
     OffscreenRenderer r;
-    r.DrawFrame(world);
+    world.Draw(r);
     if (!r.hasFrame()) {
         error = "the frame could not be drawn off screen";
         if (!world.log().lines().empty())
