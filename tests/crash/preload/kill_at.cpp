@@ -1,5 +1,6 @@
 // Preloaded into the game by the kill-point test (LD_PRELOAD): counts every call that puts a file of the
-// data folder on disk or takes one off it (fsync, fdatasync, rename, unlink, remove) and kills the process
+// data folder on disk or takes one off it (fsync, fdatasync, rename, unlink, remove) on the game's own
+// thread (see Uncounted) and kills the process
 // with SIGKILL just before the one it is told to, so that a test can stop the game at every such point in
 // turn. Settings come from the environment:
 //   TOVRIN_KILL_DIR  the data folder; calls on other paths are not counted
@@ -34,11 +35,22 @@ std::string PathOfFd(int fd) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
+// True for the calls that do not change what a killed game finds at its next start, and whose moment
+// depends on the disk rather than on the game, so that counting them would number the other calls
+// differently from run to run: the syncs of the game's sync thread (a sync only matters for a power loss)
+// and the removal of a kept previous version ("NAME.prev"), which happens once such a sync is done.
+bool Uncounted(const std::string& path) {
+    if (::gettid() != ::getpid())
+        return true;
+    const std::string prev = ".prev";
+    return path.size() >= prev.size() && path.compare(path.size() - prev.size(), prev.size(), prev) == 0;
+}
+
 // Counts a call on `path` when it lies in the data folder, and dies before the chosen one.
 void Count(const char* call, const std::string& path) {
     const int saved = errno;
     const char* dir = std::getenv("TOVRIN_KILL_DIR");
-    if (!dir || path.compare(0, std::strlen(dir), dir) != 0) {
+    if (!dir || path.compare(0, std::strlen(dir), dir) != 0 || Uncounted(path)) {
         errno = saved;
         return;
     }
