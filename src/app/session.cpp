@@ -13,6 +13,7 @@
 #include "platform/portable_math.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "presentation/notification.h"
 #include "presentation/audio_manager.h"
 #include "presentation/redirector.h"
 #include "presentation/ui_manager.h"
@@ -255,6 +256,14 @@ std::string GameSession::Click(const std::string& buttonPath) {
     const engine::Vector2 centre = rect->ScreenRect().center();
     if (!InView(button->gameObject(), centre))
         return "the button " + buttonPath + " is scrolled out of view";
+    // A press lands on what is in front: a button under an ad or a pop-up would not be clicked, and a
+    // script that goes on as if it had been is wrong from there on.
+    if (world().ui().ButtonAt(centre) != button) {
+        if (AdShown())
+            return "the button " + buttonPath + " is covered by an ad";
+        if (::Notification::Newest(world()))
+            return "the button " + buttonPath + " is covered by a pop-up";
+    }
     runner_.input().Press(centre);
     Frame();
     if (quit())
@@ -295,6 +304,11 @@ void GameSession::TapKey(engine::Key key) {
     engine::InputFrame f;
     f.keysPressed.set(static_cast<std::size_t>(key));
     runner_.input().Push(f);
+    Frame();
+}
+
+void GameSession::LoseFocus() {
+    runner_.input().LoseFocus();
     Frame();
 }
 

@@ -83,6 +83,8 @@ public:
     std::string DragPixels(engine::Vector2 from, engine::Vector2 to, double seconds);
     /// A key goes down and up in one frame.
     void TapKey(engine::Key key);
+    /// One frame in which the window loses the focus.
+    void LoseFocus();
     /// The pointer goes down, is held, or goes up at a world point, for one frame.
     void Press(engine::Vector2 worldPoint);
     void Move(engine::Vector2 worldPoint);

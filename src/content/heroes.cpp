@@ -50,18 +50,19 @@ struct HeroRow {
 // The three heroes, in the shop's order. The knight is driven by its parameters, the tabby and the wizard by
 // their states; the wizard stands lower (at the layout's catY), walks along x and charges a blue glow.
 // A row: {{shop name, price in coins}, byParameters, {standing, walking, attacking, fallen}, magicCharge,
-// standsAtCatY, walksAlongX, stopDistance (world units), starsOffset (world units)}.
+// standsAtCatY, walksAlongX, stopDistance (world units), starsOffset (world units: over the head of the
+// fallen frame, which is 1.1 units square and centred on the hero)}.
 // clang-format off
 const HeroRow kHeroRows[] = {
     {{"KNIGHT", 0}, true, {{{"idle", "hero0_stand_", 1, 1, true}, {"walk", "hero0_walk_", 4, 10, true},
                             {"attack", "hero0_attack_", 3, 12, false}, {"dead", "hero0_dead_", 1, 1, false}}},
-     false, false, false, 0.6f, {1.18f, 0, 0}},
+     false, false, false, 0.6f, {-0.28f, 0.12f, 0}},
     {{"TABBY", 10}, false, {{{"idle", "hero1_idle_", 2, 3, true}, {"run", "hero1_run_", 4, 12, true},
                               {"attack", "hero1_attack_", 3, 12, false}, {"die", "hero1_die_", 2, 6, false}}},
-     false, false, false, 0.7f, {0.8f, 0, 0}},
+     false, false, false, 0.7f, {0.35f, -0.05f, 0}},
     {{"WIZARD", 25}, false, {{{"idle", "hero2_idle_", 2, 3, true}, {"run", "hero2_run_", 4, 12, true},
                                {"magic", "hero2_magic_", 3, 10, false}, {"fall", "hero2_fall_", 2, 6, false}}},
-     true, true, true, 0.9f, {0.94f, 0.8f, 0}},
+     true, true, true, 0.9f, {0.02f, 0.5f, 0}},
 };
 // clang-format on
 

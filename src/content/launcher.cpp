@@ -90,7 +90,7 @@ void BuildLauncher(Builder& b) {
     count->localPosition = {0, -4.45f, 0};
     b.ballCount = count->AddComponent<engine::TextMesh>();
     b.ballCount->text = "x1";
-    b.ballCount->characterSize = 0.07f;
+    b.ballCount->characterSize = 0.085f;
     b.ballCount->fontSize = 32;
     b.ballCount->sortingOrder = 10;
     count->SetActive(false);

@@ -1,5 +1,9 @@
 // The scene as a whole: every area is built, then the game's behaviours are given their references and
 // settings.
+#include "content/pick_up_pops.h"
+#include "content/play_signals.h"
+#include "content/screen_shake.h"
+#include "content/title_info.h"
 #include "content/scene.h"
 
 #include "content/back_button.h"
@@ -148,10 +152,31 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
         back->pauseButton = b.scene.FindButton("PauseButton");
         back->resumeButton = b.scene.FindButton("ResumeButton");
         back->shopCloseButton = b.scene.FindButton("ShopCloseButton");
+        back->gameOverScreen = ui->gameOver ? &ui->gameOver->gameObject() : nullptr;
+        back->gameOverMainMenuButton = b.scene.FindButton("GameOverMainMenuButton");
+        if (engine::Button* close = b.scene.FindButton("SettingsCloseButton")) {
+            back->settingsCloseButton = close;
+            back->settingsPanel = close->gameObject().parent();
+        }
     }
     content::BuildAds(b);
     content::WireLauncher(b);
     b.scene.gameManager = content::BuildGameManager(b);
+    if (UIManager* ui = b.scene.uiManager; ui && ui->titlecard)
+        if (auto* info = ui->titlecard->gameObject().GetComponent<content::TitleInfo>())
+            info->gameManager = b.scene.gameManager;
+    if (b.scene.canvas)
+        if (auto* badge = b.scene.canvas->gameObject().GetComponent<content::NewBestBadge>())
+            badge->gameManager = b.scene.gameManager;
+    if (engine::GameObject* pops = world.Find("PickUpPops"))
+        if (auto* p = pops->GetComponent<content::PickUpPops>())
+            p->gameManager = b.scene.gameManager;
+    if (engine::GameObject* shake = world.Find("ScreenShake"))
+        if (auto* sh = shake->GetComponent<content::ScreenShake>())
+            sh->gameManager = b.scene.gameManager;
+    if (engine::GameObject* danger = world.Find("DangerLine"))
+        if (auto* line = danger->GetComponent<content::DangerLine>())
+            line->gameManager = b.scene.gameManager;
     b.heroFeet->field = b.scene.gameManager;
     return b.scene;
 }

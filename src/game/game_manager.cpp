@@ -15,6 +15,7 @@
 #include "platform/world.h"
 #include "presentation/audio_manager.h"
 #include "presentation/ui_manager.h"
+#include "presentation/vibration.h"
 #include "shooting/input_manager.h"
 #include "shooting/player.h"
 #include "shop/hero.h"
@@ -162,6 +163,7 @@ void GameManager::GameOver() {
     uiManager->SetGameOverBestScore(best);
     uiManager->SetGameOverCurrentScore(nTurn);
     uiManager->DisplayGameOver(true);
+    Vibrate(world(), kGameOverPulseMs);
 }
 
 void GameManager::ClearGrid() {

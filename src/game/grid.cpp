@@ -132,8 +132,15 @@ void GameManager::Cell_OnDestroyedByBall(IHitableByBall* sender) {
     engine::Ref<engine::GameObject> shown;
     if (explodeParticle) {
         engine::GameObject* explosion = world().Instantiate(*explodeParticle, brick->position(), 0);
-        if (auto* particles = explosion->GetComponent<engine::ParticleSystem>())
+        if (auto* particles = explosion->GetComponent<engine::ParticleSystem>()) {
+            // The burst is in the brick's own colour at the moment it broke.
+            if (auto* cell = dynamic_cast<Cell*>(sender); cell && cell->spriteSquareRenderer) {
+                engine::Color c = cell->spriteSquareRenderer->color;
+                c.a = 1;
+                particles->startColor = c;
+            }
             particles->Play();
+        }
         shown = explosion;
     }
     audioManager->PlayOneShot(SoundNames::CellDestroyed);

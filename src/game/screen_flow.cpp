@@ -1,5 +1,6 @@
 // The screen flow: what each button of the title, HUD, pause, game-over and shop screens does.
 #include "game/game_manager.h"
+#include "game/layout_constants.h"
 #include "game/utils.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
@@ -131,6 +132,10 @@ void GameManager::OnMainMenuButtonClicked() {
     uiManager->DisplayGameOver(false);
     uiManager->DisplayTitlecard(true);
     player->spriteRenderer->enabled = true;
+    // The title shows the launcher as a fresh start does: in the middle, with no count of a game left.
+    player->DisplayNRemainingBalls(false);
+    player->gameObject().SetPosition({0, bottomLimit.y + FieldLayout::kLauncherLift, 0});
+    player->nRemainingBalls->gameObject().SetPosition(player->countStartPosition);
     heroPrefab->ResetHeroToDefault();
     DisplayHero(false);
     audioManager->Stop(SoundNames::Footsteps);

@@ -38,7 +38,20 @@ engine::PlayerPrefs& FallbackPrefs() {
 
 void Utils::Bind(engine::World& world) {
     DropMistypedKeys(world.saveStore(), &world.log());
+    DropImpossibleValues(world.saveStore(), &world.log());
     Bind(world.saveStore(), world.prefs());
+}
+
+bool Utils::DropImpossibleValues(engine::SaveStore& save, engine::Log* log) {
+    // A best score is a turn number: 0 before the first game, more after it.
+    const int best = save.LoadInt(BEST_SCORE, 0);
+    if (best >= 0)
+        return false;
+    save.Erase(BEST_SCORE);
+    if (log)
+        log->Warning("Saved " + std::string(BEST_SCORE) + " " + std::to_string(best) +
+                     " dropped: a best score is never negative");
+    return true;
 }
 
 namespace {
@@ -147,6 +160,13 @@ void Utils::InitializeCoinsOnStart() {
 int Utils::GetBestScore() {
     if (!save().LoadBool(kCheckedOnceBestScore, false))
         MoveOnce(kCheckedOnceBestScore, PLAYER_PREFS_BEST_SCORE, BEST_SCORE);
+    return save().LoadInt(BEST_SCORE, 0);
+}
+
+int Utils::PeekBestScore() {
+    // What GetBestScore will give, read only: before the older score has moved, it is the one to come.
+    if (!save().LoadBool(kCheckedOnceBestScore, false))
+        return prefs().GetInt(PLAYER_PREFS_BEST_SCORE, 0);
     return save().LoadInt(BEST_SCORE, 0);
 }
 

@@ -42,6 +42,8 @@ public:
     /// Drops every key of the game's table that holds the other type than the one the game reads it with
     /// (an integer "ballPurchased0", a boolean "COINS"), with a warning each; returns how many.
     static int DropMistypedKeys(engine::SaveStore& save, engine::Log* log);
+    /// Drops a saved value no game can leave (a negative best score), with a warning; true when it did.
+    static bool DropImpossibleValues(engine::SaveStore& save, engine::Log* log);
     /// Uses these stores from now on and zeroes the amounts.
     static void Bind(engine::SaveStore& save, engine::PlayerPrefs& prefs);
 
@@ -55,6 +57,9 @@ public:
     static void InitializeCoinsOnStart();
     /// The best score (moving an older one over from the preferences store once).
     static int GetBestScore();
+    /// The best score GetBestScore gives, without moving or writing anything (for a screen that only shows
+    /// it).
+    static int PeekBestScore();
     /// Records a score when it beats the best.
     static void SetBestScore(int score);
     /// Adds one coin from a pick-up to the balance and counts the pick-up, in the same save.

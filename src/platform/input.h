@@ -19,6 +19,9 @@ struct InputFrame {
     Vector2 pointerPosition;      ///< screen pixels, origin at the bottom left
     std::bitset<static_cast<std::size_t>(Key::Count)> keysHeld;    ///< keys down at the end of the frame
     std::bitset<static_cast<std::size_t>(Key::Count)> keysPressed; ///< keys that went down during the frame
+    /// The player turned away since the last frame: the window lost the focus or was minimised, or the page
+    /// was hidden or lost the focus. Play pauses as the pause button pauses it.
+    bool focusLost = false;
 };
 
 /// Where input comes from: a window backend, or a script in tests.
@@ -42,6 +45,8 @@ public:
     void Release(Vector2 p);
     /// Queues a frame where a key goes down (and is released the next frame).
     void KeyPress(Key k);
+    /// Queues a frame where the window loses the focus.
+    void LoseFocus();
     /// Number of frames still queued.
     std::size_t pending() const { return queue_.size(); }
     void Poll(InputFrame& frame, const InputFrame& previous) override;

@@ -473,10 +473,17 @@ bool KeyValueFile::Write() {
     if (path_.empty())
         return true;
     std::string error;
-    if (WriteAtomically(path_, Serialize(values_), error))
+    if (WriteAtomically(path_, Serialize(values_), error)) {
+        if (writeFailed_ && log_)
+            log_->Info("Store " + path_.string() + " is written again");
+        writeFailed_ = false;
         return true;
-    if (log_)
-        log_->Warning("Store " + path_.string() + " could not be written: " + error);
+    }
+    // Said once: a folder that cannot be written stays so for a while, and the game plays on meanwhile.
+    if (log_ && !writeFailed_)
+        log_->Warning("Store " + path_.string() + " could not be written (" + error +
+                      "); the game goes on, and its progress is kept only until it is closed");
+    writeFailed_ = true;
     return false;
 }
 
@@ -498,24 +505,34 @@ const KeyValueFile::Value* KeyValueFile::Find(const std::string& key) const {
 
 void SaveStore::Save(const std::string& key, bool value) {
     if (file_.Set(key, value))
-        pending_ = true;
+        MarkChanged();
 }
 
 void SaveStore::Save(const std::string& key, int value) {
     if (file_.Set(key, value))
-        pending_ = true;
+        MarkChanged();
 }
 
 void SaveStore::Erase(const std::string& key) {
     if (file_.Erase(key))
-        pending_ = true;
+        MarkChanged();
+}
+
+void SaveStore::MarkChanged() {
+    pending_ = true;
+    failed_ = false;
 }
 
 bool SaveStore::Commit() {
     if (!pending_)
         return true;
-    if (!file_.Write())
+    // A folder that refused the last write is not asked again at every frame: the next change tries again.
+    if (failed_)
         return false;
+    if (!file_.Write()) {
+        failed_ = true;
+        return false;
+    }
     pending_ = false;
     return true;
 }

@@ -100,6 +100,7 @@ private:
     std::filesystem::path path_;
     Log* log_;
     bool integersOnly_;
+    bool writeFailed_ = false; // the last write failed (said once, until one succeeds)
     std::map<std::string, Value> values_;
 };
 
@@ -111,16 +112,20 @@ class SaveStore {
 public:
     /// A save store on this file (empty: in memory).
     SaveStore(std::filesystem::path path, Log* log) : file_(std::move(path), log) { file_.Load(); }
-    /// Commits what is pending.
-    ~SaveStore() { Commit(); }
+    /// Commits what is pending (tried once more even after a failed write).
+    ~SaveStore() {
+        failed_ = false;
+        Commit();
+    }
     SaveStore(const SaveStore&) = delete;
     SaveStore& operator=(const SaveStore&) = delete;
     /// Saves a boolean (on disk at the next Commit).
     void Save(const std::string& key, bool value);
     /// Saves an integer (on disk at the next Commit).
     void Save(const std::string& key, int value);
-    /// Writes the pending saves to disk now, when there are any. False when the write failed (the saves
-    /// stay pending, and the next Commit tries again).
+    /// Writes the pending saves to disk now, when there are any. False when the write failed: the saves
+    /// stay pending, and the first Commit after the next change (or closing the store) tries again, so a
+    /// folder that cannot be written is not written at every frame.
     bool Commit();
     /// True while saves wait for Commit.
     bool pending() const { return pending_; }
@@ -136,6 +141,9 @@ public:
 private:
     KeyValueFile file_;
     bool pending_ = false;
+    // The last write failed and nothing changed since: the next commit waits for a change.
+    bool failed_ = false;
+    void MarkChanged();
 };
 
 /// The engine's preferences store of integers; values reach the disk on Flush.

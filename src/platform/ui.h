@@ -225,6 +225,9 @@ public:
     /// Every shown graphic that takes the pointer and covers the screen point, top-most first: canvases of
     /// higher sorting order first, then later siblings and children before what they are drawn over.
     std::vector<Graphic*> RaycastAll(Vector2 screenPoint) const;
+    /// The button a press at this screen point lands on: the one of the topmost hit graphic, or the nearest
+    /// one above it within its canvas; null when the topmost hit belongs to no button (or nothing is hit).
+    Button* ButtonAt(Vector2 screenPoint) const;
     /// True when a UI graphic takes the pointer at this screen point.
     bool IsPointerOverUI(Vector2 screenPoint) const;
 
@@ -272,7 +275,6 @@ private:
     ScrollRect* ScrollAlong(ScrollRect& innermost, Vector2 travel) const;
     Vector2 MoveContent(ScrollRect& s, Vector2 screenDelta);
     void KeepInView(ScrollRect& s);
-    Button* ButtonAt(Vector2 screenPoint) const;
     bool IsViewport(const GameObject& o) const;
     void CollectFrom(const GameObject& o, const detail::UIFrame& parent, Rect clip, bool root,
                      std::vector<UIDrawItem>& out) const;

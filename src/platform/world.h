@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/haptics.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/random.h"
@@ -111,6 +112,8 @@ public:
     UISystem& ui() { return *ui_; }
     /// Running scale tweens.
     TweenSystem& tweens() { return *tweens_; }
+    /// The vibration motor (recorded only unless a backend sets an output).
+    Haptics& haptics() { return haptics_; }
     /// The ad service (the game's own local one unless another was set).
     AdService& ads() { return *ads_; }
     /// The local ad service, or null when another service replaced it.
@@ -202,6 +205,7 @@ private:
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<UISystem> ui_;
     std::unique_ptr<TweenSystem> tweens_;
+    Haptics haptics_;
     // Declared before the objects so that it outlives them: ads hold handlers of the game's behaviours.
     std::unique_ptr<AdService> ads_;
     LocalAdService* localAds_ = nullptr;

@@ -8,6 +8,7 @@
 #include "game/layout_constants.h"
 #include "game/simple_tween.h"
 #include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/ref.h"
 #include "platform/render.h"
 #include "platform/world.h"
@@ -186,6 +187,9 @@ engine::Routine Player::SpawnBallsCoroutine(engine::Vector3 movement) {
         ball->Speed = Speed;
         launchedBallsCount = static_cast<int>(i) + 1;
         SetNRemainingBalls(static_cast<int>(balls.size() - i - 1));
+        // Once the last ball has left there is nothing left to count: "x0" is not left on show.
+        if (i + 1 == balls.size())
+            DisplayNRemainingBalls(false);
         // The wait after the last ball is the volley's closing pause: the launcher puts its count and skin
         // away one SpawnFrequency after the last ball has left.
         co_await engine::WaitForSeconds(SpawnFrequency);
@@ -225,7 +229,7 @@ void Player::OnBallHitFloor(Ball* ball) {
 
     if (AllBallsStoped()) {
         const engine::Vector3 p = self.position();
-        nRemainingBalls->gameObject().SetPosition({p.x, countOldPosition.y, countOldPosition.z});
+        nRemainingBalls->gameObject().SetPosition({CountX(p.x), countOldPosition.y, countOldPosition.z});
         // The volley may have hidden the skin after the first landing.
         if (!ballsSkinContainer->activeSelf())
             ballsSkinContainer->SetActive(true);
@@ -288,6 +292,23 @@ void Player::EquipHeroByIndex() {
 
 void Player::SetNRemainingBalls(int count) {
     nRemainingBalls->text = "x" + std::to_string(count);
+    // A count under a launcher near a side stays whole on the screen, however many digits it has.
+    engine::GameObject& label = nRemainingBalls->gameObject();
+    const engine::Vector3 at = label.position();
+    label.SetPosition({CountX(at.x), at.y, at.z});
+}
+
+float Player::CountX(float x) const {
+    const engine::Camera* camera = world().mainCamera();
+    if (!camera || !nRemainingBalls)
+        return x;
+    const engine::Rect view = camera->ViewRect();
+    // The label's own half width, with a small margin from the screen's edge.
+    constexpr float kMargin = 0.05f;
+    const float half = nRemainingBalls->Bounds().width * 0.5f + kMargin;
+    if (!(view.width > 2 * half) || !std::isfinite(half))
+        return x;
+    return std::clamp(x, view.xMin() + half, view.xMax() - half);
 }
 
 void Player::DisplayNRemainingBalls(bool isShown) {

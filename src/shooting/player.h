@@ -169,6 +169,9 @@ public:
     void SetNRemainingBalls(int count);
     /// Shows or hides the count text.
     void DisplayNRemainingBalls(bool isShown);
+    /// Where the ball count stands when it is asked to stand at `x` (under the launcher): moved in from a
+    /// side of the view just enough for the whole count to show.
+    float CountX(float x) const;
     /// Enables or disables the launcher's own sprite.
     void DisplayPlayer(bool isShown);
     /// Shows or hides the skin container.

@@ -240,6 +240,9 @@ MonkeyResult PlayMonkey(engine::Screen screen, std::uint64_t seed) {
                 result.fault = what + ": " + why;
                 break;
             }
+            // The shop's close and the game-over screen's way home change the screen one wait later.
+            if (std::string(m.button) == "ShopCloseButton" || std::string(m.button) == "GameOverMainMenuButton")
+                session.Frame();
             place = m.to;
             if (place == Place::Play && std::string(m.button) != "ResumeButton")
                 ++result.games;
@@ -285,6 +288,15 @@ MonkeyResult PlayMonkey(engine::Screen screen, std::uint64_t seed) {
                 break;
             result.fault = "the game quit after " + what;
             break;
+        }
+        // A drag that taps a gear opens the settings panel over the title or the pause screen: the monkey
+        // closes it again, with its close button, and goes on from the screen under it.
+        if (engine::Button* close = session.scene().FindButton("SettingsCloseButton");
+            close && close->gameObject().activeInHierarchy()) {
+            if (std::string why = session.Click("SettingsCloseButton"); !why.empty()) {
+                result.fault = what + ", then closing the settings: " + why;
+                break;
+            }
         }
         if (what == "drag")
             for (const Move* m : moves)

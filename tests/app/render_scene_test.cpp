@@ -12,6 +12,14 @@
 #include "game/cell.h"
 #include "game/constants.h"
 #include "game/game_manager.h"
+#include "game/layout_constants.h"
+#include "content/title_info.h"
+#include "game/saved_game.h"
+#include "game/utils.h"
+#include "presentation/ui_manager.h"
+#include "platform/world.h"
+#include "shooting/player.h"
+#include "platform/audio.h"
 #include "platform/backends/sdl_app.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
@@ -123,6 +131,117 @@ TEST_F(RenderSceneTest, ABricksColourFollowsItsCountAndItsLabelIsDrawnOnlyWhileS
     brick->number->gameObject().SetActive(false);
     Draw();
     EXPECT_LT(inkPixels(), shown / 4) << "a hidden label is not drawn";
+}
+
+// The sound and music buttons draw the state the player is in: their coloured face while on, a grey one
+// with a cross or a slash while off, from the first frame drawn; an ad, which silences the game on its own,
+// leaves the look alone.
+TEST_F(RenderSceneTest, TheMuteButtonsShowWhetherSoundAndMusicAreOn) {
+    struct Case {
+        const char* button;
+        bool on;
+    };
+    // A point of the button's face left of its icon.
+    auto face = [&](const char* name) {
+        const engine::Rect r =
+            session.scene().FindButton(name)->gameObject().GetComponent<engine::RectTransform>()->ScreenRect();
+        return At({r.center().x - r.width * 0.3f, r.center().y});
+    };
+    auto looksOn = [](engine::Color c) { return c.b > c.r + 0.3f; }; // blue or purple
+    auto looksOff = [](engine::Color c) { return c.b < c.r + 0.25f && c.b > 0.4f; }; // slate grey
+    Draw(); // the very first frame
+    for (const char* name : {"MuteButton", "MuteMusicButton"}) {
+        const engine::Color c = face(name);
+        EXPECT_TRUE(looksOn(c)) << name << " first frame " << c.r << "," << c.g << "," << c.b;
+    }
+    const Case steps[][2] = {
+        {{"MuteButton", false}, {"MuteMusicButton", true}},
+        {{"MuteMusicButton", false}, {"MuteButton", false}},
+        {{"MuteButton", true}, {"MuteMusicButton", false}},
+        {{"MuteMusicButton", true}, {"MuteButton", true}},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(session.Click(step[0].button), "");
+        Draw();
+        for (const Case& c : step) {
+            const engine::Color seen = face(c.button);
+            EXPECT_TRUE(c.on ? looksOn(seen) : looksOff(seen))
+                << "after a click on " << step[0].button << ": " << c.button << " " << seen.r << "," << seen.g
+                << "," << seen.b;
+        }
+    }
+    // Silenced from outside (an ad sets the listener volume), the sound button still shows the player's choice.
+    session.world().audio().SetListenerVolume(0);
+    Draw();
+    EXPECT_TRUE(looksOn(face("MuteButton")));
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// The launcher's ball count stays whole on the screen beside either wall, however many digits it has; the
+// title after a game shows no count and the launcher back in the middle.
+TEST(BallCountTest, StaysOnTheScreenAndLeavesWithTheGame) {
+    SessionOptions o;
+    o.screen = {1440, 3200};
+    GameSession session(o);
+    session.Frame();
+    ASSERT_EQ(session.Click("PlayButton"), "");
+    ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 10));
+    Player& player = *session.scene().player;
+    engine::TextMesh& count = *player.nRemainingBalls;
+    const engine::Rect view = session.scene().mainCamera->ViewRect();
+    for (float side : {-1.f, 1.f})
+        for (int balls : {1, 16, 1000}) {
+            const engine::Vector3 at = count.gameObject().position();
+            count.gameObject().SetPosition({side * FieldLayout::kLandingClamp, at.y, at.z});
+            player.SetNRemainingBalls(balls);
+            const engine::Rect r = count.Bounds();
+            EXPECT_GE(r.xMin(), view.xMin()) << side << " " << balls;
+            EXPECT_LE(r.xMax(), view.xMax()) << side << " " << balls;
+        }
+    ASSERT_EQ(session.Click("PauseButton"), "");
+    ASSERT_EQ(session.Click("PauseMainMenuButton"), "");
+    session.Frames(2);
+    EXPECT_FALSE(count.gameObject().activeInHierarchy());
+    EXPECT_EQ(player.gameObject().position().x, 0.f);
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// The title says the best score and the turn the continue button goes on from, and its birds move.
+TEST(TitleInfoTest, TheTitleShowsTheBestScoreTheSavedTurnAndLife) {
+    GameSession session{SessionOptions{}};
+    session.Frame();
+    auto* info = session.scene().uiManager->titlecard->gameObject().GetComponent<content::TitleInfo>();
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->best, nullptr);
+    ASSERT_NE(info->continueTurn, nullptr);
+    auto text = [&](const char* name) {
+        return std::string(name) == "ContinueTurn" ? info->continueTurn->text : info->best->text;
+    };
+    EXPECT_EQ(text("TitleBestScore"), "BEST 0");
+    EXPECT_EQ(text("ContinueTurn"), "");
+    Utils::SetBestScore(42);
+    SavedGame saved;
+    saved.turn = 7;
+    session.scene().gameManager->continueGame = saved;
+    session.Frame();
+    EXPECT_EQ(text("TitleBestScore"), "BEST 42");
+    EXPECT_EQ(text("ContinueTurn"), "TURN 7");
+
+    ASSERT_FALSE(info->birds.empty());
+    auto* bird = info->birds[0]->gameObject().GetComponent<engine::RectTransform>();
+    const float y0 = bird->anchoredPosition.y;
+    session.Frames(30);
+    EXPECT_NE(bird->anchoredPosition.y, y0) << "the bird bobs";
 }
 
 } // namespace

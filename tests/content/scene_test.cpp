@@ -512,6 +512,9 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
     for (engine::Event<>* a : actions)
         a->Add([&raised, a] { raised.push_back(a); });
     ui.shop->SetActive(true);
+    // The ad button is a coin offer: it takes clicks while the shop's coin offers do (once an ad is loaded).
+    scene.rewarded->watchRewardedAdButtonChest->interactable = true;
+    scene.FindButton("WatchAdButton")->interactable = true;
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.button);
@@ -522,8 +525,9 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
         EXPECT_EQ(button->gameObject().layer(), 5);
         raised.clear();
         button->Click();
-        // The game-over screen's way home goes through the redirector: its action comes on a later frame.
-        if (std::string(row.button) == "GameOverMainMenuButton") {
+        // The game-over screen's way home and the shop's close button go through the redirector: their
+        // actions come on a later frame.
+        if (std::string(row.button) == "GameOverMainMenuButton" || std::string(row.button) == "ShopCloseButton") {
             EXPECT_TRUE(raised.empty());
             continue;
         }
@@ -532,8 +536,9 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
     }
     raised.clear();
     runner.Frame();
-    ASSERT_EQ(raised.size(), 1u);
+    ASSERT_EQ(raised.size(), 2u);
     EXPECT_EQ(raised[0], &ui.MainMenuButtonClicked);
+    EXPECT_EQ(raised[1], &ui.ShopCloseButtonClicked);
 
     // The ball offers stand in the HUD and belong to the rewarded-ad flow.
     for (const char* name : {"Reward10BallsButton", "Reward50BallsButton"}) {

@@ -673,7 +673,9 @@ TEST_F(ScrollTest, SetVelocityFlingsAndATouchStopsIt) {
     EXPECT_EQ(content->anchoredPosition.y, y);
 }
 
-TEST_F(ScrollTest, HiddenScrollViewNeitherGlidesNorDrags) {
+// A hidden view neither glides nor follows the pointer; a drag it was under when hidden ends there, once,
+// as a drag ends (a pager then settles on its page), and a press that never became a drag says nothing.
+TEST_F(ScrollTest, HiddenScrollViewNeitherGlidesNorDragsAndEndsItsDrag) {
     scroll->SetVelocity({0, 600});
     scroll->gameObject().SetActive(false);
     Frames(5);
@@ -685,7 +687,28 @@ TEST_F(ScrollTest, HiddenScrollViewNeitherGlidesNorDrags) {
     Move({540, 980});
     Release({540, 980});
     EXPECT_EQ(content->anchoredPosition.y, 0);
-    EXPECT_EQ(probe->events, (std::vector<std::string>{"begin"}));
+    EXPECT_EQ(probe->events, (std::vector<std::string>{"begin", "end"}));
+
+    // Hidden between the last move and the release: the release ends it.
+    probe->events.clear();
+    scroll->gameObject().SetActive(true);
+    Press({540, 900});
+    Move({540, 930});
+    Move({540, 960});
+    scroll->gameObject().SetActive(false);
+    const float y = content->anchoredPosition.y;
+    Release({540, 960});
+    EXPECT_EQ(content->anchoredPosition.y, y);
+    EXPECT_EQ(probe->events, (std::vector<std::string>{"begin", "drag", "end"}));
+
+    // A press hidden before it became a drag ends with no callback.
+    probe->events.clear();
+    scroll->gameObject().SetActive(true);
+    Press({540, 900});
+    scroll->gameObject().SetActive(false);
+    Move({540, 980});
+    Release({540, 980});
+    EXPECT_TRUE(probe->events.empty());
 }
 
 TEST_F(ScrollTest, TheViewportClipsHits) {

@@ -200,7 +200,10 @@ TEST_P(PlayerVolleyTest, OneBallLeavesEverySpawnFrequency) {
         EXPECT_NEAR(left[i], 0.25 * i, 1e-3) << "ball " << i;
         EXPECT_EQ(textAfter[i], "x" + std::to_string(n - 1 - i)) << "ball " << i;
     }
-    EXPECT_NEAR(textHiddenAt, 0.25 * n, 1e-3);
+    // The count goes as the last ball leaves (its text reads "x0", never shown); the skin stays for the
+    // volley's closing pause.
+    EXPECT_NEAR(textHiddenAt, 0.25 * (n - 1), 1e-3);
+    EXPECT_EQ(s.count->text, "x0");
     EXPECT_NEAR(skinHiddenAt, 0.25 * n, 1e-3);
     EXPECT_NEAR(attackEndedAt, 0.25 * n, 1e-3);
     EXPECT_EQ(p->volleyRoutine, 0u);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/audio.h"
 #include "platform/backends/floor_frame.h"
 #include "platform/backends/sdl_input.h"
 #include "platform/backends/sdl_video.h"
@@ -175,6 +176,11 @@ int RunWindow(World& world, const WindowOptions& options) {
             target = MakeTarget(renderer, screen);
         }
 
+        // The frame that tells the game the player turned away lets no time pass: play pauses in it. The
+        // sound is held from then until the window has the focus again.
+        if (input.focusLossPending())
+            dt = 0;
+        world.audio().SetPaused(input.away());
         world.Step(static_cast<float>(dt));
 
         PresentLetterboxed(renderer, target, frame, screen);
