@@ -106,6 +106,17 @@ void BuildScreens(Builder& b) {
                                            [rewarded] { rewarded->ShowRewardBallsNotification(10); });
     engine::Button* reward50 = OfferButton(s, "Reward50BallsButton", h, {195, -48}, "+50",
                                            [rewarded] { rewarded->ShowRewardBallsNotification(50); });
+
+    // The ball offers are a side matter: smaller, plainer and dimmer than the score.
+    for (engine::Button* offer : {reward10, reward50}) {
+        if (auto* image = offer->gameObject().GetComponent<engine::Image>())
+            image->color = {1, 1, 1, 0.7f};
+        for (engine::GameObject* child : offer->gameObject().children())
+            if (auto* caption = child->GetComponent<engine::Text>()) {
+                caption->fontSize = 40;
+                caption->bold = false;
+                caption->color = {0.85f, 0.88f, 0.95f, 0.85f};
+            }
     }
 
     // --- the title screen -------------------------------------------------------------------------------
