@@ -130,8 +130,8 @@ void BM_BallFixedStepVolley(benchmark::State& state) {
 BENCHMARK(BM_BallFixedStepVolley);
 
 // A whole fixed step of a volley of N balls spread over the field (each ball's move, look-ahead and bounces,
-// then the trigger contact search); items_per_second counts balls stepped: the goal is that a ball costs about as much among 1000 as
-// among 10.
+// then the trigger contact search); items_per_second counts balls stepped: the goal is that a ball costs
+// about as much among 1000 as among 10.
 void BM_BallStep(benchmark::State& state) {
     Field f;
     std::vector<Ball*> balls;

@@ -1,10 +1,10 @@
 // Speed of the collision queries and of the trigger contact search on a full field of bricks.
 #include <benchmark/benchmark.h>
 
+#include <box2d/b2_circle_shape.h>
 #include <box2d/b2_collision.h>
 #include <box2d/b2_distance.h>
 #include <box2d/b2_dynamic_tree.h>
-#include <box2d/b2_circle_shape.h>
 #include <box2d/b2_polygon_shape.h>
 
 #include <cmath>
@@ -93,8 +93,8 @@ void BM_CastFreeSpace(benchmark::State& state) {
     const FreeSpaceCasts casts(physics);
     std::size_t i = 0;
     for (auto _ : state) {
-        RaycastHit2D hit = physics.CircleCast(casts.origins[i], 0.08f, casts.directions[i], 0.06f,
-                                              ~(1u << kBallLayer));
+        RaycastHit2D hit =
+            physics.CircleCast(casts.origins[i], 0.08f, casts.directions[i], 0.06f, ~(1u << kBallLayer));
         benchmark::DoNotOptimize(hit);
         i = (i + 1) % casts.origins.size();
     }

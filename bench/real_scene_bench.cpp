@@ -104,7 +104,13 @@ void BM_RealPlayFrameFloor(benchmark::State& state) {
     state.counters["balls_in_flight"] = play.inFlight;
     state.counters["pictures"] = static_cast<double>(pictures);
 }
-BENCHMARK(BM_RealPlayFrameFloor)->Arg(1)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealPlayFrameFloor)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 // The title screen of a fresh game, first drawn by a fresh renderer (its font, every sprite of the frame).
 void BM_RealTitleFirstFrame(benchmark::State& state) {

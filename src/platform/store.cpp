@@ -146,7 +146,8 @@ public:
         {
             std::lock_guard lock(mutex_);
             settled.swap(settled_);
-            std::erase_if(settled, [this](const std::filesystem::path& p) { return written_.count(p.string()); });
+            std::erase_if(settled,
+                          [this](const std::filesystem::path& p) { return written_.count(p.string()); });
         }
         std::error_code ec;
         for (const auto& p : settled)
@@ -202,10 +203,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<std::filesystem::path> queue_;
-    std::map<std::string, int> written_; // writes of each file not yet synced
+    std::map<std::string, int> written_;         // writes of each file not yet synced
     std::vector<std::filesystem::path> settled_; // files whose every write is synced
-    std::thread worker_; // runs for the whole process
-    int hurry_ = 0; // callers waiting for the syncs
+    std::thread worker_;                         // runs for the whole process
+    int hurry_ = 0;                              // callers waiting for the syncs
     bool busy_ = false;
 };
 
@@ -291,7 +292,8 @@ bool RecoverPreviousVersion(const std::filesystem::path& path, Log* log) {
     if (ec)
         return false;
     if (log)
-        log->Warning("File " + path.string() + " did not reach the disk whole; its previous version was put back");
+        log->Warning("File " + path.string() +
+                     " did not reach the disk whole; its previous version was put back");
     return true;
 }
 

@@ -855,9 +855,16 @@ TEST(TurnStepTest, AnglesGoToTheNearestBakedStep) {
         float degrees;
         int want;
     } cases[] = {
-        {0, 0},         {step, 1},           {-step, kTurnSteps - 1}, {180, kTurnSteps / 2},
-        {360, 0},       {720 + step * 0.4f, 0}, {step * 0.6f, 1},     {-720 - step, kTurnSteps - 1},
-        {std::nanf(""), 0}, {1e30f, 0},
+        {0, 0},
+        {step, 1},
+        {-step, kTurnSteps - 1},
+        {180, kTurnSteps / 2},
+        {360, 0},
+        {720 + step * 0.4f, 0},
+        {step * 0.6f, 1},
+        {-720 - step, kTurnSteps - 1},
+        {std::nanf(""), 0},
+        {1e30f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -891,21 +898,26 @@ TEST_F(DrawTest, AFlatVeilDimsWhatIsBelowByItsOwnAlphaTimesTheTint) {
 }
 
 TEST_F(DrawTest, TurnedSmallSpritesKeepTheirShapeAtEveryAngle) {
-    // The arrow points up (+y) unturned; turned by a, its red top lies along (-sin a, cos a).
-    for (float degrees : {10.f, 45.f, 100.f, 200.f, -33.f}) {
-        SCOPED_TRACE(degrees);
-        SpriteRenderer* s = AddSprite("arrow", {0.5f, -1}, {2, 2});
-        s->gameObject().localRotation = degrees;
-        Draw();
-        const float r = degrees * kDeg2Rad;
-        const Vector2 up{-std::sin(r), std::cos(r)};
-        EXPECT_TRUE(Near(At(Vector2{0.5f, -1} + 0.8f * up), kRed, 0.1f));
-        EXPECT_TRUE(Near(At(Vector2{0.5f, -1} + -0.6f * up), Color::White(), 0.1f));
-        EXPECT_TRUE(Near(At(Vector2{0.5f, -1} + -0.6f * up + 0.6f * Vector2{up.y, -up.x}), kBackground, 0.1f))
-            << "beside the bar's foot there is nothing";
-        w.Destroy(&s->gameObject());
-        w.Step(0);
-    }
+    // The arrow points up (+y) unturned; turned by a, its red top lies along (-sin a, cos a). Flipped top to
+    // bottom it points down, and then turns the same way about its own axes.
+    for (bool flipped : {false, true})
+        for (float degrees : {10.f, 45.f, 100.f, 200.f, -33.f}) {
+            SCOPED_TRACE(degrees);
+            SCOPED_TRACE(flipped ? "flipped" : "as drawn");
+            SpriteRenderer* s = AddSprite("arrow", {0.5f, -1}, {2, 2});
+            s->flipY = flipped;
+            s->gameObject().localRotation = degrees;
+            Draw();
+            const float r = degrees * kDeg2Rad;
+            const Vector2 up = (flipped ? -1.f : 1.f) * Vector2{-std::sin(r), std::cos(r)};
+            EXPECT_TRUE(Near(At(Vector2{0.5f, -1} + 0.8f * up), kRed, 0.1f));
+            EXPECT_TRUE(Near(At(Vector2{0.5f, -1} + -0.6f * up), Color::White(), 0.1f));
+            EXPECT_TRUE(
+                Near(At(Vector2{0.5f, -1} + -0.6f * up + 0.6f * Vector2{up.y, -up.x}), kBackground, 0.1f))
+                << "beside the bar's foot there is nothing";
+            w.Destroy(&s->gameObject());
+            w.Step(0);
+        }
 }
 
 TEST_F(DrawTest, AScreenFillingPictureOutOfItsProportionsCoversExactlyItsRectangle) {

@@ -133,7 +133,8 @@ TEST(DataFileTest, AFileThatDidNotReachTheDiskWholeGivesWayToItsKeptPreviousVers
         Log log;
         DataFile f(path, &log);
         EXPECT_EQ(ReadBack(f, c.result), c.text);
-        EXPECT_FALSE(std::filesystem::exists(dir / "game.txt.prev")) << "the previous version is used or dropped";
+        EXPECT_FALSE(std::filesystem::exists(dir / "game.txt.prev"))
+            << "the previous version is used or dropped";
         EXPECT_EQ(!log.lines().empty(), c.warned);
     }
     std::filesystem::remove_all(dir);

@@ -22,7 +22,8 @@ FloorFrame::FloorFrame(SDL_Renderer* renderer, FloorRecording recording)
         const float cx = op.dst.x + op.dst.w * 0.5f, cy = op.dst.y + op.dst.h * 0.5f;
         Prepared p;
         p.dst = {static_cast<int>(std::lround(cx - bw * 0.5f)), static_cast<int>(std::lround(cy - bh * 0.5f)),
-                 std::max(1, static_cast<int>(std::lround(bw))), std::max(1, static_cast<int>(std::lround(bh)))};
+                 std::max(1, static_cast<int>(std::lround(bw))),
+                 std::max(1, static_cast<int>(std::lround(bh)))};
         // In the picture's own format: an opaque one (no alpha of its own) blends faster.
         Uint32 format = SDL_PIXELFORMAT_ARGB8888;
         SDL_QueryTexture(op.texture, &format, nullptr, nullptr, nullptr);
@@ -34,10 +35,10 @@ FloorFrame::FloorFrame(SDL_Renderer* renderer, FloorRecording recording)
             SDL_SetTextureColorMod(op.texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(op.texture, 255);
             SDL_SetTextureBlendMode(op.texture, SDL_BLENDMODE_NONE);
-            const SDL_FRect local{op.dst.x - static_cast<float>(p.dst.x), op.dst.y - static_cast<float>(p.dst.y),
-                                  op.dst.w, op.dst.h};
-            SDL_RenderCopyExF(renderer_, op.texture, op.hasSrc ? &op.src : nullptr, &local, -op.degrees, nullptr,
-                              SDL_FLIP_NONE);
+            const SDL_FRect local{op.dst.x - static_cast<float>(p.dst.x),
+                                  op.dst.y - static_cast<float>(p.dst.y), op.dst.w, op.dst.h};
+            SDL_RenderCopyExF(renderer_, op.texture, op.hasSrc ? &op.src : nullptr, &local, -op.degrees,
+                              nullptr, SDL_FLIP_NONE);
             SDL_SetTextureBlendMode(op.texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureBlendMode(p.texture, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
             SDL_SetTextureColorMod(p.texture, op.color.r, op.color.g, op.color.b);

@@ -15,12 +15,12 @@ struct FloorOp {
     SDL_Texture* texture = nullptr; ///< the cache's texture (Copy, Geometry; null: untextured geometry)
     SDL_Rect src{};                 ///< the part of the texture copied, when `hasSrc`
     bool hasSrc = false;
-    SDL_FRect dst{};                      ///< where it lands, in target pixels
-    float degrees = 0;                    ///< the world's counter-clockwise turn of the copy
-    SDL_Color color{255, 255, 255, 255};  ///< the colour and alpha mods, or the fill's or clear's colour
-    bool blend = true;                    ///< copied with alpha blending (false: opaque, copied as it is)
+    SDL_FRect dst{};                     ///< where it lands, in target pixels
+    float degrees = 0;                   ///< the world's counter-clockwise turn of the copy
+    SDL_Color color{255, 255, 255, 255}; ///< the colour and alpha mods, or the fill's or clear's colour
+    bool blend = true;                   ///< copied with alpha blending (false: opaque, copied as it is)
     std::size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0; ///< Geometry
-    SDL_Rect clip{};                      ///< Clip: the clip rectangle, when `clipOn`
+    SDL_Rect clip{}; ///< Clip: the clip rectangle, when `clipOn`
     bool clipOn = false;
 };
 

@@ -133,7 +133,8 @@ struct SdlFrameRenderer::Impl {
         if (!bake)
             return kWhite;
         SDL_Color k = ToSdl(tint);
-        std::uint32_t out = static_cast<std::uint32_t>(k.r) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.b;
+        std::uint32_t out =
+            static_cast<std::uint32_t>(k.r) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.b;
         if (alpha && k.a > 0 && k.a < 255) {
             const auto a = static_cast<std::uint32_t>(
                 std::lround(std::round(Clamp01(tint.a) * kAlphaSteps) * 255.f / kAlphaSteps));

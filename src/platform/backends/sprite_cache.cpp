@@ -111,8 +111,10 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
 // transparent rim does not darken the edge.
 SDL_Surface* Turned(SDL_Surface* s, float degrees) {
     const float r = degrees * 3.14159265358979f / 180.f, c = std::cos(r), sn = std::sin(r);
-    const int ow = std::max(1, static_cast<int>(std::ceil(std::fabs(s->w * c) + std::fabs(s->h * sn) - 0.01f)));
-    const int oh = std::max(1, static_cast<int>(std::ceil(std::fabs(s->w * sn) + std::fabs(s->h * c) - 0.01f)));
+    const int ow =
+        std::max(1, static_cast<int>(std::ceil(std::fabs(s->w * c) + std::fabs(s->h * sn) - 0.01f)));
+    const int oh =
+        std::max(1, static_cast<int>(std::ceil(std::fabs(s->w * sn) + std::fabs(s->h * c) - 0.01f)));
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out)
         return nullptr;
@@ -161,10 +163,10 @@ SDL_Surface* Turned(SDL_Surface* s, float degrees) {
 }
 
 // Whether every pixel is opaque, and whether every pixel is the same. Rasterising rounds a picture's size up,
-// so a full-screen picture's last row and column come out partly covered (a few pixels once stretched from its
-// half-size rasterisation): a large image opaque everywhere
-// but in its outermost kSoftRim pixels is made opaque all over, since blending it would cost most of a
-// software frame for a rim that lies off the screen or under the HUD.
+// so a full-screen picture's last row and column come out partly covered (a few pixels once stretched from
+// its half-size rasterisation): a large image opaque everywhere but in its outermost kSoftRim pixels is made
+// opaque all over, since blending it would cost most of a software frame for a rim that lies off the screen
+// or under the HUD.
 void Inspect(SDL_Surface* s, CachedTexture& t) {
     SDL_LockSurface(s);
     auto row = [&](int y) {
@@ -284,7 +286,7 @@ int QuantiseSize(float pixels) {
 
 struct SpriteCache::Source {
     std::vector<unsigned char> svg;
-    float aspect = 0; // width over height of the image, once known
+    float aspect = 0;  // width over height of the image, once known
     bool flat = false; // one colour all over (flatArgb), as its first rasterisation showed
     std::uint32_t flatArgb = 0;
     bool ok = false;
@@ -487,21 +489,26 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         SDL_FreeSurface(surface);
         surface = full;
     }
-    if (surface && turn != 0) {
-        SDL_Surface* turned = Turned(surface, static_cast<float>(turn) * 360.f / static_cast<float>(kTurnSteps));
-        SDL_FreeSurface(surface);
-        surface = turned;
-    }
     if (!surface)
         return {};
+    // Mirrored before it is turned, as it is drawn: the flips are about the image's own axes.
     Bake(surface, variant, tint);
+    if (turn != 0) {
+        SDL_Surface* turned =
+            Turned(surface, static_cast<float>(turn) * 360.f / static_cast<float>(kTurnSteps));
+        SDL_FreeSurface(surface);
+        surface = turned;
+        if (!surface)
+            return {};
+    }
     CachedTexture tex;
     Inspect(surface, tex);
     if (tex.flat) {
         // One colour all over (a dimming overlay): an opaque texture of that colour, drawn with the colour's
         // alpha as the texture's alpha, which a software renderer blends several times faster than an
         // image with an alpha of its own.
-        SDL_Surface* plain = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+        SDL_Surface* plain =
+            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
         if (plain) {
             SDL_FillRect(plain, nullptr, tex.flatArgb & 0xffffffu);
             SDL_FreeSurface(surface);

@@ -109,10 +109,11 @@ public:
     SpriteCache& operator=(const SpriteCache&) = delete;
 
     /// The texture of sprite `name` for drawing at `width` × `height` pixels, with its colours multiplied by
-    /// `tint` (0xRRGGBB; white keeps them; a top byte n > 0 also multiplies its alpha by (255 - n) / 255), or a null texture when the sprite's file is missing or cannot be
-    /// read. `firstMiss` is set when this call found it missing for the first time.
-    /// With `turn` > 0 the image is baked turned counter-clockwise by `turn` steps of a full turn
-    /// (kTurnSteps) about its centre, into a texture large enough for the whole turned image.
+    /// `tint` (0xRRGGBB; white keeps them; a top byte n > 0 also multiplies its alpha by (255 - n) / 255), or
+    /// a null texture when the sprite's file is missing or cannot be read. `firstMiss` is set when this call
+    /// found it missing for the first time. With `turn` > 0 the image is baked turned counter-clockwise by
+    /// `turn` steps of a full turn (kTurnSteps) about its centre, into a texture large enough for the whole
+    /// turned image.
     CachedTexture Get(const std::string& name, float width, float height, unsigned variant, SpriteFit fit,
                       std::uint32_t tint = kWhite, bool* firstMiss = nullptr, int turn = 0);
     /// True when the sprite has a readable file.
