@@ -30,6 +30,26 @@ constexpr std::size_t kBallsPlayed = 200;
     std::abort();
 }
 
+// True when `text` is UTF-8 with no control byte: a save's bad bytes reach the dump's log as U+FFFD, and a
+// line's valid non-ASCII letters as they are.
+bool PrintableUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80           ? 1
+                                   : (c >> 5) == 0x6  ? 2
+                                   : (c >> 4) == 0xE  ? 3
+                                   : (c >> 3) == 0x1E ? 4
+                                                      : 0;
+        if (length == 0 || (length == 1 && c < 0x20) || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
 bool Shown(Kelvaro::Tovrin::app::GameSession& game, const char* button) {
     const engine::Button* b = game.scene().FindButton(button);
     return b && b->gameObject().activeInHierarchy();
@@ -72,9 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string dump = app::DumpState(game, &nonFinite);
         if (nonFinite)
             Fail("the dump holds a number that is not finite");
-        for (char c : dump)
-            if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20)
-                Fail("the dump holds a byte that is not ASCII text");
+        if (!PrintableUtf8(dump))
+            Fail("the dump holds bytes that are not printable UTF-8 text");
         // Whatever the game wrote, it reads back.
         std::ifstream in(dir / GameManager::SAVED_GAME_FILE, std::ios::binary);
         if (in) {
