@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/cell.h"
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/collider.h"

@@ -11,7 +11,7 @@
 #include "game/cell.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/ads_local.h"
 #include "platform/animator.h"
 #include "platform/audio.h"

@@ -13,6 +13,7 @@
 #include "platform/world.h"
 #include "presentation/notification.h"
 #include "presentation/ps_boundaries_orthographic.h"
+#include "shooting/player.h"
 #include "shop/interstitial.h"
 #include "shop/rewarded.h"
 

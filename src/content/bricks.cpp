@@ -7,7 +7,7 @@
 #include "content/brick_shapes.h"
 #include "content/builder.h"
 #include "game/cell.h"
-#include "game/constants.h"
+#include "core/constants.h"
 #include "game/pick_up.h"
 #include "platform/collider.h"
 #include "platform/object.h"

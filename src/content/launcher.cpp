@@ -3,7 +3,7 @@
 #include <string>
 
 #include "content/builder.h"
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/audio.h"
 #include "platform/collider.h"
 #include "platform/object.h"

@@ -6,7 +6,7 @@
 
 #include "content/builder.h"
 #include "game/game_manager.h"
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/collider.h"
 #include "platform/physics.h"
 #include "platform/ui.h"

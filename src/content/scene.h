@@ -7,7 +7,7 @@
 #include "content/brick_shapes.h"
 #include "content/settings.h"
 #include "game/cell.h"
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/component.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 
 #include "game/cell.h"
 #include "game/game_manager.h"
-#include "game/layout_constants.h"
+#include "core/layout_constants.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/render.h"

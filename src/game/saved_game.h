@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/layout_constants.h"
+#include "core/layout_constants.h"
 #include "platform/math.h"
 #include "platform/random.h"
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/behaviour.h"
 #include "platform/event.h"
 #include "platform/math.h"

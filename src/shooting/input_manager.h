@@ -4,6 +4,7 @@
 #include "platform/behaviour.h"
 #include "platform/event.h"
 #include "platform/math.h"
+#include "presentation/pop_up_partners.h"
 
 namespace engine {
 class LineRenderer;
@@ -16,8 +17,10 @@ class Player;
 /// Reads the primary pointer every frame. While it is held it draws the aim line from the launcher to the
 /// first wall or brick a ball would touch and on along the reflection; it publishes the aim through three
 /// events. A pointer over the UI does not aim.
-class InputManager : public engine::Script<InputManager> {
+class InputManager : public engine::Script<InputManager>, public PopUpAimInput {
 public:
+    /// Turns the aim on or off (the behaviour's own enabled flag).
+    void SetAimEnabled(bool enabled) override { SetEnabled(enabled); }
     /// The launcher: the start of every aim, and the preview operations.
     Player* player = nullptr;
     /// The aim line on this object.

@@ -12,11 +12,8 @@ namespace engine {
 class Animator;
 }
 
-namespace Kelvaro::Tovrin {
-class Player;
-}
-
 class AudioManager;
+class LauncherLink;
 class ShopManager;
 
 /// How the hero drives one look's model, where that look stands and how close it stops. The scene gives one
@@ -51,7 +48,7 @@ public:
     /// Plays and stops "Footsteps" and "BatHitBall".
     AudioManager* audioManager = nullptr;
     /// The launcher: the walk target when the hero is shown or reset.
-    Kelvaro::Tovrin::Player* player = nullptr;
+    LauncherLink* player = nullptr;
     /// Source of equippedHeroIndex.
     ShopManager* shopManager = nullptr;
     /// The stars effect shown beside a dead hero (a template).

@@ -18,7 +18,7 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "game/game_manager.h"
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"

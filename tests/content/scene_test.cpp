@@ -9,7 +9,7 @@
 #include "content/scene.h"
 #include "content/settings.h"
 #include "game/cell.h"
-#include "game/constants.h"
+#include "core/constants.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "platform/animator.h"

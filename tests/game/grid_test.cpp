@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fixtures.h"
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/ref.h"
 
 using namespace game_test;

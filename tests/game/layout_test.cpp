@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "game/camera_tools.h"
+#include "core/camera_tools.h"
 
 using namespace game_test;
 

@@ -9,7 +9,7 @@
 
 #include "content/heroes.h"
 #include "game/cell.h"
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
