@@ -2,6 +2,7 @@
 // with its ball count, and the aim input with its aim line.
 #include <string>
 
+#include "content/ball_skins.h"
 #include "content/builder.h"
 #include "core/constants.h"
 #include "platform/audio.h"
@@ -62,7 +63,7 @@ engine::GameObject* BallSkin(Builder& b, int index) {
 void BuildLauncher(Builder& b) {
     const Settings& s = b.settings;
     b.ballPrefab = BallTemplate(b);
-    for (int i = 0; i < s.ballSkinCount; ++i)
+    for (int i = 0; i < kBallSkinCount; ++i)
         b.ballSkins.push_back(BallSkin(b, i));
 
     engine::GameObject* dot = b.Template("Dot", Layers::Walls);

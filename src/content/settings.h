@@ -45,8 +45,6 @@ struct Settings : GameRules {
     // --- balls -----------------------------------------------------------------------------------------
     float timeToConsiderBeingStuck = 4;
     float collideRate = 0.1f;
-    /// Number of ball skins in the shop (and on the launcher).
-    int ballSkinCount = 8;
 
     // --- aim line --------------------------------------------------------------------------------------
     /// Casts of the aim line: the launcher's segment and the reflected one.

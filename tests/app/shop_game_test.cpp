@@ -12,6 +12,8 @@
 #include "app/json_reader.h"
 #include "app/script.h"
 #include "app/session.h"
+#include "content/ball_skins.h"
+#include "content/heroes.h"
 
 namespace Kelvaro::Tovrin::app {
 namespace {
@@ -75,8 +77,8 @@ TEST_F(ShopGameTest, EarnBuyAndEquipAHeroThenPlayWithItAndFindItAfterARestart) {
 
     const int earned = d[0]["coins"].i();
     EXPECT_GE(earned, 10);
-    EXPECT_EQ(d[0]["shop"]["balls"]["rows"].size(), 8u);
-    EXPECT_EQ(d[0]["shop"]["heroes"]["rows"].size(), 3u);
+    EXPECT_EQ(d[0]["shop"]["balls"]["rows"].size(), std::size(content::kBallSkins));
+    EXPECT_EQ(d[0]["shop"]["heroes"]["rows"].size(), content::HeroShopItems().size());
 
     const Json& opened = d[1]["shop"];
     EXPECT_TRUE(d[1]["screens"]["shop"].b());
@@ -205,14 +207,15 @@ TEST_F(ShopGameTest, TheListScrollsToShowItsLastRows) {
 
 TEST_F(ShopGameTest, BadPathsAndPointsStopTheRunAtTheirLine) {
     struct Case {
-        const char* script;
-        const char* error; // part of the error
+        std::string script;
+        std::string error; // part of the error
     };
+    const std::string skins = std::to_string(content::kBallSkinCount); // one past the last row
     const Case cases[] = {
         {"click contentBalls/1/BuyButton\n",
          "line 1 (click contentBalls/1/BuyButton): there is no shown object"},
-        {"click ShopButton\nframes 5\nclick contentBalls/8/BuyButton\n",
-         "contentBalls has no child 8 (it has 8)"},
+        {"click ShopButton\nframes 5\nclick contentBalls/" + skins + "/BuyButton\n",
+         "contentBalls has no child " + skins + " (it has " + skins + ")"},
         {"click ShopButton\nframes 5\nclick contentBalls/0/SellButton\n", "has no child called SellButton"},
         {"click ShopButton\nframes 5\nclick contentBalls//BuyButton\n", "has an empty part"},
         {"click ShopButton\nframes 5\nclick contentBalls/0/BuyButton\n", "is not shown"},

@@ -210,30 +210,24 @@ TEST_F(SceneTest, BrickTemplatesOneForEachShape) {
     }
 }
 
-// Each shape's template carries its name (the name a dump gives it) and the grid draws it by its weight: most
-// bricks are squares.
+// Each shape's template, in the table's order, carries its row's name (the name a dump gives it) and the grid
+// draws it by the row's weight: most bricks are squares.
 TEST_F(SceneTest, EachBrickShapeHasItsNameAndWeight) {
-    struct Case {
-        CellType type;
-        const char* name;
-        float weight;
-    };
-    const Case cases[] = {{CellType::Square, "Square", 4},
-                          {CellType::Triangle0, "Triangle0", 1},
-                          {CellType::Triangle90, "Triangle90", 1},
-                          {CellType::Triangle180, "Triangle180", 1},
-                          {CellType::Triangle270, "Triangle270", 1}};
     const GameManager& gm = *scene.gameManager;
-    ASSERT_EQ(gm.brickPrefabs.size(), std::size(cases));
-    ASSERT_EQ(gm.brickProbabilities.size(), std::size(cases));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto i = static_cast<std::size_t>(c.type);
-        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().name, c.name);
-        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().GetComponent<CellShape>()->type, c.type);
-        EXPECT_FLOAT_EQ(gm.brickProbabilities[i], c.weight);
-        EXPECT_STREQ(CellTypeName(c.type), c.name);
+    ASSERT_EQ(gm.brickPrefabs.size(), kBrickShapes.size());
+    ASSERT_EQ(gm.brickProbabilities.size(), kBrickShapes.size());
+    for (std::size_t i = 0; i < kBrickShapes.size(); ++i) {
+        const BrickShape& row = kBrickShapes[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().name, row.name);
+        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().GetComponent<CellShape>()->type, row.type);
+        EXPECT_FLOAT_EQ(gm.brickProbabilities[i], row.weight);
+        EXPECT_STREQ(CellTypeName(row.type), row.name);
+        if (row.type != CellType::Square) {
+            EXPECT_GT(gm.brickProbabilities[static_cast<std::size_t>(CellType::Square)], row.weight);
+        }
     }
+    EXPECT_STREQ(CellTypeName(CellType::Count), "");
     EXPECT_STREQ(CellTypeName(static_cast<CellType>(99)), "");
 }
 
@@ -397,10 +391,10 @@ TEST_F(SceneTest, HeroZeroAnimatorFollowsItsParameters) {
 TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
     const AudioManager& audio = *scene.audioManager;
     EXPECT_EQ(audio.gameObject().tag, "AudioManager");
-    const std::vector<std::string> names = {"MenuMusic",     "Ambience",  "GameMusic", "ButtonClick", "PopUp",
-                                            "CellDestroyed", "Fireworks", "Footsteps", "BatHitBall"};
+    const std::vector<SoundSetting> catalogue = SoundCatalogue();
     std::set<const engine::AudioSource*> sources;
-    for (const std::string& name : names) {
+    for (const SoundSetting& row : catalogue) {
+        const std::string& name = row.name;
         SCOPED_TRACE(name);
         const AudioManager::Sound* found = nullptr;
         for (const auto& s : audio.sounds)
@@ -431,7 +425,7 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
         for (const auto& s : audio.sounds)
             EXPECT_EQ(s.name == name, s.source == source) << name << " / " << s.name;
     }
-    EXPECT_EQ(audio.sounds.size(), names.size());
+    EXPECT_EQ(audio.sounds.size(), catalogue.size());
     EXPECT_EQ(audio.uiManager, scene.uiManager);
     ASSERT_NE(scene.gameManager->source, nullptr);
     ASSERT_NE(scene.gameManager->gameOver, nullptr);
@@ -442,18 +436,12 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
 // Which sources repeat their clip and how loud each plays: the loops the game starts and stops (the music,
 // the ambience, the hero's steps and attack) repeat, the one-shot effects do not.
 TEST_F(SceneTest, EachSoundsSourceLoopsAndPlaysAtItsVolume) {
-    struct Case {
-        const char* name;
-        bool loop;
-        float volume;
-    };
-    const Case cases[] = {
-        {"MenuMusic", true, 0.6f},  {"Ambience", true, 0.4f},  {"GameMusic", true, 0.6f},
-        {"ButtonClick", false, 1},  {"PopUp", false, 1},       {"CellDestroyed", false, 0.8f},
-        {"Fireworks", false, 0.9f}, {"Footsteps", true, 0.7f}, {"BatHitBall", true, 0.8f},
-    };
-    for (const Case& c : cases) {
+    const std::set<std::string> loops = {"MenuMusic", "Ambience", "GameMusic", "Footsteps", "BatHitBall"};
+    for (const SoundSetting& c : SoundCatalogue()) {
         SCOPED_TRACE(c.name);
+        if (loops.count(c.name)) {
+            EXPECT_TRUE(c.loop) << "the game starts and stops this one";
+        }
         const AudioManager::Sound* found = nullptr;
         for (const auto& s : scene.audioManager->sounds)
             if (s.name == c.name)

@@ -65,7 +65,7 @@ TEST(SettingsTest, DefaultsAreTheGameFieldDefaults) {
     const ::Hero hero;
     EXPECT_EQ(s.heroSpeed, hero.speed);
 
-    EXPECT_EQ(s.brickProbabilities.size(), 5u);
+    EXPECT_EQ(s.brickProbabilities.size(), kCellTypeCount);
     EXPECT_FALSE(s.cellColors.empty());
 }
 
