@@ -31,12 +31,19 @@
 namespace Kelvaro::Tovrin {
 namespace {
 
+// The settings of the worked layout example: the defaults, with the 7 columns the example is laid out for.
+Settings WorkedExampleSettings() {
+    Settings s;
+    s.numberOfColumn = 7;
+    return s;
+}
+
 // A scene on a headless 1080 x 1920 phone, not yet started.
 class SceneTest : public ::testing::Test {
 protected:
     engine::HeadlessRunner runner;
     engine::World& world = runner.world();
-    Scene scene = BuildScene(world, Settings{});
+    Scene scene = BuildScene(world, WorkedExampleSettings());
 
     bool Shown(engine::GameObject* o) const { return o && o->activeInHierarchy(); }
     engine::GameObject& ScreenOf(const std::string& button) const {

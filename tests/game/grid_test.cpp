@@ -21,6 +21,7 @@ protected:
         Utils::Bind(w);
         gm = w.CreateObject("GameManager")->AddComponent<GameManager>();
         gm->SetEnabled(false); // driven by hand: no start-up
+        gm->numberOfColumn = 7; // the rows below are laid out for 7 columns, whatever the game's default
         gm->uiManager = w.CreateObject("UI")->AddComponent<UIManager>();
         gm->audioManager = w.CreateObject("Audio")->AddComponent<AudioManager>();
         gm->brickPrefabs = {MakeBrickTemplate(w, "T0"), MakeBrickTemplate(w, "T1"),
