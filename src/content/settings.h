@@ -117,4 +117,7 @@ struct SettingRange {
 /// The range of the tunable setting called `name`, or none for a name that is not one.
 std::optional<SettingRange> RangeOfSetting(const std::string& name);
 
+/// The value `settings` hold for the tunable setting called `name`, or none for a name that is not one.
+std::optional<double> SettingValue(const Settings& settings, const std::string& name);
+
 } // namespace Kelvaro::Tovrin
