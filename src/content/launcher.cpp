@@ -37,8 +37,7 @@ Ball* BallTemplate(Builder& b) {
     ball->source = source;
     ball->hitBrick = b.hitBrickClip;
     ball->hitPickable = b.hitPickableClip;
-    ball->timeToConsiderBeingStuck = b.settings.timeToConsiderBeingStuck;
-    ball->collideRate = b.settings.collideRate;
+    static_cast<BallTuning&>(*ball) = b.settings;
     return ball;
 }
 
@@ -95,10 +94,8 @@ void BuildLauncher(Builder& b) {
 
     auto* player = launcher->AddComponent<Player>();
     player->spriteRenderer = launcherSprite;
-    player->offsetRotation = s.offsetRotation;
+    static_cast<LauncherTuning&>(*player) = s;
     player->dotPrefab = dot;
-    player->numberOfDots = s.numberOfDots;
-    player->numberOfReflectedDots = s.numberOfReflectedDots;
     player->defaultColor = s.dotDefaultColor;
     player->warningColor = s.dotWarningColor;
     b.scene.player = player;
@@ -116,9 +113,7 @@ void BuildLauncher(Builder& b) {
     input->lineRenderer = line;
     // The aim line stops at walls and bricks only.
     input->layerMask = LayerMask(Layers::Walls, Layers::Bricks);
-    input->numberOfReflections = s.numberOfReflections;
-    input->maxLength = s.maxLength;
-    input->secondReflectionLength = s.secondReflectionLength;
+    static_cast<AimLineTuning&>(*input) = s;
     b.scene.inputManager = input;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/event.h"
 #include "platform/math.h"
 #include "presentation/pop_up_partners.h"
+#include "shooting/tuning.h"
 
 namespace engine {
 class LineRenderer;
@@ -17,7 +18,7 @@ class Player;
 /// Reads the primary pointer every frame. While it is held it draws the aim line from the launcher to the
 /// first wall or brick a ball would touch and on along the reflection; it publishes the aim through three
 /// events. A pointer over the UI does not aim.
-class InputManager : public engine::Script<InputManager>, public PopUpAimInput {
+class InputManager : public engine::Script<InputManager>, public PopUpAimInput, public AimLineTuning {
 public:
     /// Turns the aim on or off (the behaviour's own enabled flag).
     void SetAimEnabled(bool enabled) override { SetEnabled(enabled); }
@@ -27,12 +28,6 @@ public:
     engine::LineRenderer* lineRenderer = nullptr;
     /// The layers the aim casts see.
     std::uint32_t layerMask = 1u << 31;
-    /// Casts per frame: the number of segments of the line.
-    int numberOfReflections = 0;
-    /// Length of the first cast.
-    float maxLength = 0;
-    /// Length of every cast after the first contact.
-    float secondReflectionLength = 0;
     /// The first contact point of the latest aim (z = 0).
     engine::Vector3 firstRayHitPoint;
     /// From the launcher to firstRayHitPoint (z = 0).

@@ -7,6 +7,7 @@
 #include "platform/behaviour.h"
 #include "platform/math.h"
 #include "platform/ref.h"
+#include "shop/tuning.h"
 
 namespace engine {
 class Animator;
@@ -43,7 +44,7 @@ struct HeroLook {
 };
 
 /// Drives the equipped hero's model under its holder as its look says: by animator parameters or by states.
-class Hero : public engine::Script<Hero> {
+class Hero : public engine::Script<Hero>, public HeroTuning {
 public:
     /// Plays and stops "Footsteps" and "BatHitBall".
     AudioManager* audioManager = nullptr;
@@ -53,8 +54,6 @@ public:
     ShopManager* shopManager = nullptr;
     /// The stars effect shown beside a dead hero (a template).
     engine::GameObject* stars = nullptr;
-    /// Walking speed in world units per second.
-    float speed = 5;
     /// The animator of the hero's model.
     engine::Ref<engine::Animator> anim;
     /// The stars copy made by the last Die, or none.
