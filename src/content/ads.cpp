@@ -140,6 +140,7 @@ void BuildAdScreen(Builder& b, ScreenBuilder& s) {
 } // namespace
 
 void BuildAds(Builder& b) {
+    b.Begin(BuildStep::Ads, {BuildStep::Sounds, BuildStep::Launcher, BuildStep::Screens});
     const Settings& st = b.settings;
     if (engine::LocalAdService* local = b.world.localAds()) {
         engine::LocalAdSettings ads;

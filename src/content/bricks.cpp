@@ -94,6 +94,7 @@ template <class T> T* PickUpTemplate(Builder& b, const std::string& name, const 
 } // namespace
 
 void BuildBricks(Builder& b) {
+    b.Begin(BuildStep::Bricks, {});
     for (const BrickShape& shape : kBrickShapes)
         b.brickPrefabs.push_back(Brick(b, shape));
 

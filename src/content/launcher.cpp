@@ -60,6 +60,7 @@ engine::GameObject* BallSkin(Builder& b, int index) {
 } // namespace
 
 void BuildLauncher(Builder& b) {
+    b.Begin(BuildStep::Launcher, {BuildStep::Sounds});
     const Settings& s = b.settings;
     b.ballPrefab = BallTemplate(b);
     for (int i = 0; i < kBallSkinCount; ++i)

@@ -20,6 +20,7 @@
 namespace Kelvaro::Tovrin::content {
 
 void BuildScreens(Builder& b) {
+    b.Begin(BuildStep::Screens, {BuildStep::Launcher, BuildStep::Hero});
     ScreenBuilder s(b);
     auto* ui = b.Object("UIManager")->AddComponent<UIManager>();
     b.scene.uiManager = ui;

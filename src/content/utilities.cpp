@@ -10,6 +10,7 @@
 namespace Kelvaro::Tovrin::content {
 
 void BuildSceneUtilities(Builder& b) {
+    b.Begin(BuildStep::SceneUtilities, {BuildStep::Launcher, BuildStep::Screens});
     ScreenBuilder s(b);
     UIManager* ui = b.scene.uiManager;
 

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "content/builder.h"
 #include "content/scene.h"
 #include "content/settings.h"
 #include "game/cell.h"
 #include "core/constants.h"
+#include "core/utils.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "platform/animator.h"
@@ -685,6 +688,49 @@ TEST(SceneSettingsTest, EveryRuleSetByNameReachesTheGameManager) {
     Scene scene = BuildScene(world, s);
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(read(scene.gameManager->Rules(), c), c.expected) << c.name;
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin
+
+namespace Kelvaro::Tovrin {
+namespace {
+
+// A step of the scene's build run before a step it reads from stops the build at once, naming both; so does a
+// step run twice. (The whole build in its own order is every other scene test.)
+TEST(SceneBuildOrderTest, AStepRunTooEarlyOrTwiceStopsTheBuildNamingIt) {
+    using Step = void (*)(content::Builder&);
+    struct Case {
+        const char* what;
+        std::vector<Step> before;
+        Step step;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the launcher before the sounds", {}, content::BuildLauncher, "BuildLauncher needs BuildSounds first"},
+        {"the screens before the hero", {content::BuildSounds, content::BuildLauncher}, content::BuildScreens,
+         "BuildScreens needs BuildHero first"},
+        {"the ads before the screens", {content::BuildSounds, content::BuildLauncher, content::BuildHero},
+         content::BuildAds, "BuildAds needs BuildScreens first"},
+        {"the utilities before the screens", {content::BuildSounds, content::BuildLauncher},
+         content::BuildSceneUtilities, "BuildSceneUtilities needs BuildScreens first"},
+        {"the sounds twice", {content::BuildSounds}, content::BuildSounds, "BuildSounds runs once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::HeadlessRunner runner;
+        const Settings settings;
+        content::Builder b(runner.world(), settings);
+        Utils::Bind(runner.world());
+        for (Step s : c.before)
+            s(b);
+        try {
+            c.step(b);
+            ADD_FAILURE() << "the step ran";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
 }
 
 } // namespace
