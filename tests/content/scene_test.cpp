@@ -20,6 +20,7 @@
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/physics.h"
+#include "platform/ref_check.h"
 #include "platform/render.h"
 #include "platform/runner.h"
 #include "platform/ui.h"
@@ -730,6 +731,31 @@ TEST(SceneBuildOrderTest, AStepRunTooEarlyOrTwiceStopsTheBuildNamingIt) {
         } catch (const std::logic_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
+    }
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin
+
+namespace Kelvaro::Tovrin {
+namespace {
+
+// Every template of the scene, copied, holds no reference into the template itself: each reference of each
+// component is passed to its VisitRefs (or points outside the template, shared by every copy).
+TEST(SceneTemplatesTest, EveryCopyOfATemplatePointsIntoItsOwnTree) {
+    engine::HeadlessRunner runner;
+    engine::World& world = runner.world();
+    BuildScene(world, Settings{});
+    std::vector<engine::GameObject*> templates;
+    for (const auto& o : world.objects())
+        if (o->isTemplate() && !o->parent())
+            templates.push_back(o.get());
+    ASSERT_FALSE(templates.empty());
+    for (engine::GameObject* t : templates) {
+        SCOPED_TRACE(t->name);
+        engine::GameObject* copy = world.Instantiate(*t);
+        for (const std::string& line : engine::RefsIntoOriginal(*t, *copy))
+            ADD_FAILURE() << line;
     }
 }
 
