@@ -1291,6 +1291,13 @@ engine::ClipRef SoundBank::Clip(const std::string& name) const {
     return nullptr;
 }
 
+std::vector<std::string> SoundTableNames() {
+    std::vector<std::string> names;
+    for (const Recipe& r : kRecipes)
+        names.emplace_back(r.name);
+    return names;
+}
+
 std::vector<SoundSetting> SoundCatalogue() {
     std::vector<SoundSetting> sounds;
     for (const Recipe& r : kRecipes)
