@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/builder.h"
+#include "content/heroes.h"
 #include "content/scene.h"
 #include "content/settings.h"
 #include "game/cell.h"
@@ -186,7 +187,7 @@ TEST_F(SceneTest, CameraWallsAndLayers) {
 
 TEST_F(SceneTest, BrickTemplatesOneForEachShape) {
     const GameManager& gm = *scene.gameManager;
-    ASSERT_EQ(gm.brickPrefabs.size(), 5u);
+    ASSERT_EQ(gm.brickPrefabs.size(), kCellTypeCount);
     ASSERT_EQ(gm.brickProbabilities.size(), gm.brickPrefabs.size());
     for (std::size_t i = 0; i < gm.brickPrefabs.size(); ++i) {
         SCOPED_TRACE(i);
@@ -202,7 +203,7 @@ TEST_F(SceneTest, BrickTemplatesOneForEachShape) {
         const auto* collider = o.GetComponent<engine::Collider2D>();
         ASSERT_NE(collider, nullptr);
         EXPECT_FALSE(collider->isTrigger);
-        if (i == 0) {
+        if (!kBrickShapes[i].triangle) {
             EXPECT_NE(o.GetComponent<engine::BoxCollider2D>(), nullptr);
         } else {
             ASSERT_NE(o.GetComponent<engine::PolygonCollider2D>(), nullptr);
@@ -222,7 +223,7 @@ TEST_F(SceneTest, BrickTemplatesOneForEachShape) {
 }
 
 // Each shape's template, in the table's order, carries its row's name (the name a dump gives it) and the grid
-// draws it by the row's weight: most bricks are squares.
+// draws it by the row's weight: squares come more often than any triangle.
 TEST_F(SceneTest, EachBrickShapeHasItsNameAndWeight) {
     const GameManager& gm = *scene.gameManager;
     ASSERT_EQ(gm.brickPrefabs.size(), kBrickShapes.size());
@@ -234,7 +235,7 @@ TEST_F(SceneTest, EachBrickShapeHasItsNameAndWeight) {
         EXPECT_EQ(gm.brickPrefabs[i]->gameObject().GetComponent<CellShape>()->type, row.type);
         EXPECT_FLOAT_EQ(gm.brickProbabilities[i], row.weight);
         EXPECT_STREQ(CellTypeName(row.type), row.name);
-        if (row.type != CellType::Square) {
+        if (row.triangle) {
             EXPECT_GT(gm.brickProbabilities[static_cast<std::size_t>(CellType::Square)], row.weight);
         }
     }
@@ -291,7 +292,7 @@ TEST_F(SceneTest, PickUpsBallAndDotTemplates) {
     EXPECT_TRUE(player.ballPrefab->hitBrick && player.ballPrefab->hitPickable);
 
     EXPECT_GE(player.allBallsSkin.size(), 3u);
-    EXPECT_EQ(player.allHeroesPrefabs.size(), 3u);
+    EXPECT_EQ(player.allHeroesPrefabs.size(), content::HeroShopItems().size());
     ASSERT_NE(player.dotPrefab, nullptr);
     EXPECT_EQ(player.dotPrefab->tag, Constants::DOT_TAG);
     EXPECT_NE(player.dotPrefab->GetComponent<engine::SpriteRenderer>(), nullptr);
