@@ -10,8 +10,9 @@
 namespace Kelvaro::Tovrin::content {
 
 /// The ball skins in the shop's and the launcher's order: row 0 is the free default.
-inline constexpr ShopItem kBallSkins[] = {{"CREAM", 0},   {"FOOTBALL", 3}, {"BLUE ORB", 6}, {"MELON", 10},
-                                          {"TENNIS", 15}, {"BASKET", 20},  {"EIGHT", 30},   {"GOLD STAR", 40}};
+inline constexpr ShopItem kBallSkins[] = {{"CREAM", 0},  {"FOOTBALL", 3},  {"BLUE ORB", 6},
+                                          {"MELON", 10}, {"TENNIS", 15},   {"BASKET", 20},
+                                          {"EIGHT", 30}, {"GOLD STAR", 40}};
 
 /// How many ball skins there are.
 inline constexpr int kBallSkinCount = static_cast<int>(std::size(kBallSkins));

@@ -10,8 +10,8 @@
 
 namespace Kelvaro::Tovrin {
 
-/// The brick shapes; each is a brick template of the scene, in this order. `Count` is no shape: it stays last,
-/// so that it counts the shapes before it.
+/// The brick shapes; each is a brick template of the scene, in this order. `Count` is no shape: it stays
+/// last, so that it counts the shapes before it.
 enum class CellType { Square = 0, Triangle0 = 1, Triangle90 = 2, Triangle180 = 3, Triangle270 = 4, Count };
 
 /// How many brick shapes there are.

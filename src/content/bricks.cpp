@@ -6,8 +6,8 @@
 
 #include "content/brick_shapes.h"
 #include "content/builder.h"
-#include "game/cell.h"
 #include "core/constants.h"
+#include "game/cell.h"
 #include "game/pick_up.h"
 #include "platform/collider.h"
 #include "platform/object.h"

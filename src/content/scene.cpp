@@ -9,8 +9,8 @@
 #include "content/back_button.h"
 
 #include "content/builder.h"
-#include "game/game_manager.h"
 #include "core/utils.h"
+#include "game/game_manager.h"
 #include "platform/collider.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -69,9 +69,9 @@ engine::GameObject* Builder::Template(const std::string& name, int layer) {
 }
 
 const char* BuildStepName(BuildStep step) {
-    static constexpr const char* kNames[] = {"BuildField",  "BuildBricks",  "BuildSounds",
-                                             "BuildLauncher", "BuildHero", "BuildScreens",
-                                             "BuildSceneUtilities", "BuildAds", "the scene's wiring"};
+    static constexpr const char* kNames[] = {"BuildField",          "BuildBricks", "BuildSounds",
+                                             "BuildLauncher",       "BuildHero",   "BuildScreens",
+                                             "BuildSceneUtilities", "BuildAds",    "the scene's wiring"};
     static_assert(std::size(kNames) == static_cast<std::size_t>(BuildStep::Count), "one name per step");
     const auto i = static_cast<std::size_t>(step);
     return i < std::size(kNames) ? kNames[i] : "?";

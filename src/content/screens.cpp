@@ -7,9 +7,9 @@
 #include <string>
 
 #include "content/builder.h"
-#include "content/speed_up_key.h"
 #include "content/coin_offers.h"
 #include "content/screen_builder.h"
+#include "content/speed_up_key.h"
 #include "platform/animator.h"
 #include "platform/capabilities.h"
 #include "platform/object.h"

@@ -138,8 +138,9 @@ void BuildShopPanel(Builder& b, engine::GameObject* panel, UIManager* ui) {
     const std::vector<Item> heroItems = HeroShopItems();
     if (b.ballSkins.size() != std::size(kBallSkins) || b.heroLooks.size() != heroItems.size())
         throw std::logic_error("BuildShopPanel needs BuildLauncher and BuildHeroes first: the shop has " +
-                               std::to_string(std::size(kBallSkins)) + " ball skins (content/ball_skins.h) and " +
-                               std::to_string(heroItems.size()) + " heroes (content/heroes.cpp), the scene " +
+                               std::to_string(std::size(kBallSkins)) +
+                               " ball skins (content/ball_skins.h) and " + std::to_string(heroItems.size()) +
+                               " heroes (content/heroes.cpp), the scene " +
                                std::to_string(b.ballSkins.size()) + " skin templates and " +
                                std::to_string(b.heroLooks.size()) + " hero looks");
 

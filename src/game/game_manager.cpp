@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "core/camera_tools.h"
-#include "game/cell.h"
 #include "core/constants.h"
-#include "game/pick_up.h"
 #include "core/utils.h"
+#include "game/cell.h"
+#include "game/pick_up.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/collider.h"

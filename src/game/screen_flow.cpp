@@ -1,6 +1,6 @@
 // The screen flow: what each button of the title, HUD, pause, game-over and shop screens does.
-#include "game/game_manager.h"
 #include "core/utils.h"
+#include "game/game_manager.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/render.h"

@@ -40,7 +40,8 @@ void CheckTree(const GameObject& original, const GameObject& copy, const std::ve
     for (std::size_t k = 0; k < mine.size() && k < theirs.size(); ++k) {
         const std::span<const std::byte> bytes = mine[k]->ObjectBytes();
         const std::span<const std::byte> before = theirs[k]->ObjectBytes();
-        for (std::size_t i = 0; i + sizeof(std::uintptr_t) <= bytes.size() && i + sizeof(std::uintptr_t) <= before.size();
+        for (std::size_t i = 0;
+             i + sizeof(std::uintptr_t) <= bytes.size() && i + sizeof(std::uintptr_t) <= before.size();
              i += alignof(void*)) {
             std::uintptr_t word = 0, was = 0;
             std::memcpy(&word, bytes.data() + i, sizeof word);
@@ -49,8 +50,8 @@ void CheckTree(const GameObject& original, const GameObject& copy, const std::ve
                 continue;
             for (const Stretch& s : stretches)
                 if (word >= s.begin && word < s.end)
-                    out.push_back(copy.name + ": " + typeid(*mine[k]).name() + " at byte " + std::to_string(i) +
-                                  " points into the original's " + s.what);
+                    out.push_back(copy.name + ": " + typeid(*mine[k]).name() + " at byte " +
+                                  std::to_string(i) + " points into the original's " + s.what);
         }
     }
     for (std::size_t k = 0; k < copy.children().size() && k < original.children().size(); ++k)

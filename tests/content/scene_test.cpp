@@ -11,9 +11,9 @@
 #include "content/heroes.h"
 #include "content/scene.h"
 #include "content/settings.h"
-#include "game/cell.h"
 #include "core/constants.h"
 #include "core/utils.h"
+#include "game/cell.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "platform/animator.h"
@@ -709,13 +709,22 @@ TEST(SceneBuildOrderTest, AStepRunTooEarlyOrTwiceStopsTheBuildNamingIt) {
         const char* error;
     };
     const Case cases[] = {
-        {"the launcher before the sounds", {}, content::BuildLauncher, "BuildLauncher needs BuildSounds first"},
-        {"the screens before the hero", {content::BuildSounds, content::BuildLauncher}, content::BuildScreens,
+        {"the launcher before the sounds",
+         {},
+         content::BuildLauncher,
+         "BuildLauncher needs BuildSounds first"},
+        {"the screens before the hero",
+         {content::BuildSounds, content::BuildLauncher},
+         content::BuildScreens,
          "BuildScreens needs BuildHero first"},
-        {"the ads before the screens", {content::BuildSounds, content::BuildLauncher, content::BuildHero},
-         content::BuildAds, "BuildAds needs BuildScreens first"},
-        {"the utilities before the screens", {content::BuildSounds, content::BuildLauncher},
-         content::BuildSceneUtilities, "BuildSceneUtilities needs BuildScreens first"},
+        {"the ads before the screens",
+         {content::BuildSounds, content::BuildLauncher, content::BuildHero},
+         content::BuildAds,
+         "BuildAds needs BuildScreens first"},
+        {"the utilities before the screens",
+         {content::BuildSounds, content::BuildLauncher},
+         content::BuildSceneUtilities,
+         "BuildSceneUtilities needs BuildScreens first"},
         {"the sounds twice", {content::BuildSounds}, content::BuildSounds, "BuildSounds runs once"},
     };
     for (const Case& c : cases) {

@@ -246,7 +246,8 @@ TEST(SettingsTest, TheReadmeListsEveryTunableSettingWithItsRangeAndDefault) {
         EXPECT_DOUBLE_EQ(std::stod((*m)[2]), range->min);
         EXPECT_DOUBLE_EQ(std::stod((*m)[3]), range->max);
         // The README rounds nothing: a float default reads back as the same float.
-        EXPECT_FLOAT_EQ(static_cast<float>(std::stod((*m)[4])), static_cast<float>(*SettingValue(defaults, name)));
+        EXPECT_FLOAT_EQ(static_cast<float>(std::stod((*m)[4])),
+                        static_cast<float>(*SettingValue(defaults, name)));
     }
     EXPECT_GT(rows, 0) << "the table of settings was not found";
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "content/heroes.h"
-#include "game/cell.h"
 #include "core/constants.h"
+#include "game/cell.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "platform/animator.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "fixtures.h"
 #include "core/utils.h"
+#include "fixtures.h"
 #include "platform/ref.h"
 
 using namespace game_test;

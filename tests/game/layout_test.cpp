@@ -1,8 +1,8 @@
 // The play field laid out on a given screen, from the main camera's view.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
 #include "core/camera_tools.h"
+#include "fixtures.h"
 
 using namespace game_test;
 
