@@ -18,13 +18,18 @@ struct Stretch {
     std::string what;
 };
 
+// The name of a component's class, for the report.
+std::string TypeName(const Component& c) {
+    return typeid(c).name();
+}
+
 void CollectStretches(const GameObject& o, std::vector<Stretch>& out) {
     const auto at = reinterpret_cast<std::uintptr_t>(&o);
     out.push_back({at, at + sizeof(GameObject), "the object " + o.name});
     for (const auto& c : o.components()) {
         const std::span<const std::byte> bytes = c->ObjectBytes();
         const auto from = reinterpret_cast<std::uintptr_t>(bytes.data());
-        out.push_back({from, from + bytes.size(), std::string(typeid(*c).name()) + " on " + o.name});
+        out.push_back({from, from + bytes.size(), TypeName(*c) + " on " + o.name});
     }
     for (const GameObject* ch : o.children())
         CollectStretches(*ch, out);
@@ -50,8 +55,8 @@ void CheckTree(const GameObject& original, const GameObject& copy, const std::ve
                 continue;
             for (const Stretch& s : stretches)
                 if (word >= s.begin && word < s.end)
-                    out.push_back(copy.name + ": " + typeid(*mine[k]).name() + " at byte " +
-                                  std::to_string(i) + " points into the original's " + s.what);
+                    out.push_back(copy.name + ": " + TypeName(*mine[k]) + " at byte " + std::to_string(i) +
+                                  " points into the original's " + s.what);
         }
     }
     for (std::size_t k = 0; k < copy.children().size() && k < original.children().size(); ++k)
