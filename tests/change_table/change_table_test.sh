@@ -126,4 +126,6 @@ expect_in "the new brick shape" "$first" '"TableShape"]'
 expect_in "the new sound" "$first" '"TableSound"]'
 expect_in "the new skin's shop row" "$first" '{"price":45,'
 expect_in "the new hero's shop row" "$first" '{"price":30,'
+# The copy's build is large; its logs and the dump stay beside it.
+rm -rf "$copy"
 echo "change table: a skin, a hero, a shape and a sound made from their rows; tests pass; each shows in a dump"
