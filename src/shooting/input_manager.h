@@ -8,8 +8,9 @@
 #include "shooting/tuning.h"
 
 namespace engine {
+class Input;
 class LineRenderer;
-}
+} // namespace engine
 
 namespace Kelvaro::Tovrin {
 
@@ -57,6 +58,12 @@ public:
     void VisitRefs(engine::RefVisitor& v) override;
 
 private:
+    // The frame of a press: the aim starts unless the press is over the UI.
+    void StartAim(const engine::Input& input);
+    // Draws the aim line from the launcher along `movement` and its reflections, and keeps the first two
+    // contacts' vectors for the preview.
+    void CastAimLine(engine::Vector3 launcher, engine::Vector3 movement);
+
     // True from a press this input took (enabled, not over the UI) to its release: drags and releases of
     // a press it did not see, such as the tap on a pop-up's button that turns it back on, aim at nothing.
     bool aimStarted_ = false;
