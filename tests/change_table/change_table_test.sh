@@ -79,7 +79,12 @@ done
 # app tests draw the shapes they drew before and still earn what they earned; the scene's tests find its
 # template by its row.
 edit src/content/brick_shapes.h 's/, Count \}/, TableShape, Count }/'
-edit src/content/brick_shapes.h 's/(kBrickShapes = \{\{.*?)\n\}\};/$1\n    {CellType::TableShape, "TableShape", "brick_table_shape", false, {}, {0, 0.1f}, 0.001f},\n}};/s'
+# The new row is the square's, under the new names, with the weight (its last field) changed.
+square=$(grep -E '^\s*\{CellType::Square, "Square", ".*\},\s*$' "$copy/src/content/brick_shapes.h" | head -1)
+[ -n "$square" ] || fail "no one-line row for the square in src/content/brick_shapes.h"
+row=$(printf '%s' "$square" | sed -E 's/CellType::Square/CellType::TableShape/; s/"Square"/"TableShape"/;
+  s/"brick_square"/"brick_table_shape"/; s/, [0-9.]+f?\},[[:space:]]*$/, 0.001f},/')
+ROW=$row edit src/content/brick_shapes.h 's/(kBrickShapes = \{\{.*?)\n\}\};/$1\n$ENV{ROW}\n}};/s'
 cp "$sprites/brick_square.svg" "$sprites/brick_table_shape.svg"
 
 # A sound: its name and its row (the pop-up's recipe).
