@@ -1,5 +1,6 @@
 # make play: installs what is missing, builds, plays.  make test: installs, builds, runs every test.
-# make web: the game for browsers in build-web/.  make serve-web: serves it on 127.0.0.1 (PORT, 8080).
+# make web: the game for browsers in build-web/.  make serve-web: serves it on HOST (127.0.0.1; 0.0.0.0 for a
+# phone on the same network) and PORT (8080).
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_CLANG ?= build-clang
@@ -10,6 +11,7 @@ FUZZ_CXX   ?= clang++-14
 OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/tovrin-out-of-tree-$(shell printf %s "$(CURDIR)" | md5sum | cut -c1-12)
 WEB        ?= build-web
 PORT       ?= 8080
+HOST       ?= 127.0.0.1
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Builds go through ccache when it is there, keyed on paths relative to the checkout: a scratch copy of the tree
@@ -56,7 +58,7 @@ web:
 	@bash scripts/build-web.sh $(WEB) $(JOBS)
 
 serve-web: web
-	@python3 scripts/serve-web.py $(WEB) $(PORT)
+	@python3 scripts/serve-web.py $(WEB) $(PORT) $(HOST)
 
 web-test-deps:
 	@bash scripts/install-web-test-deps.sh
@@ -89,7 +91,8 @@ clean:
 	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_FUZZ) $(OUT_OF_TREE)
 
 # The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
-SCREENS := title play pause gameover shop-balls shop-skins shop-heroes shop-coins popup rewarded interstitial celebration
+SCREENS := title play pause gameover shop-balls shop-skins shop-heroes shop-coins popup rewarded interstitial celebration \
+           settings first-hint title-muted title-after-game shop-notice danger bursts celebration-gameover
 SIZES   := 1080x1920 1080x2340
 .PHONY: screenshots
 screenshots: build
@@ -100,12 +103,15 @@ screenshots: build
 	        --script docs/screens/$$s.txt > /dev/null || exit 1; \
 	    rm -rf $$dir; \
 	done; done
-	@# A long volley of seed 7 with the recall and speed-up buttons; then the title with a saved game to
+	@# A long volley of seed 7 with the recall and speed-up buttons, and hurried twice as fast; then the title with a saved game to
 	@# continue: one run leaves a game in progress, the next one shows it.
 	@for size in $(SIZES); do \
 	    dir=$$(mktemp -d); \
 	    ./$(BUILD)/tovrin --headless --seed 7 --screen $$size --data-dir $$dir --screenshot docs/screenshots/comforts-$$size.png \
 	        --script docs/screens/comforts.txt > /dev/null || exit 1; \
+	    rm -rf $$dir; dir=$$(mktemp -d); \
+	    ./$(BUILD)/tovrin --headless --seed 7 --screen $$size --data-dir $$dir --screenshot docs/screenshots/speed-up-$$size.png \
+	        --script docs/screens/speed-up.txt > /dev/null || exit 1; \
 	    rm -rf $$dir; dir=$$(mktemp -d); \
 	    ./$(BUILD)/tovrin --headless --seed 7 --screen $$size --data-dir $$dir \
 	        --script docs/screens/continue-setup.txt > /dev/null || exit 1; \

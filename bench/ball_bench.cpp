@@ -129,4 +129,31 @@ void BM_BallFixedStepVolley(benchmark::State& state) {
 }
 BENCHMARK(BM_BallFixedStepVolley);
 
+// A whole fixed step of a volley of N balls spread over the field (each ball's move, look-ahead and bounces,
+// then the trigger contact search); items_per_second counts balls stepped: the goal is that a ball costs
+// about as much among 1000 as among 10.
+void BM_BallStep(benchmark::State& state) {
+    Field f;
+    std::vector<Ball*> balls;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i)
+        balls.push_back(f.Launch(-60 + 120.f * static_cast<float>(i % 97) / 97.f,
+                                 -2.6f + 5.2f * static_cast<float>(i % 89) / 89.f));
+    f.EnterFixedStep();
+    // Spread the volley over the field before timing.
+    for (int step = 0; step < 200; ++step) {
+        for (Ball* b : balls)
+            b->FixedUpdate();
+        f.w.physics().Step();
+    }
+    for (auto _ : state) {
+        for (Ball* b : balls)
+            b->FixedUpdate();
+        f.w.physics().Step();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(balls.size()));
+}
+BENCHMARK(BM_BallStep)->Arg(10)->Arg(1000);
+
 } // namespace

@@ -19,7 +19,7 @@ using namespace engine::bench;
 
 namespace {
 
-void BM_DrawPlayFrame(benchmark::State& state) {
+void BM_StandInPlayFrame_NoBackgroundUnturnedBalls(benchmark::State& state) {
     PlayScene scene;
     OffscreenRenderer renderer;
     for (int i = 0; i < 5; ++i) // the textures of the scene are made in the first frames
@@ -33,7 +33,7 @@ void BM_DrawPlayFrame(benchmark::State& state) {
     state.counters["textures_made_while_timed"] = renderer.stats().texturesCreated - made;
     state.counters["missing_sprites"] = renderer.stats().missingSprites;
 }
-BENCHMARK(BM_DrawPlayFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandInPlayFrame_NoBackgroundUnturnedBalls)->Unit(benchmark::kMillisecond);
 
 // The title screen: a background, the title, the play button and a few labels.
 void BuildTitle(World& w) {
@@ -51,7 +51,7 @@ void BuildTitle(World& w) {
     AddLabel(w, root, {0.5f, 0}, {0, 120}, "Tap to play", 44);
 }
 
-void BM_FirstFrame(benchmark::State& state) {
+void BM_StandInTitleFirstFrame(benchmark::State& state) {
     World w;
     BuildTitle(w);
     for (auto _ : state) {
@@ -60,6 +60,6 @@ void BM_FirstFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(renderer.PixelAt(540, 960));
     }
 }
-BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandInTitleFirstFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,5 @@
 // The game's sounds: building the whole bank at start-up (it must feel instant: well under 100 ms), each
-// clip on its own, and recording the mix to a WAV file.
+// clip on its own, recording the mix to a WAV file, and the limiter the mix passes on its way out.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/sound_bank.h"
+#include "platform/limiter.h"
 #include "platform/wav_writer.h"
 
 namespace {
@@ -44,7 +45,7 @@ void BM_SynthesizeClip(benchmark::State& state, std::string name) {
 const bool kRegistered = [] {
     for (const char* name :
          {"MenuMusic", "GameMusic", "Ambience", "ButtonClick", "PopUp", "CellDestroyed", "Fireworks",
-          "Footsteps", "BatHitBall", "GameOver", "BallHitBrick", "BallHitPickable"})
+          "Footsteps", "BatHitBall", "GameOver", "BallHitBrick", "BallHitPickable", "BallLaunch"})
         benchmark::RegisterBenchmark((std::string("BM_SynthesizeClip/") + name).c_str(), BM_SynthesizeClip,
                                      std::string(name))
             ->Unit(benchmark::kMillisecond)
@@ -53,13 +54,20 @@ const bool kRegistered = [] {
     return true;
 }();
 
+// One frame of 1/60 s of a stereo mix at 44.1 kHz: a sine of this amplitude on both sides.
+constexpr int kFrame = 735;
+std::vector<float> SineFrame(float amplitude) {
+    std::vector<float> mix(2 * kFrame);
+    for (int i = 0; i < kFrame; ++i)
+        mix[2 * static_cast<std::size_t>(i)] = mix[2 * static_cast<std::size_t>(i) + 1] =
+            amplitude * static_cast<float>(std::sin(i * 0.05));
+    return mix;
+}
+
 // One second of mix (44.1 kHz stereo) converted and written, in frame-sized writes of 1/60 s.
 void BM_WavRecorderWrite(benchmark::State& state) {
-    const int frame = 735;
-    std::vector<float> mix(2 * frame);
-    for (int i = 0; i < frame; ++i)
-        mix[2 * static_cast<std::size_t>(i)] = mix[2 * static_cast<std::size_t>(i) + 1] =
-            0.5f * static_cast<float>(std::sin(i * 0.05));
+    const int frame = kFrame;
+    const std::vector<float> mix = SineFrame(0.5f);
     const std::string path = (std::filesystem::temp_directory_path() / "tovrin_sound_bench.wav").string();
     for (auto _ : state) {
         engine::WavRecorder rec(path, 44100);
@@ -73,5 +81,23 @@ void BM_WavRecorderWrite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 60 * frame);
 }
 BENCHMARK(BM_WavRecorderWrite)->Unit(benchmark::kMillisecond);
+
+// One second of a loud mix (peaks twice full scale, so the gain works all the time) through the limiter, in
+// frame-sized pieces of 1/60 s, as AudioSystem::Advance hands them over.
+void BM_LimiterSecond(benchmark::State& state) {
+    const int frame = kFrame;
+    const std::vector<float> loud = SineFrame(2.f);
+    std::vector<float> mix(loud.size());
+    engine::Limiter limiter;
+    for (auto _ : state) {
+        for (int i = 0; i < 60; ++i) {
+            mix = loud;
+            limiter.Process(mix.data(), frame, 44100);
+        }
+        benchmark::DoNotOptimize(mix.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 60 * frame);
+}
+BENCHMARK(BM_LimiterSecond)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game for browsers into build-web/: index.html, tovrin.js, tovrin.wasm, tovrin.data (the packed
-# sprites and font) and icon.svg. Installs what is missing first and builds the libraries once into
+# sprites and font), icon.svg, and the app around them (scripts/package-web.py: the icons, the manifest, the
+# service worker sw.js and a .gz of each file). Installs what is missing first and builds the libraries once into
 # build-web/deps (kept across runs), then prints the download size.
 #
 #   scripts/build-web.sh [BUILD_DIR] [JOBS]
@@ -23,10 +24,11 @@ emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVRI
 cmake --build "$build" -j "$jobs"
 
 total=0
-for f in index.html icon.svg tovrin.js tovrin.wasm tovrin.data; do
+for f in index.html icon.svg tovrin.js tovrin.wasm tovrin.data manifest.webmanifest icon-192.png icon-512.png \
+  icon-maskable-512.png sw.js; do
   [ -f "$build/$f" ] || { echo "build-web: $build/$f was not made" >&2; exit 1; }
   size=$(gzip -9 -c "$build/$f" | wc -c)
   total=$((total + size))
-  printf '  %-12s %9d bytes, %8d gzipped\n' "$f" "$(wc -c < "$build/$f")" "$size"
+  printf '  %-21s %9d bytes, %8d gzipped\n' "$f" "$(wc -c < "$build/$f")" "$size"
 done
 printf 'build-web: the page is in %s; its download is %d bytes gzipped\n' "$build" "$total"

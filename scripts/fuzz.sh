@@ -13,7 +13,7 @@ case "$seconds" in
   '' | *[!0-9]*) echo "fuzz: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(save_store prefs_store script command_line save_game)
+targets=(save_store prefs_store script command_line save_game game_in_progress replay_file)
 
 pids=()
 for t in "${targets[@]}"; do

@@ -12,7 +12,7 @@ target_link_options(tovrin PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   # The same program runs the page (its main loop outlives main) and, under node, the headless game.
   -sEXIT_RUNTIME=1
-  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,UTF8ToString]
+  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,UTF8ToString,callMain]
   # SDL's audio and main-loop glue call these from JavaScript (listed in a file: their names start with '$').
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json
   -lidbfs.js
@@ -24,10 +24,31 @@ set_property(TARGET tovrin APPEND PROPERTY LINK_DEPENDS ${TOVRIN_WEB_FONT})
 file(GLOB TOVRIN_WEB_SPRITES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/sprites/*)
 set_property(TARGET tovrin APPEND PROPERTY LINK_DEPENDS ${TOVRIN_WEB_SPRITES})
 
-# The page and its icon, beside the program.
-foreach(page_file index.html icon.svg)
-  configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${CMAKE_BINARY_DIR}/${page_file} COPYONLY)
+# The page and its icon, beside the program. The page keeps the game's screen within the portrait shapes the
+# layout is made for: their two ratios are read from the layout's constants.
+file(READ ${CMAKE_SOURCE_DIR}/src/game/layout_constants.h TOVRIN_LAYOUT_TEXT)
+foreach(bound WIDEST TALLEST)
+  string(TOLOWER ${bound} lower)
+  string(SUBSTRING ${lower} 0 1 first)
+  string(TOUPPER ${first} first)
+  string(SUBSTRING ${lower} 1 -1 rest)
+  if(NOT TOVRIN_LAYOUT_TEXT MATCHES "k${first}${rest}ScreenRatio = ([0-9.]+)f;")
+    message(FATAL_ERROR "src/game/layout_constants.h lacks k${first}${rest}ScreenRatio")
+  endif()
+  set(TOVRIN_${bound}_RATIO ${CMAKE_MATCH_1})
 endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/game/layout_constants.h)
+configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/web/icon.svg ${CMAKE_BINARY_DIR}/icon.svg COPYONLY)
+
+# The app around the page: icons, manifest, service worker and the precompressed files, made after every
+# build from the files as they are (scripts/package-web.py).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_target(tovrin_web_package ALL
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/package-web.py ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+  DEPENDS tovrin ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/web/icon.svg
+  COMMENT "The app's icons, manifest, service worker and compressed files"
+  VERBATIM)
 
 # Emscripten's clang 14 and libc++ have coroutines only in <experimental/coroutine> (platform/coro.h), which
 # that clang calls deprecated on every routine.

@@ -1,7 +1,12 @@
-// Measures the browser build on this machine, the way the README's speed table gives it:
-//   - the download: the page's files gzipped (level 9), as a server that compresses would send them;
-//   - the time from navigation to the first drawn frame of the title, in headless chromium at a phone's size,
-//     with a fresh profile (nothing cached) each time;
+// Measures the browser build on this machine, the way the README's speed table gives it, at a 390x844 phone
+// viewport, pixel ratio 3:
+//   - the download: the page's files as the build compressed them (their .gz, as the servers send them),
+//     manifest, icons and service worker included;
+//   - the time from navigation to the first drawn frame of the title: a first visit (fresh profile), a repeat
+//     visit (the same profile: the service worker's cache), and a first visit on a 4G network (9 Mbit/s down,
+//     1.5 Mbit/s up, 170 ms round trip), each the median of RUNS;
+//   - a save's hand-over to IndexedDB: a tap on Play writes the game in progress, and the page
+//     times the transaction that hands them over (median and largest of RUNS taps);
 //   - the time of a frame of play with 200 balls in flight (bench/web/frame_bench.cpp), with WebGL and with
 //     SDL's software renderer.
 //
@@ -11,7 +16,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { launch, pageFiles, serve } from '../../tests/web/browser.mjs';
+import { launch, pageFiles, report, serve } from '../../tests/web/browser.mjs';
 
 const dir = process.argv[2] || 'build-web';
 const runs = Number(process.argv[3] || 5);
@@ -21,31 +26,74 @@ if (!Number.isInteger(runs) || runs < 1 || runs > 100) {
 }
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
+const device = { width: 390, height: 844, scale: 3 };
 let total = 0;
 for (const f of pageFiles) {
   const raw = fs.readFileSync(path.join(dir, f));
-  const gz = zlib.gzipSync(raw, { level: 9 }).length;
+  const gzPath = path.join(dir, f + '.gz');
+  const gz = fs.existsSync(gzPath) ? fs.statSync(gzPath).size : zlib.gzipSync(raw, { level: 9 }).length;
   total += gz;
-  console.log(`  ${f.padEnd(12)} ${String(raw.length).padStart(9)} bytes, ${String(gz).padStart(8)} gzipped`);
+  console.log(`  ${f.padEnd(22)} ${String(raw.length).padStart(9)} bytes, ${String(gz).padStart(8)} gzipped`);
 }
 console.log(`download, gzipped: ${total} bytes (${(total / 1048576).toFixed(2)} MiB)`);
 
 const game = await serve(dir, pageFiles);
-const firsts = [];
+const firstFrame = (page) => page.waitForFunction(() => window.tovrinFirstFrameMs !== undefined, null,
+  { timeout: 60000 }).then(() => page.evaluate(() => window.tovrinFirstFrameMs));
+const fourG = { offline: false, latency: 170, downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8 };
+const first = [], repeat = [], slow = [], handOver = [], handedIn = [];
 for (let i = 0; i < runs; ++i) {
-  const browser = await launch();
-  try {
-    const page = browser.context.pages()[0] || (await browser.context.newPage());
-    await page.goto(game.url, { waitUntil: 'load' });
-    await page.waitForFunction(() => window.tovrinFirstFrameMs !== undefined, null, { timeout: 60000 });
-    firsts.push(await page.evaluate(() => window.tovrinFirstFrameMs));
-  } finally {
-    await browser.close();
+  for (const network of [null, fourG]) {
+    const browser = await launch(device);
+    try {
+      const page = browser.context.pages()[0] || (await browser.context.newPage());
+      const cdp = await browser.context.newCDPSession(page);
+      if (network) await cdp.send('Network.emulateNetworkConditions', network);
+      await page.goto(game.url, { waitUntil: 'load' });
+      (network ? slow : first).push(await firstFrame(page));
+      if (network) continue;
+      // The repeat visit: the worker has cached the build; a new page of the same profile starts from it.
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.goto('about:blank');
+      await page.goto(game.url, { waitUntil: 'load' });
+      repeat.push(await firstFrame(page));
+      // A save's hand-over: Play starts a game, which writes the game in progress.
+      const r = await waitTitle(page);
+      const p = r.buttons.PlayButton;
+      const k = Math.min(device.width / r.screen[0], device.height / r.screen[1]);
+      const at = { x: (device.width - r.screen[0] * k) / 2 + p[0] * k,
+        y: (device.height - r.screen[1] * k) / 2 + (r.screen[1] - p[1]) * k, id: 1 };
+      const before = await page.evaluate(() => window.tovrinSaves.synced);
+      await page.waitForTimeout(500);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at] });
+      await page.waitForTimeout(80);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await page.waitForFunction((n) => window.tovrinSaves.synced > n, before, { timeout: 10000 });
+      const saves = await page.evaluate(() => window.tovrinSaves);
+      handOver.push(saves.lastMs);
+      handedIn.push(saves.issueMs);
+    } finally {
+      await browser.close();
+    }
   }
 }
 game.close();
-console.log(`navigation to the first drawn frame: median ${median(firsts).toFixed(0)} ms of ${runs} ` +
-  `(${firsts.map((v) => v.toFixed(0)).join(', ')})`);
+const list = (v) => `median ${median(v).toFixed(0)} ms of ${v.length} (${v.map((x) => x.toFixed(0)).join(', ')})`;
+console.log(`first drawn frame, first visit: ${list(first)}`);
+console.log(`first drawn frame, repeat visit: ${list(repeat)}`);
+console.log(`first drawn frame, first visit on 4G: ${list(slow)}`);
+console.log(`a save's hand-over to IndexedDB, from the page's writes to the browser's commit: median ` +
+  `${median(handOver).toFixed(1)} ms, largest ${Math.max(...handOver).toFixed(1)} ms of ${handOver.length}`);
+console.log(`  of which the page's own share (the files read and handed to IndexedDB): median ` +
+  `${median(handedIn).toFixed(2)} ms, largest ${Math.max(...handedIn).toFixed(2)} ms`);
+
+async function waitTitle(page) {
+  for (const end = Date.now() + 20000; Date.now() < end; await page.waitForTimeout(50)) {
+    const r = await report(page);
+    if (r && r.state.screens.title && r.buttons.PlayButton) return r;
+  }
+  throw new Error('no title screen');
+}
 
 const bench = await serve(dir, ['frame_bench.html', 'tovrin_frame_bench.js', 'tovrin_frame_bench.wasm',
   'tovrin_frame_bench.data']);

@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
 #include <charconv>
+#include <cstdio>
+#include <stdexcept>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,7 @@
 #include "platform/backends/sdl_app.h"
 #include "platform/backends/sdl_audio.h"
 #include "platform/camera.h"
+#include "platform/data_file.h"
 #include "platform/number_text.h"
 #include "platform/wav_writer.h"
 #include "presentation/audio_manager.h"
@@ -43,7 +46,8 @@ bool ParseScreen(const std::string& s, engine::Screen& out) {
 bool TakesValue(const std::string& name) {
     return name == "--seed" || name == "--screen" || name == "--frame-dt" || name == "--data-dir" ||
            name == "--set" || name == "--script" || name == "--autoplay" || name == "--bot" ||
-           name == "--screenshot" || name == "--record-audio";
+           name == "--screenshot" || name == "--record-audio" || name == "--replay" ||
+           name == "--verify-replay" || name == "--daily";
 }
 
 std::string Apply(Options& o, const std::string& name, const std::string& value) {
@@ -81,6 +85,14 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
         if (value.empty())
             return "--record-audio needs a WAV file";
         o.recordAudio = value;
+    } else if (name == "--replay" || name == "--verify-replay") {
+        if (value.empty())
+            return name + " needs a replay file";
+        (name == "--replay" ? o.replay : o.verifyReplay) = value;
+    } else if (name == "--daily") {
+        if (!ValidDate(value))
+            return "--daily needs a date YYYY-MM-DD from 1970-01-01, not '" + value + "'";
+        o.daily = value;
     } else if (name == "--bot") {
         auto bot = BotNamed(value);
         if (!bot)
@@ -96,6 +108,9 @@ std::string CheckFiles(const Options& o) {
     std::error_code ec;
     if (!o.script.empty() && std::filesystem::is_directory(o.script, ec))
         return "the script " + o.script.string() + " is a folder, not a file";
+    for (const auto& path : {o.replay, o.verifyReplay})
+        if (!path.empty() && std::filesystem::is_directory(path, ec))
+            return "the replay " + path.string() + " is a folder, not a file";
     for (const auto& [option, path] :
          {std::pair{"--screenshot", o.screenshot}, {"--record-audio", o.recordAudio}})
         if (!path.empty() && std::filesystem::is_directory(path, ec))
@@ -137,13 +152,58 @@ std::string CheckFieldFits(const Options& o) {
     return why.str();
 }
 
+std::string LoadReplay(const std::filesystem::path& path, Replay& out) {
+    std::string text;
+    const engine::DataFile file(path, nullptr);
+    std::error_code ec;
+    const bool tooLarge = std::filesystem::file_size(path, ec) > kMaxReplayBytes && !ec;
+    if (tooLarge)
+        return path.string() + ": line 1: the file is larger than " + std::to_string(kMaxReplayBytes) +
+               " bytes";
+    if (file.Read(text) != engine::DataFile::ReadResult::Read)
+        return path.string() + ": line 1: the file cannot be read";
+    ParsedReplay parsed = ReadReplay(text);
+    if (!parsed.error.empty())
+        return path.string() + ": " + parsed.error;
+    out = std::move(parsed.replay);
+    return "";
+}
+
+Verification VerifyReplay(const Replay& replay) {
+    TempFolder folder;
+    if (std::string why = WriteReplayStores(replay, folder.path()); !why.empty())
+        throw std::runtime_error("cannot prepare the replay: " + why);
+    GameSession game(ReplaySessionOptions(replay, folder.path()));
+    game.scene().audioManager->recordRequests = false;
+    while (!game.replayEnded() && !game.quit())
+        game.Frame();
+    Verification v;
+    v.replayed = game.ResultNow();
+    const ReplayResult& want = *replay.result;
+    const ReplayResult& got = v.replayed;
+    v.matches = got.turn == want.turn && got.best == want.best && got.coinsEarned == want.coinsEarned &&
+                got.frames == want.frames && got.checksum == want.checksum;
+    char sum[20];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(got.checksum));
+    std::ostringstream json;
+    json << "{\"turn\":" << got.turn << ",\"best\":" << got.best << ",\"coinsEarned\":" << got.coinsEarned
+         << ",\"frames\":" << got.frames << ",\"checksum\":\"" << sum << "\",\"match\":"
+         << (v.matches ? "true" : "false") << "}";
+    v.json = json.str();
+    return v;
+}
+
 std::string Usage() {
     return "usage: tovrin [--fullscreen] [--screen WxH] [--seed N] [--data-dir DIR] [--set NAME=VALUE]...\n"
            "              [--record-audio FILE.wav]                         (the game in a window)\n"
            "       tovrin --headless [--seed N] [--screen WxH] [--frame-dt S] [--data-dir DIR]\n"
            "              [--set NAME=VALUE]... [--record-audio FILE.wav] [--screenshot FILE.png] --script "
            "FILE\n"
-           "       tovrin --headless --autoplay GAMES [--bot random|lowest] [--seed N] [the options above]\n";
+           "       tovrin --headless --autoplay GAMES [--bot random|lowest] [--seed N] [the options above]\n"
+           "       tovrin --headless --replay FILE [--script FILE] [--screenshot FILE.png] [--record-audio "
+           "FILE.wav]\n"
+           "       tovrin --headless --verify-replay FILE [--daily YYYY-MM-DD]\n"
+           "       --daily YYYY-MM-DD takes that day as today (its daily game) in any of the above\n";
 }
 
 ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
@@ -188,10 +248,19 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!o.script.empty() && o.autoplayGames > 0)
         parsed.error = "give either --script or --autoplay, not both";
-    else if (o.headless && !o.help && o.script.empty() && o.autoplayGames == 0)
-        parsed.error = "--headless needs --script FILE or --autoplay GAMES";
-    else if (!o.screenshot.empty() && (!o.headless || o.script.empty()))
-        parsed.error = "--screenshot goes with --headless --script FILE";
+    else if (!o.replay.empty() && !o.verifyReplay.empty())
+        parsed.error = "give either --replay or --verify-replay, not both";
+    else if (!o.replay.empty() && !o.daily.empty())
+        parsed.error = "a replay plays on the day it was recorded: --daily goes with --verify-replay, not --replay";
+    else if ((!o.replay.empty() || !o.verifyReplay.empty()) && o.autoplayGames > 0)
+        parsed.error = "a replay plays itself: --autoplay does not go with it";
+    else if (!o.verifyReplay.empty() && (!o.headless || !o.script.empty()))
+        parsed.error = "--verify-replay goes with --headless and no --script";
+    else if (o.headless && !o.help && o.script.empty() && o.autoplayGames == 0 && o.replay.empty() &&
+             o.verifyReplay.empty())
+        parsed.error = "--headless needs --script FILE or --autoplay GAMES (or --replay FILE, --verify-replay FILE)";
+    else if (!o.screenshot.empty() && (!o.headless || (o.script.empty() && o.replay.empty())))
+        parsed.error = "--screenshot goes with --headless --script FILE or --headless --replay FILE";
     else if (!o.headless && (!o.script.empty() || o.autoplayGames > 0))
         parsed.error = "--script and --autoplay play without a window: add --headless";
     return parsed;
@@ -263,8 +332,27 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
 
+    // A replay brings its own seed, screen and settings, and the stores it started from.
+    Replay replay;
+    const std::filesystem::path& replayFile = o.replay.empty() ? o.verifyReplay : o.replay;
+    Options checked = o;
+    if (!replayFile.empty()) {
+        if (std::string why = LoadReplay(replayFile, replay); !why.empty()) {
+            err << "tovrin: " << why << "\n";
+            return 2;
+        }
+        if (!o.verifyReplay.empty() && !replay.result) {
+            err << "tovrin: " << replayFile.string()
+                << ": the replay has no end line, so there is no result to check\n";
+            return 2;
+        }
+        checked.screen = replay.screen;
+        checked.frameSeconds = replay.frameSeconds;
+        checked.settings = ReplaySessionOptions(replay, {}).settings;
+    }
+
     try {
-        if (std::string why = CheckFieldFits(o); !why.empty()) {
+        if (std::string why = CheckFieldFits(checked); !why.empty()) {
             err << "tovrin: " << why << "\n";
             return 2;
         }
@@ -273,12 +361,40 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
 
+    if (!o.verifyReplay.empty()) {
+        if (!o.daily.empty() && replay.daily != o.daily) {
+            err << "tovrin: " << replayFile.string() << " was played on " << replay.daily << ", not on "
+                << o.daily << "\n";
+            return 1;
+        }
+        try {
+            const Verification v = VerifyReplay(replay);
+            out << v.json << "\n";
+            return v.matches ? 0 : 1;
+        } catch (const std::exception& e) {
+            err << "tovrin: the game stopped: " << e.what() << "\n";
+            return 1;
+        }
+    }
+
     SessionOptions session;
     session.seed = o.seed;
     session.screen = o.screen;
     session.frameSeconds = o.frameSeconds;
     session.settings = o.settings;
+    session.today = o.daily;
     session.dataFolder = DataFolder(o, env);
+    // A replay plays in a folder of its own, from the stores it started from: the player's data is left
+    // alone.
+    std::unique_ptr<TempFolder> replayFolder;
+    if (!o.replay.empty()) {
+        replayFolder = std::make_unique<TempFolder>();
+        if (std::string why = WriteReplayStores(replay, replayFolder->path()); !why.empty()) {
+            err << "tovrin: cannot prepare the replay: " << why << "\n";
+            return 1;
+        }
+        session = ReplaySessionOptions(replay, replayFolder->path());
+    }
     if (session.dataFolder.empty()) {
         err << "tovrin: no data folder: set HOME or give --data-dir DIR\n";
         return 1;
@@ -337,6 +453,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             engine::WindowOptions window;
             window.fullscreen = o.fullscreen;
             window.pageReport = [&game] { return PageReport(game); };
+            // A drag recorded in the window then takes a few bytes a frame (see the replay format).
+            game.world().input().SetPointerStep(1.f / kPointerParts);
+            WholeFrameStepper stepper(session.frameSeconds);
+            if (game.playing())
+                window.step = [&game](engine::World& w, float) { game.ViewerStep(w); };
+            else
+                window.step = [stepper](engine::World& w, float seconds) mutable { stepper(w, seconds); };
             int status = engine::RunWindow(game.world(), window);
             return finishRecording() ? status : 1;
         }
@@ -351,6 +474,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             if (!report.error.empty()) {
                 err << "tovrin: " << report.error << "\n";
                 return 1;
+            }
+            return finishRecording() ? 0 : 1;
+        }
+        if (!o.replay.empty() && o.script.empty()) {
+            while (!game.replayEnded() && !game.quit())
+                game.Frame();
+            if (!o.screenshot.empty()) {
+                std::string why;
+                if (!engine::RenderScreenshot(game.world(), o.screenshot.string(), why)) {
+                    err << "tovrin: the screenshot could not be written: " << why << "\n";
+                    return 1;
+                }
             }
             return finishRecording() ? 0 : 1;
         }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/replay.h"
 #include "content/settings.h"
 #include "platform/world.h"
 
@@ -41,6 +42,9 @@ struct Options {
     bool fullscreen = false;           ///< --fullscreen
     std::filesystem::path screenshot;  ///< --screenshot, empty when not given
     std::filesystem::path recordAudio; ///< --record-audio, empty when not given
+    std::filesystem::path replay;      ///< --replay: the replay to play, empty when not given
+    std::filesystem::path verifyReplay; ///< --verify-replay: the replay to check, empty when not given
+    std::string daily;                 ///< --daily YYYY-MM-DD: the day taken as today, empty when not given
 };
 
 /// Parsed options, or why they were refused.
@@ -62,6 +66,21 @@ std::filesystem::path DataFolder(const Options& options, const Environment& env)
 /// Runs the command line and returns its exit status; what it prints goes to `out`, messages to `err`.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const Environment& env);
+
+/// Reads a replay file; "" or why not ("FILE: line N: reason").
+std::string LoadReplay(const std::filesystem::path& path, Replay& out);
+
+/// What a verification found.
+struct Verification {
+    ReplayResult replayed;  ///< the result the replay came to here
+    bool matches = false;   ///< it equals the result written in the file
+    std::string json;       ///< the one line printed
+};
+
+/// Plays a read replay as fast as it can (in a folder of its own, leaving the player's data alone) and
+/// compares its result with the one written in it. The replay must hold a result. It runs a game of its
+/// own: no other game session may be alive meanwhile (the game's stores and aim events are one a process).
+Verification VerifyReplay(const Replay& replay);
 
 /// The usage text.
 std::string Usage();

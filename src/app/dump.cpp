@@ -13,6 +13,7 @@
 #include "content/sound_table.h"
 #include "core/utils.h"
 #include "game/cell.h"
+#include "game/daily.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "platform/ads_local.h"
@@ -289,6 +290,40 @@ std::string DumpState(GameSession& session, bool* nonFinite) {
     Ads(j, w, scene);
     PopUp(j, w);
     j.Key("inputEnabled").Bool(scene.inputManager && scene.inputManager->enabled());
+
+    j.Key("replay").BeginObject();
+    j.Key("recording").Bool(session.recording());
+    j.Key("frames").Int(session.playing() ? session.replayedFrames() : session.recordedFrames());
+    if (const Replay* r = session.playing()) {
+        const std::int64_t total = r->RealFrames();
+        j.Key("playing").Bool(!session.replayEnded() && !session.replayPaused());
+        j.Key("paused").Bool(session.replayPaused());
+        j.Key("progress").Number(session.replayProgress());
+        j.Key("speed").Int(session.replaySpeed());
+        j.Key("totalFrames").Int(total);
+    }
+    j.EndObject();
+
+    {
+        const std::optional<int> day = DayOfDate(gm.today);
+        const DailyRecord record(w.saveStore());
+        j.Key("daily").BeginObject();
+        j.Key("date").String(gm.today);
+        j.Key("playing").Bool(gm.dailyGame);
+        j.Key("bestToday").Int(day ? record.BestOn(*day) : 0);
+        j.Key("streak").Int(day ? record.StreakOn(*day) : 0);
+        j.Key("last30").BeginArray();
+        if (day)
+            for (const DailyResult& r : record.Last(*day)) {
+                j.BeginObject();
+                j.Key("date").String(DateOfDay(r.day));
+                j.Key("best").Int(r.best);
+                j.EndObject();
+            }
+        j.EndArray();
+        j.EndObject();
+    }
+    j.Key("clipboard").String(w.clipboardText());
 
     j.Key("stores").BeginObject();
     j.Key("save");

@@ -61,6 +61,7 @@ const Syntax kSyntax[] = {
     {"drag-px", ScriptCommand::Kind::DragPixels, 5, 5, "drag-px X0 Y0 X1 Y1 SECONDS"},
     {"key", ScriptCommand::Kind::Key, 1, 1, "key NAME"},
     {"wait-ad", ScriptCommand::Kind::WaitAd, 0, 1, "wait-ad [S]"},
+    {"focus-lost", ScriptCommand::Kind::FocusLost, 0, 0, "focus-lost"},
 };
 
 // The keys a script may tap, by name.
@@ -147,6 +148,7 @@ std::string ParseArguments(const Syntax& syntax, const std::vector<std::string>&
         return "key needs one of Left, Right, Escape, X, Space, Return, P, F11, not '" + args[0] + "'";
     case Kind::Dump:
     case Kind::Quit:
+    case Kind::FocusLost:
         return "";
     }
     return "";
@@ -267,6 +269,9 @@ std::string Run(GameSession& session, const ScriptCommand& c,
                                   {static_cast<float>(c.x1), static_cast<float>(c.y1)}, c.number);
     case Kind::Key:
         session.TapKey(c.key);
+        return "";
+    case Kind::FocusLost:
+        session.LoseFocus();
         return "";
     case Kind::Dump:
         emit(DumpState(session));

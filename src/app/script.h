@@ -48,6 +48,7 @@ struct ScriptCommand {
         DragPixels,
         Key,
         WaitAd,
+        FocusLost,
     };
     Kind kind = Kind::Dump;
     int line = 0;                          ///< its line in the script, from 1

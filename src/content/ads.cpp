@@ -3,6 +3,7 @@
 // everything, and the rewarded and interstitial components wired to them.
 #include <string>
 
+#include "content/cover_art.h"
 #include "content/ad_screen.h"
 #include "content/builder.h"
 #include "content/coin_celebration.h"
@@ -61,8 +62,9 @@ engine::GameObject* BuildPopUp(Builder& b, ScreenBuilder& s) {
     return root;
 }
 
-// The celebration: coins burst out of the counter in the top-left corner with a caption.
-engine::GameObject* BuildCelebration(ScreenBuilder& s, engine::GameObject* canvas) {
+// The celebration: coins burst out of the coin counter on show (the shop's or the HUD's), or out of the
+// game-over screen's ad button where no counter shows, with a caption in a free part of that screen.
+engine::GameObject* BuildCelebration(Builder& b, ScreenBuilder& s, engine::GameObject* canvas) {
     engine::RectTransform* rt = s.Stretch("RewardedCanvas", canvas);
     engine::GameObject* o = &rt->gameObject();
     ScreenBuilder::Animate(o, {"Idle", "RewardedPopUp"});
@@ -78,6 +80,20 @@ engine::GameObject* BuildCelebration(ScreenBuilder& s, engine::GameObject* canva
         s.Label("CelebrationCaption", o, kTopLeft, burst->origin, {420, 90}, "+COINS!", 64, true);
     burst->caption->color = engine::Color::FromBytes(255, 230, 138);
     burst->caption->gameObject().SetActive(false);
+    burst->captionAt = {burst->origin.x + 270, burst->origin.y - 200};
+    // The shop's counter (the caption in the gap between its page title and the offers), the HUD's, and the
+    // game-over screen's ad button (the caption under its buttons).
+    auto rectOf = [](engine::GameObject* from) {
+        return from ? from->GetComponent<engine::RectTransform>() : nullptr;
+    };
+    if (UIManager* ui = b.scene.uiManager) {
+        if (ui->shop)
+            burst->sources.push_back({rectOf(ui->shop->FindChild("ShopCoinIcon")), {0, 400}});
+        if (ui->hud)
+            burst->sources.push_back({rectOf(ui->hud->gameObject().FindChild("HUDCoinIcon")), {0, 300}});
+    }
+    if (engine::Button* ad = b.scene.FindButton("WatchAdButton"))
+        burst->sources.push_back({rectOf(&ad->gameObject()), {0, -560}});
     return o;
 }
 
@@ -118,18 +134,21 @@ void BuildAdScreen(Builder& b, ScreenBuilder& s) {
     engine::RectTransform* panel = s.Stretch("AdPanel", canvasObject);
     engine::GameObject* p = &panel->gameObject();
     // The panel fills the screen in the art's deepest blue and takes every press, so nothing behind it is
-    // touched; the house advertisement stands in its middle at its own proportions.
+    // touched; the house advertisement stands in its middle at its own proportions, covering the whole
+    // screen (a tall phone crops its sides).
     panel->gameObject().AddComponent<engine::Image>()->color = engine::Color::FromBytes(10, 18, 48);
-    s.Picture("AdArt", p, kCentre, {0, 0}, {1080, 1920}, "ad_house");
+    s.Picture("AdArt", p, kCentre, {0, 0}, {1080, 1920}, "ad_house")->gameObject().AddComponent<CoverArt>();
     s.Picture("AdMarkerBadge", p, kTopLeft, {30, -40}, {130, 80}, "ad_badge");
     s.Label("AdMarker", p, kTopLeft, {30, -40}, {130, 80}, "AD", 54, true)->color =
         engine::Color::FromBytes(30, 35, 71);
-    screen->kindLabel = s.Label("AdKind", p, kTop, {0, -50}, {560, 70}, "", 44);
-    screen->countdown = s.Label("AdCountdown", p, kTop, {0, -130}, {700, 80}, "", 52, true);
-    s.Label("AdTitle", p, kCentre, {0, 620}, {1000, 140}, "BRICK BIRDS", 110, true);
-    s.Label("AdSlogan", p, kCentre, {0, 500}, {1000, 80}, "More games by Kelvaro", 52);
-    screen->closeButton =
-        s.Button("AdCloseButton", p, kTopRight, {-30, -30}, {130, 130}, "button_close", "", nullptr);
+    screen->kindLabel = s.Label("AdKind", p, kTop, {0, -190}, {560, 70}, "", 44);
+    screen->countdown = s.Label("AdCountdown", p, kTop, {0, -260}, {700, 80}, "", 52, true);
+    s.Label("AdTitle", p, kCentre, {0, 520}, {1000, 140}, "BRICK BIRDS", 110, true);
+    s.Label("AdSlogan", p, kCentre, {0, 400}, {1000, 80}, "More games by Kelvaro", 52);
+    // The close stands at the top's middle, over the score: nothing of the screens under the ad takes a
+    // second tap there (the pause button stands in the top-right corner).
+    screen->closeButton = s.Button("AdCloseButton", p, kTop, {0, -24}, {kMinTouchPixels, kMinTouchPixels},
+                                   "button_close", "", nullptr);
     screen->learnMoreButton = s.Button("AdLearnMoreButton", p, {{0.5f, 0}}, {0, 160}, {600, 160},
                                        "button_blank", "LEARN MORE", nullptr);
     screen->panel = p;
@@ -170,7 +189,7 @@ void BuildAds(Builder& b) {
     rewarded->adUnitId = st.rewardedAdUnitId;
     rewarded->blackOverlay = &overlay->gameObject();
     rewarded->noticationPrefab = BuildPopUp(b, s);
-    rewarded->rewardedCanvas = BuildCelebration(s, canvas);
+    rewarded->rewardedCanvas = BuildCelebration(b, s, canvas);
     rewarded->congratulationParticles = {
         // Over the coin counter in the top-left corner, brought inside the view whatever its shape.
         Firework(b, "Fireworks1", {-4, 5, 0}, engine::Color::FromBytes(255, 197, 49)),

@@ -20,6 +20,16 @@ void Press(engine::Button* b) {
 } // namespace
 
 void BackButton::Update() {
+    // A player who turns away (another app, another window, the phone locked) finds play paused on return,
+    // as the pause button pauses it. Elsewhere nothing moves on its own: the screen stays as it is.
+    if (world().input().frame().focusLost) {
+        engine::LocalAdService* ads = world().localAds();
+        const bool adShowing = ads && ads->showing();
+        if (!adShowing && !Notification::Newest(world()) && Shown(hud) && !Shown(pauseScreen) &&
+            !Shown(shopPanel))
+            Press(pauseButton);
+        return;
+    }
     if (!world().input().GetKeyDown(engine::Key::Escape))
         return;
     // An ad on screen takes the key: it closes the ad once it may be closed, and nothing behind it moves.
@@ -32,11 +42,16 @@ void BackButton::Update() {
         Press(popUp->m_CancelButton);
         return;
     }
-    // The screen in front decides: the shop panel and the pause screen stand over the others.
-    if (Shown(shopPanel))
+    // The screen in front decides: the settings panel, the shop panel and the pause screen stand over the
+    // others.
+    if (Shown(settingsPanel))
+        Press(settingsCloseButton);
+    else if (Shown(shopPanel))
         Press(shopCloseButton);
     else if (Shown(pauseScreen))
         Press(resumeButton);
+    else if (Shown(gameOverScreen))
+        Press(gameOverMainMenuButton);
     else if (Shown(hud))
         Press(pauseButton);
 }

@@ -31,6 +31,10 @@ struct BrickShape {
     std::array<engine::Vector2, 3> corners{};
     /// Where the bird sits, inside the shape's solid part.
     engine::Vector2 bird;
+    /// Where the hit count sits, clear of the bird and inside the shape even with three digits.
+    engine::Vector2 count;
+    /// The count's character size (a line is characterSize × 3.2 units high at a cell of one unit).
+    float countSize = 0;
     /// How often the grid draws this shape, against the other shapes' weights.
     float weight = 0;
 };
@@ -47,18 +51,21 @@ inline constexpr engine::Vector2 kUpperLeft{-kBrickHalf, kBrickHalf}, kUpperRigh
 } // namespace detail
 
 /// Every brick shape, row i for CellType(i). Triangles are named by where their right angle has turned to,
-/// counter-clockwise from the lower left. Most bricks are squares.
+/// counter-clockwise from the lower left. Most bricks are squares. A triangle's solid part is narrow: its
+/// bird sits up the leg near the right angle and its count, a little smaller, in the corner of the right
+/// angle (below the bird when the corner is at the bottom, above it when at the top), so neither covers the
+/// other.
 // clang-format off
 inline constexpr std::array<BrickShape, kCellTypeCount> kBrickShapes = {{
-    {CellType::Square, "Square", "brick_square", false, {}, {0, 0.1f}, 4},
+    {CellType::Square, "Square", "brick_square", false, {}, {0, 0.1f}, {0, -0.28f}, 0.08f, 4},
     {CellType::Triangle0, "Triangle0", "brick_triangle0", true,
-     {detail::kLowerLeft, detail::kLowerRight, detail::kUpperLeft}, {-0.17f, -0.12f}, 1},
+     {detail::kLowerLeft, detail::kLowerRight, detail::kUpperLeft}, {-0.26f, -0.02f}, {-0.19f, -0.325f}, 0.072f, 1},
     {CellType::Triangle90, "Triangle90", "brick_triangle90", true,
-     {detail::kLowerLeft, detail::kLowerRight, detail::kUpperRight}, {0.17f, -0.12f}, 1},
+     {detail::kLowerLeft, detail::kLowerRight, detail::kUpperRight}, {0.26f, -0.02f}, {0.19f, -0.325f}, 0.072f, 1},
     {CellType::Triangle180, "Triangle180", "brick_triangle180", true,
-     {detail::kLowerRight, detail::kUpperRight, detail::kUpperLeft}, {0.17f, 0.17f}, 1},
+     {detail::kLowerRight, detail::kUpperRight, detail::kUpperLeft}, {0.26f, 0.02f}, {0.19f, 0.325f}, 0.072f, 1},
     {CellType::Triangle270, "Triangle270", "brick_triangle270", true,
-     {detail::kLowerLeft, detail::kUpperRight, detail::kUpperLeft}, {-0.17f, 0.17f}, 1},
+     {detail::kLowerLeft, detail::kUpperRight, detail::kUpperLeft}, {-0.26f, 0.02f}, {-0.19f, 0.325f}, 0.072f, 1},
 }};
 // clang-format on
 
@@ -68,14 +75,14 @@ constexpr bool BrickTableIsComplete() {
     for (std::size_t i = 0; i < kBrickShapes.size(); ++i) {
         const BrickShape& s = kBrickShapes[i];
         if (static_cast<std::size_t>(s.type) != i || s.name == nullptr || s.sprite == nullptr ||
-            !(s.weight > 0))
+            !(s.weight > 0) || !(s.countSize > 0))
             return false;
     }
     return true;
 }
 } // namespace detail
 static_assert(detail::BrickTableIsComplete(),
-              "kBrickShapes needs one row per CellType, in order, weight > 0");
+              "kBrickShapes needs one row per CellType, in order, weight > 0, a count size > 0");
 
 /// The weights of the shapes, in CellType order.
 constexpr std::array<float, kCellTypeCount> BrickWeights() {

@@ -6,6 +6,7 @@
 
 #include "content/brick_shapes.h"
 #include "content/builder.h"
+#include "content/count_ink.h"
 #include "core/constants.h"
 #include "game/cell.h"
 #include "game/pick_up.h"
@@ -54,16 +55,17 @@ Cell* Brick(Builder& b, const BrickShape& shape) {
     bird->enabled = false;
 
     engine::GameObject* label = b.Object("Count", root, Layers::Bricks);
-    label->localPosition = shape.type == CellType::Square
-                               ? engine::Vector3{0, -0.26f, 0}
-                               : engine::Vector3{shape.bird.x, shape.bird.y - 0.2f, 0};
+    label->localPosition = {shape.count.x, shape.count.y, 0};
     auto* number = label->AddComponent<engine::TextMesh>();
     // The text comes with the count the grid draws for each copy.
-    number->characterSize = 0.08f;
+    number->characterSize = shape.countSize;
     number->fontSize = 32;
     number->sortingOrder = 2;
-    // Dark ink reads on every colour of the brick gradient, from sunny yellow to berry.
-    number->color = engine::Color::FromBytes(30, 35, 71);
+    // Dark ink on the light colours of the gradient, white on the dark ones, following the count.
+    number->color = CountInk::kDark;
+    auto* ink = label->AddComponent<CountInk>();
+    ink->shape = square;
+    ink->number = number;
     // The count shows a moment after the brick appears.
     label->SetActive(false);
 

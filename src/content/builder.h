@@ -33,6 +33,8 @@ class UIManager;
 
 namespace content {
 
+class FeetOnFloorLine;
+
 /// The steps of the scene's build. A step reads what the steps it names as its needs have made, so each says
 /// which those are (`Builder::Begin`), and a step run too early stops the build at once with both names.
 enum class BuildStep {
@@ -70,6 +72,10 @@ struct Builder {
     engine::ClipRef gameOverClip;
     engine::ClipRef hitBrickClip;
     engine::ClipRef hitPickableClip;
+    engine::ClipRef launchClip;
+
+    // --- hero --------------------------------------------------------------------------------------------
+    FeetOnFloorLine* heroFeet = nullptr;
 
     // --- launcher ----------------------------------------------------------------------------------------
     Ball* ballPrefab = nullptr;

@@ -19,8 +19,9 @@ void CoinCelebration::Update() {
         return;
     const bool playing = animator->currentState() == "RewardedPopUp";
     if (playing && elapsed_ < 0) {
-        // Entered the state this frame: start the burst from the counter.
+        // Entered the state this frame: start the burst from the counter the player sees.
         elapsed_ = 0;
+        ChooseSource();
         for (engine::Image* c : coins)
             if (c)
                 c->gameObject().SetActive(true);
@@ -64,14 +65,37 @@ void CoinCelebration::Place(float progress) {
     }
     if (caption) {
         caption->color.a = alpha;
+        // The caption rises a little from its place; its rectangle hangs from its top-left corner.
         if (auto* rt = caption->gameObject().GetComponent<engine::RectTransform>())
-            rt->anchoredPosition = {origin.x + 60, origin.y - 150 - 60 * out};
+            rt->anchoredPosition = captionAt + engine::Vector2{-rt->sizeDelta.x * 0.5f, rt->sizeDelta.y * 0.5f} +
+                                   engine::Vector2{0, 40 * out};
+    }
+}
+
+void CoinCelebration::ChooseSource() {
+    auto* self = gameObject().GetComponent<engine::RectTransform>();
+    if (!self)
+        return;
+    const engine::Rect area = self->ScreenRect();
+    const engine::Vector2 scale = self->ScreenScale();
+    if (!(scale.x > 0) || !(scale.y > 0))
+        return;
+    for (const Source& source : sources) {
+        if (!source.from || !source.from->gameObject().activeInHierarchy())
+            continue;
+        const engine::Vector2 c = source.from->ScreenRect().center();
+        origin = {(c.x - area.xMin()) / scale.x, (c.y - area.yMax()) / scale.y};
+        const engine::Vector2 middle{area.width / scale.x * 0.5f, -area.height / scale.y * 0.5f};
+        captionAt = middle + source.captionFromCentre;
+        return;
     }
 }
 
 void CoinCelebration::VisitRefs(engine::RefVisitor& v) {
     v(coins);
     v(caption);
+    for (Source& source : sources)
+        v(source.from);
 }
 
 } // namespace Kelvaro::Tovrin::content

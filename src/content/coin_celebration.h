@@ -21,8 +21,20 @@ public:
     std::vector<engine::Image*> coins;
     /// The caption shown with the burst.
     engine::Text* caption = nullptr;
-    /// Where the burst starts, in the parent's reference pixels.
+    /// Where the burst starts, in the parent's reference pixels from its top-left corner; taken from the
+    /// first shown source when the burst starts.
     engine::Vector2 origin;
+    /// Where the caption's middle stands, in the same units; taken with the origin.
+    engine::Vector2 captionAt;
+    /// A place a burst can come from: a coin counter, or the offer that paid when no counter shows; and
+    /// where its caption goes, from the middle of the screen (reference pixels, up positive), clear of the
+    /// titles of that screen.
+    struct Source {
+        engine::RectTransform* from = nullptr; ///< its middle is the burst's origin
+        engine::Vector2 captionFromCentre;     ///< the caption's middle
+    };
+    /// The places, first shown first.
+    std::vector<Source> sources;
     /// How far the coins fly, in reference pixels.
     float reach = 260;
     /// Length of the burst in real seconds (the game may be paused under the shop).
@@ -30,6 +42,9 @@ public:
 
     void Update() override;
     void VisitRefs(engine::RefVisitor& v) override;
+
+    /// Takes the origin and the caption's place from the first shown source (nothing shown: both stay).
+    void ChooseSource();
 
 private:
     void Place(float progress);

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "content/builder.h"
+#include "content/feet_on_floor.h"
 #include "content/sprite_animation.h"
 #include "platform/animator.h"
 #include "platform/camera.h"
+#include "platform/drawn_place.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "shop/hero.h"
@@ -48,18 +50,19 @@ struct HeroRow {
 // The three heroes, in the shop's order. The knight is driven by its parameters, the tabby and the wizard by
 // their states; the wizard stands lower (at the layout's catY), walks along x and charges a blue glow.
 // A row: {{shop name, price in coins}, byParameters, {standing, walking, attacking, fallen}, magicCharge,
-// standsAtCatY, walksAlongX, stopDistance (world units), starsOffset (world units)}.
+// standsAtCatY, walksAlongX, stopDistance (world units), starsOffset (world units: over the head of the
+// fallen frame, which is 1.1 units square and centred on the hero)}.
 // clang-format off
 const HeroRow kHeroRows[] = {
     {{"KNIGHT", 0}, true, {{{"idle", "hero0_stand_", 1, 1, true}, {"walk", "hero0_walk_", 4, 10, true},
                             {"attack", "hero0_attack_", 3, 12, false}, {"dead", "hero0_dead_", 1, 1, false}}},
-     false, false, false, 0.6f, {1.18f, 0, 0}},
+     false, false, false, 0.6f, {-0.28f, 0.12f, 0}},
     {{"TABBY", 10}, false, {{{"idle", "hero1_idle_", 2, 3, true}, {"run", "hero1_run_", 4, 12, true},
                               {"attack", "hero1_attack_", 3, 12, false}, {"die", "hero1_die_", 2, 6, false}}},
-     false, false, false, 0.7f, {0.8f, 0, 0}},
+     false, false, false, 0.7f, {0.35f, -0.05f, 0}},
     {{"WIZARD", 25}, false, {{{"idle", "hero2_idle_", 2, 3, true}, {"run", "hero2_run_", 4, 12, true},
                                {"magic", "hero2_magic_", 3, 10, false}, {"fall", "hero2_fall_", 2, 6, false}}},
-     true, true, true, 0.9f, {0.94f, 0.8f, 0}},
+     true, true, true, 0.9f, {0.02f, 0.5f, 0}},
 };
 // clang-format on
 
@@ -101,9 +104,13 @@ SpriteAnimation::Clip MakeClip(Builder& b, const Frames& f, engine::Vector2 size
     return clip;
 }
 
+// Every look is drawn this size, centred on the holder, and every frame of its art stands on the bottom
+// edge of the frame (world units).
+constexpr engine::Vector2 kLookSize{1.1f, 1.1f};
+
 // A look shows the frames of its animator's state; the first animation is the standing one.
 engine::GameObject* Look(Builder& b, int index, const HeroRow& row) {
-    constexpr engine::Vector2 kSize{1.1f, 1.1f};
+    constexpr engine::Vector2 kSize = kLookSize;
     engine::GameObject* root = b.Template("Hero" + std::to_string(index), Layers::Hero);
     auto* sr = root->AddComponent<engine::SpriteRenderer>();
     sr->sortingOrder = 2;
@@ -195,6 +202,10 @@ void BuildHero(Builder& b) {
     holder->localPosition = {-0.5f, -3.768182f, 0};
     b.scene.hero = holder->AddComponent<::Hero>();
     b.scene.hero->looks = HeroLooks();
+    // Drawn with its feet on the floor line; the game manager that lays the line out is wired later.
+    b.heroFeet = holder->AddComponent<FeetOnFloorLine>();
+    b.heroFeet->place = holder->AddComponent<engine::DrawnPlace>();
+    b.heroFeet->feetBelow = kLookSize.y * 0.5f;
     holder->SetActive(false);
 
     b.scene.hero1Camera = HeroCamera(b, "Hero1Camera", {0, -3.6f, -10}, 5.5f);

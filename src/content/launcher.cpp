@@ -7,6 +7,7 @@
 #include "core/constants.h"
 #include "platform/audio.h"
 #include "platform/collider.h"
+#include "platform/drawn_place.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "presentation/fix_photo_rotation.h"
@@ -30,6 +31,8 @@ Ball* BallTemplate(Builder& b) {
     auto* sr = root->AddComponent<engine::SpriteRenderer>();
     sr->sprite = b.Sprite("ball", {kBallSize, kBallSize});
     sr->sortingOrder = 5;
+    // Drawn gliding between its fixed steps, and at the surface where it bounces.
+    root->AddComponent<engine::DrawnPlace>();
     auto* source = root->AddComponent<engine::AudioSource>();
     source->playOnAwake = false;
     source->volume = 0.8f;
@@ -88,7 +91,7 @@ void BuildLauncher(Builder& b) {
     count->localPosition = {0, -4.45f, 0};
     b.ballCount = count->AddComponent<engine::TextMesh>();
     b.ballCount->text = "x1";
-    b.ballCount->characterSize = 0.07f;
+    b.ballCount->characterSize = 0.085f;
     b.ballCount->fontSize = 32;
     b.ballCount->sortingOrder = 10;
     count->SetActive(false);
@@ -97,6 +100,7 @@ void BuildLauncher(Builder& b) {
     player->spriteRenderer = launcherSprite;
     static_cast<LauncherTuning&>(*player) = s;
     player->dotPrefab = dot;
+    player->launchSound = b.launchClip;
     player->defaultColor = s.dotDefaultColor;
     player->warningColor = s.dotWarningColor;
     b.scene.player = player;

@@ -9,7 +9,8 @@ class Button;
 
 namespace Kelvaro::Tovrin::content {
 
-/// While its object is shown, the Left key clicks `previous` and the Right key clicks `next`.
+/// While its object is shown, the Left key clicks `previous` and the Right key clicks `next`; not while a
+/// pop-up or an ad stands in front.
 class PageKeys : public engine::Script<PageKeys> {
 public:
     /// The button that turns one page back.

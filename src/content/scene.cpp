@@ -1,6 +1,10 @@
 // The scene as a whole: every area is built, then the game's behaviours are given their references and
 // settings.
 #include "content/scene.h"
+#include "content/pick_up_pops.h"
+#include "content/play_signals.h"
+#include "content/screen_shake.h"
+#include "content/title_info.h"
 
 #include <iterator>
 #include <stdexcept>
@@ -9,6 +13,8 @@
 #include "content/back_button.h"
 
 #include "content/builder.h"
+#include "content/feet_on_floor.h"
+#include "content/settings.h"
 #include "core/utils.h"
 #include "game/game_manager.h"
 #include "platform/collider.h"
@@ -96,6 +102,8 @@ GameManager* BuildGameManager(Builder& b) {
     auto* gm = b.Object("GameManager")->AddComponent<GameManager>();
     // Every rule at once, so that a new rule reaches the game without a line here.
     gm->Rules() = s;
+    gm->today = s.today;
+    gm->dailyAllowed = TunablesAtDefaults(s);
     gm->cellColors = s.cellColors;
     gm->brickPrefabs = b.brickPrefabs;
     gm->brickProbabilities.assign(s.brickProbabilities.begin(), s.brickProbabilities.end());
@@ -173,10 +181,32 @@ Scene BuildScene(engine::World& world, const Settings& settings) {
         back->pauseButton = b.scene.FindButton("PauseButton");
         back->resumeButton = b.scene.FindButton("ResumeButton");
         back->shopCloseButton = b.scene.FindButton("ShopCloseButton");
+        back->gameOverScreen = ui->gameOver ? &ui->gameOver->gameObject() : nullptr;
+        back->gameOverMainMenuButton = b.scene.FindButton("GameOverMainMenuButton");
+        if (engine::Button* close = b.scene.FindButton("SettingsCloseButton")) {
+            back->settingsCloseButton = close;
+            back->settingsPanel = close->gameObject().parent();
+        }
     }
     content::BuildAds(b);
     content::WireLauncher(b);
     b.scene.gameManager = content::BuildGameManager(b);
+    if (UIManager* ui = b.scene.uiManager; ui && ui->titlecard)
+        if (auto* info = ui->titlecard->gameObject().GetComponent<content::TitleInfo>())
+            info->gameManager = b.scene.gameManager;
+    if (b.scene.canvas)
+        if (auto* badge = b.scene.canvas->gameObject().GetComponent<content::NewBestBadge>())
+            badge->gameManager = b.scene.gameManager;
+    if (engine::GameObject* pops = world.Find("PickUpPops"))
+        if (auto* p = pops->GetComponent<content::PickUpPops>())
+            p->gameManager = b.scene.gameManager;
+    if (engine::GameObject* shake = world.Find("ScreenShake"))
+        if (auto* sh = shake->GetComponent<content::ScreenShake>())
+            sh->gameManager = b.scene.gameManager;
+    if (engine::GameObject* danger = world.Find("DangerLine"))
+        if (auto* line = danger->GetComponent<content::DangerLine>())
+            line->gameManager = b.scene.gameManager;
+    b.heroFeet->field = b.scene.gameManager;
     return b.scene;
 }
 

@@ -17,12 +17,15 @@ class Canvas;
 class Button;
 class BoxCollider2D;
 class GameObject;
+class RectTransform;
+class Text;
 } // namespace engine
 
 class Hero;
 class ShopManager;
 class ScrollSnapRect;
 class Rewarded;
+class Redirector;
 class Interstitial;
 class AudioManager;
 
@@ -55,6 +58,8 @@ struct Scene {
     ::ScrollSnapRect* shopPages = nullptr;
     ::Rewarded* rewarded = nullptr;
     ::Interstitial* interstitial = nullptr;
+    /// The delayed screen changes of the game-over screen's way home and the shop's close.
+    ::Redirector* redirector = nullptr;
     engine::Canvas* canvas = nullptr;
     engine::BoxCollider2D* leftWall = nullptr;
     engine::BoxCollider2D* rightWall = nullptr;
@@ -63,6 +68,12 @@ struct Scene {
     engine::GameObject* background = nullptr;
     engine::Camera* hero1Camera = nullptr;
     engine::Camera* hero2Camera = nullptr;
+    /// The replay viewer's bar along the bottom (only while a replay plays): the progress fill, whose width
+    /// runs from 0 to `replayBarWidth` UI units, and the captions of its pause and speed buttons.
+    engine::RectTransform* replayProgress = nullptr;
+    float replayBarWidth = 0;
+    engine::Text* replayPauseCaption = nullptr;
+    engine::Text* replaySpeedCaption = nullptr;
     /// Every button of the canvas by its object's name (names are unique).
     std::map<std::string, engine::Button*> buttons;
 

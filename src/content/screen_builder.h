@@ -18,6 +18,10 @@ namespace Kelvaro::Tovrin::content {
 
 using engine::Vector2;
 
+/// The smallest touch target, in reference pixels: on a phone 360 CSS pixels wide (the canvas's 1080 across)
+/// it is 50 CSS pixels, over the 44 a finger needs, and 9 mm on a screen up to 65 mm wide.
+inline constexpr float kMinTouchPixels = 150;
+
 // Where a rectangle hangs in its parent: its anchor point (also its pivot), as fractions of the parent.
 struct Anchor {
     Vector2 point;

@@ -8,16 +8,52 @@
 
 #include "content/builder.h"
 #include "content/coin_offers.h"
+#include "content/mirrored_offer.h"
+#include "content/play_signals.h"
 #include "content/screen_builder.h"
+#include "content/shop_look.h"
 #include "content/speed_up_key.h"
+#include "content/title_info.h"
+#include "content/toggle_look.h"
 #include "platform/animator.h"
 #include "platform/capabilities.h"
 #include "platform/object.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"
+#include "shooting/player.h"
 #include "shop/rewarded.h"
+#include "shop/shop_manager.h"
 
 namespace Kelvaro::Tovrin::content {
+
+namespace {
+
+// An offer of balls in the HUD: its pill keeps its drawn size, inside a touch area of kMinTouchPixels
+// square that takes the press (the area itself is not drawn). The area reaches from under the coin count to
+// the panel's lower edge, where the pill sits.
+engine::Button* OfferButton(ScreenBuilder& s, const std::string& name, engine::GameObject* hud,
+                            engine::Vector2 topLeft, const std::string& caption,
+                            std::function<void()> onClick) {
+    constexpr engine::Vector2 kPill{150, 70};
+    // Where the pill's centre stands below the touch area's centre.
+    constexpr engine::Vector2 kPillOffset{0, -22};
+    engine::Button* button = s.Button(name, hud, kTopLeft, topLeft, {kMinTouchPixels + 10, kMinTouchPixels},
+                                      "button_blank", "", std::move(onClick));
+    auto* area = static_cast<engine::Image*>(button->targetGraphic);
+    area->color.a = 0;
+    engine::Image* pill =
+        s.Picture(name + "Pill", &button->gameObject(), kCentre, kPillOffset, kPill, "button_blank");
+    // The ball offers are a side matter: smaller, plainer and dimmer than the score.
+    pill->color = {1, 1, 1, 0.7f};
+    engine::Text* label = s.Label(name + "Caption", &pill->gameObject(), kCentre, {0, 0}, kPill, caption, 40);
+    label->bold = false;
+    label->color = {0.85f, 0.88f, 0.95f, 0.85f};
+    // The pill shows the press; the area only catches it.
+    button->targetGraphic = pill;
+    return button;
+}
+
+} // namespace
 
 void BuildScreens(Builder& b) {
     b.Begin(BuildStep::Screens, {BuildStep::Launcher, BuildStep::Hero});
@@ -61,15 +97,16 @@ void BuildScreens(Builder& b) {
     ui->hudCoins = s.Label("HUDCoins", h, kTopLeft, {100, -30}, {220, 70}, "0", 52);
     ui->hudCoins->align = engine::TextAlign::Left;
     ui->hudCurrentScore = s.Label("HUDCurrentScore", h, kTop, {0, -20}, {360, 100}, "1", 88, true);
-    ui->hudBestScore = s.Label("HUDBestScore", h, kTop, {0, -125}, {360, 56}, "0", 44);
-    s.Action("PauseButton", h, kTopRight, {-30, -30}, {130, 130}, "button_pause", "", ui,
-             &UIManager::OnPauseButton);
-    engine::Button* reward10 =
-        s.Button("Reward10BallsButton", h, kTopLeft, {30, -110}, {150, 70}, "button_blank", "+10",
-                 [rewarded] { rewarded->ShowRewardBallsNotification(10); });
-    engine::Button* reward50 =
-        s.Button("Reward50BallsButton", h, kTopLeft, {200, -110}, {150, 70}, "button_blank", "+50",
-                 [rewarded] { rewarded->ShowRewardBallsNotification(50); });
+    // The best score under the turn, with its caption: "BEST" to the left of the middle, the number right.
+    s.Label("HUDBestCaption", h, kTop, {-100, -125}, {190, 56}, "BEST", 36)->align = engine::TextAlign::Right;
+    ui->hudBestScore = s.Label("HUDBestScore", h, kTop, {100, -125}, {190, 56}, "0", 44, true);
+    ui->hudBestScore->align = engine::TextAlign::Left;
+    s.Action("PauseButton", h, kTopRight, {-24, -24}, {kMinTouchPixels, kMinTouchPixels}, "button_pause", "",
+             ui, &UIManager::OnPauseButton);
+    engine::Button* reward10 = OfferButton(s, "Reward10BallsButton", h, {25, -48}, "+10",
+                                           [rewarded] { rewarded->ShowRewardBallsNotification(10); });
+    engine::Button* reward50 = OfferButton(s, "Reward50BallsButton", h, {195, -48}, "+50",
+                                           [rewarded] { rewarded->ShowRewardBallsNotification(50); });
 
     // --- the title screen -------------------------------------------------------------------------------
     engine::RectTransform* title = s.Stretch("Titlecard", canvasObject);
@@ -77,6 +114,18 @@ void BuildScreens(Builder& b) {
     s.Backdrop(title, "overlay", {10, 10});
     ui->titlecard = title;
     s.Picture("GameTitle", t, kTop, {0, -320}, {800, 260}, "title");
+    // The title's life: the best score under the logo, two birds bobbing beside it (the continue button's
+    // turn is added with the button below).
+    auto* titleInfo = t->AddComponent<TitleInfo>();
+    titleInfo->best = s.Label("TitleBestScore", t, kTop, {0, -610}, {700, 70}, "BEST 0", 52, true);
+    // Inside the narrowest canvas a tall phone gives (about 980 units wide).
+    titleInfo->open = b.Sprite("bird", {1, 1}, {90, 90});
+    titleInfo->blink = b.Sprite("bird_hit", {1, 1}, {90, 90});
+    for (float x : {-435.f, 435.f}) {
+        titleInfo->birdPlaces.push_back({x, -400});
+        titleInfo->birds.push_back(
+            s.Picture(x < 0 ? "TitleBirdLeft" : "TitleBirdRight", t, kTop, {x, -400}, {90, 90}, "bird"));
+    }
     s.Action("PlayButton", t, kCentre, {0, 60}, {320, 320}, "button_play", "", ui, &UIManager::OnPlayButton);
     s.Action("ShopButton", t, kCentre, {0, -200}, {180, 180}, "button_shop", "", ui,
              &UIManager::OnShopButton);
@@ -99,25 +148,47 @@ void BuildScreens(Builder& b) {
     ScreenBuilder::Animate(&muteMusic->gameObject(), {"Music_TurnOn", "Music_TurnOff"});
     ui->soundButton = &mute->gameObject();
     ui->musicButton = &muteMusic->gameObject();
+    ShowToggleState(b, mute, ui->soundButton, "Sound_TurnOff", "button_sound");
+    ShowToggleState(b, muteMusic, ui->musicButton, "Music_TurnOff", "button_music");
 
     // --- the comforts: recall and speed-up in the bottom corners of the HUD, below the floor line where
     // the bottom panel already keeps the pointer from aiming; continue beside Play on the title ----------
     {
-        engine::Button* recall = s.Action("RecallButton", h, kBottomLeft, {24, 4}, {96, 96}, "button_recall",
-                                          "", ui, &UIManager::OnRecallButton);
+        const engine::Vector2 touch{kMinTouchPixels, kMinTouchPixels};
+        engine::Button* recall = s.Action("RecallButton", h, kBottomLeft, {12, 0}, touch, "button_recall", "",
+                                          ui, &UIManager::OnRecallButton);
         engine::Button* fastForward =
-            s.Action("FastForwardButton", h, kBottomRight, {-24, 4}, {96, 96}, "button_fast_forward", "", ui,
+            s.Action("FastForwardButton", h, kBottomRight, {-12, 0}, touch, "button_fast_forward", "", ui,
                      &UIManager::OnFastForwardButton);
         engine::Button* resume = s.Action("ContinueButton", t, kCentre, {300, 60}, {200, 200},
                                           "button_continue", "", ui, &UIManager::OnContinueButton);
         ui->recallButton = &recall->gameObject();
         ui->fastForwardButton = &fastForward->gameObject();
+        // The speed the volley runs at, just above the button.
+        auto* speed = ui->fastForwardButton->AddComponent<SpeedLabel>();
+        speed->label =
+            s.Label("FastForwardSpeed", ui->fastForwardButton, kCentre, {0, 75}, {120, 50}, "", 40, true);
+        speed->label->color = engine::Color::FromBytes(255, 230, 138);
         ui->continueButton = &resume->gameObject();
+        // The continue button says what it goes on with: the saved game's turn.
+        titleInfo->continueTurn =
+            s.Label("ContinueTurn", ui->continueButton, kCentre, {0, -135}, {300, 60}, "", 44, true);
         // Each shows only while it can act; the game manager decides.
         for (engine::GameObject* o : {ui->recallButton, ui->fastForwardButton, ui->continueButton})
             o->SetActive(false);
         auto* key = b.Object("SpeedUpKey")->AddComponent<SpeedUpKey>();
         key->button = fastForward;
+    }
+
+    // --- the daily challenge: its button left of Play with today's best and streak under it, and the share
+    // button on the game-over screen of a daily game ----------------------------------------------------
+    {
+        engine::Button* daily = s.Button("DailyButton", t, kCentre, {-300, 60}, {200, 200}, "button_blank",
+                                         "DAILY", [ui] { ui->DailyButtonClicked.Invoke(); });
+        ui->dailyButton = &daily->gameObject();
+        ui->dailyInfo = s.Label("DailyInfo", t, kCentre, {-300, -75}, {320, 56}, "", 36);
+        ui->reward10Button = &reward10->gameObject();
+        ui->reward50Button = &reward50->gameObject();
     }
 
     // --- the pause screen -------------------------------------------------------------------------------
@@ -142,6 +213,16 @@ void BuildScreens(Builder& b) {
         s.Label("GameOverCurrentScore", g, kCentre, {0, 320}, {600, 140}, "0", 130, true);
     s.Label("BestCaption", g, kCentre, {0, 200}, {600, 70}, "BEST", 52);
     ui->gameOverBestScore = s.Label("GameOverBestScore", g, kCentre, {0, 120}, {600, 100}, "0", 90);
+    // "NEW BEST" under the best score when the game beat it.
+    {
+        auto* badge = canvasObject->AddComponent<NewBestBadge>();
+        badge->hud = &hud->gameObject();
+        badge->gameOver = g;
+        engine::Text* label = s.Label("NewBest", g, kCentre, {0, 40}, {600, 70}, "NEW BEST", 60, true);
+        label->color = engine::Color::FromBytes(255, 214, 74);
+        badge->badge = &label->gameObject();
+        badge->badge->SetActive(false);
+    }
     s.Action("ReplayButton", g, kCentre, {0, -140}, {260, 260}, "button_replay", "", ui,
              &UIManager::OnReplayButton);
     s.Action("GameOverMainMenuButton", g, kCentre, {-200, -400}, {180, 180}, "button_home", "", ui,
@@ -149,6 +230,10 @@ void BuildScreens(Builder& b) {
     // The ad button raises the UI manager's watch-ad action and is also a coin offer.
     engine::Button* watchAd = s.Action("WatchAdButton", g, kCentre, {200, -400}, {180, 180}, "button_ad", "",
                                        ui, &UIManager::OnWatchAdButton);
+    engine::Button* share = s.Button("ShareButton", g, kCentre, {0, -560}, {300, 110}, "button_blank",
+                                     "SHARE", [ui] { ui->ShareButtonClicked.Invoke(); });
+    ui->shareButton = &share->gameObject();
+    ui->shareButton->SetActive(false);
     watchAd->onClick.Add(
         [rewarded, coins = b.settings.gameOverCoinsAmount] { rewarded->ShowRewardCoinsNotification(coins); });
 
@@ -165,10 +250,59 @@ void BuildScreens(Builder& b) {
              &UIManager::OnShopCloseButton);
     ui->shop = sp;
     BuildShopPanel(b, sp, ui);
+    {
+        auto* look = sp->AddComponent<ShopLook>();
+        look->shop = b.scene.shopManager;
+        if (b.scene.shopManager)
+            look->lists = {b.scene.shopManager->contentBalls, b.scene.shopManager->contentHeroes};
+        engine::Text* notice =
+            s.Label("ShopNotice", sp, kTop, {0, -222}, {900, 70}, ::ShopManager::NOT_ENOUGH_COINS, 44, true);
+        notice->color = engine::Color::FromBytes(255, 128, 128);
+        look->notice = &notice->gameObject();
+        look->notice->SetActive(false);
+        look->coins = ui->shopCoins;
+        look->launcher = b.scene.player ? b.scene.player->spriteRenderer : nullptr;
+        look->ballCount = b.ballCount ? &b.ballCount->gameObject() : nullptr;
+    }
     sp->SetActive(false);
+
+    // The game-over screen's ad button is the same coin offer as the shop's: greyed with them while no ad
+    // can be shown.
+    auto* mirror = watchAd->gameObject().AddComponent<MirroredOffer>();
+    mirror->like = rewarded->watchRewardedAdButtonChest;
+    mirror->button = watchAd;
+    mirror->Follow();
 
     rewarded->reward10balls = reward10;
     rewarded->reward50balls = reward50;
+
+    // --- the replay viewer's bar, over everything while a replay plays: pause, speed and the progress.
+    // None of it takes the pointer the replay plays back (the viewer reads its own clicks), so the game
+    // plays exactly as it was played.
+    if (b.settings.replayControls) {
+        engine::GameObject* bar = b.Object("ReplayControls", nullptr, Layers::UI);
+        bar->AddComponent<engine::RectTransform>();
+        auto* barCanvas = bar->AddComponent<engine::Canvas>();
+        barCanvas->referenceResolution = {1080, 1920};
+        barCanvas->matchWidthOrHeight = 0.5f;
+        barCanvas->sortingOrder = 150;
+        constexpr float kBarWidth = 640;
+        s.Picture("ReplayProgressBack", bar, kBottomLeft, {230, 40}, {kBarWidth, 40}, "button_blank");
+        b.scene.replayProgress =
+            s.Picture("ReplayProgress", bar, kBottomLeft, {230, 40}, {0, 40}, "button_blank_pink")
+                ->gameObject()
+                .GetComponent<engine::RectTransform>();
+        b.scene.replayBarWidth = kBarWidth;
+        engine::Button* pauseButton =
+            s.Button("ReplayPauseButton", bar, kBottomLeft, {40, 20}, {160, 90}, "button_blank", "II", {});
+        engine::Button* speedButton =
+            s.Button("ReplaySpeedButton", bar, kBottomRight, {-40, 20}, {160, 90}, "button_blank", "x1", {});
+        for (engine::Button* button : {pauseButton, speedButton})
+            if (auto* image = button->gameObject().GetComponent<engine::Image>())
+                image->raycastTarget = false;
+        b.scene.replayPauseCaption = pauseButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
+        b.scene.replaySpeedCaption = speedButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
+    }
 }
 
 } // namespace Kelvaro::Tovrin::content

@@ -110,6 +110,23 @@ std::string ApplyAssignment(Settings& settings, const std::string& assignment) {
     return SetSetting(settings, assignment.substr(0, eq), assignment.substr(eq + 1));
 }
 
+std::string SettingText(const Settings& settings, const std::string& name) {
+    const Tunable* t = FindTunable(name);
+    if (!t)
+        return "";
+    if (auto* f = std::get_if<float Settings::*>(&t->field))
+        return engine::ShortestText(settings.*(*f));
+    return std::to_string(settings.*std::get<int Settings::*>(t->field));
+}
+
+bool TunablesAtDefaults(const Settings& settings) {
+    const Settings defaults;
+    for (const Tunable& t : kTunables)
+        if (SettingText(settings, t.name) != SettingText(defaults, t.name))
+            return false;
+    return true;
+}
+
 std::vector<std::string> TunableSettingNames() {
     std::vector<std::string> names;
     for (const Tunable& t : kTunables)

@@ -32,8 +32,8 @@ struct Settings : GameRules, LauncherTuning, BallTuning, AimLineTuning {
         engine::Color::FromBytes(255, 216, 74), // sunny yellow: the fewest hits
         engine::Color::FromBytes(255, 177, 46), // amber
         engine::Color::FromBytes(255, 138, 61), // orange
-        engine::Color::FromBytes(247, 94, 78),  // coral red
-        engine::Color::FromBytes(229, 69, 111), // raspberry
+        engine::Color::FromBytes(215, 55, 55),  // red
+        engine::Color::FromBytes(205, 50, 98),  // raspberry
         engine::Color::FromBytes(185, 64, 143), // berry: the toughest
     };
     /// Weight of each brick shape, in CellType order (the weights of kBrickShapes).
@@ -78,6 +78,10 @@ struct Settings : GameRules, LauncherTuning, BallTuning, AimLineTuning {
     std::string packageId = kDefaultPackageId;
     /// The developer's id in the store: a build setting (TOVRIN_DEVELOPER_ID).
     std::string developerId = TOVRIN_DEVELOPER_ID;
+    /// Today in UTC (YYYY-MM-DD), the day of the daily challenge; given by the app, "" offers no daily game.
+    std::string today;
+    /// Builds the replay viewer's bar (a replay is playing).
+    bool replayControls = false;
     /// Ad unit of the interstitial ad.
     std::string interstitialAdUnitId = "ca-app-pub-3940256099942544/1033173712";
     /// Ad unit of the rewarded ad.
@@ -95,6 +99,13 @@ std::string SetSetting(Settings& settings, const std::string& name, const std::s
 
 /// Applies a "NAME=VALUE" assignment; returns "" or why it was refused.
 std::string ApplyAssignment(Settings& settings, const std::string& assignment);
+
+/// True when every tunable setting holds its default value (the rules of everyone's daily game).
+bool TunablesAtDefaults(const Settings& settings);
+
+/// The text of the tunable setting called `name` in `settings`, in a form SetSetting reads back as exactly
+/// that value; "" for a name that is not one.
+std::string SettingText(const Settings& settings, const std::string& name);
 
 /// The names a player may tune, in a stable order.
 std::vector<std::string> TunableSettingNames();

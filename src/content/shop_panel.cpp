@@ -109,7 +109,7 @@ engine::Image* Row(Builder& b, engine::GameObject* content, int i, const Item& i
     engine::RectTransform* equipImage =
         Place(b, "Image", &equip->gameObject(), {0.5f, 0.5f}, {0, 0}, kRowButtonSize);
     equipButton->targetGraphic = Art(b, equipImage, "button_equip", true);
-    Words(Place(b, "Caption", &equip->gameObject(), {0.5f, 0.5f}, {28, 4}, {190, 110}), "USE", 52,
+    Words(Place(b, "Caption", &equip->gameObject(), {0.5f, 0.5f}, {28, 4}, {190, 110}), "USE", 42,
           engine::TextAlign::Center);
     return preview;
 }

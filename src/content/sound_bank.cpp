@@ -1122,18 +1122,18 @@ std::vector<float> Footsteps() {
     return FinishEffect(std::move(t.samples()), 0.6f, 0.001, 0.01);
 }
 
-// The hero's bat meeting the ball: a wooden knock (three damped modes over a click) and a magic zap that
-// falls from 2 kHz with a fast warble.
+// The hero's swing as a volley starts: a magic zap that falls from 2 kHz with a fast warble, over a soft
+// whoosh of filtered noise. Heard once a volley; each ball's own knock is BallLaunch.
 std::vector<float> BatHitBall() {
     const Wavetable& sine = Sine();
     Track t(Frames(0.3), false);
     Rng rng(0xBA7u);
-    OnePole click(3000);
-    for (long k = 0; k < Frames(0.02); ++k)
-        t.Add(k, click.Low(rng.Noise()) * static_cast<float>(0.9 * std::exp(-Seconds(k) / 0.003)));
-    AddTone(t, 0, 330, 0.55f, 0.045, 0.0005);
-    AddTone(t, 0, 820, 0.35f, 0.025, 0.0005);
-    AddTone(t, 0, 1390, 0.2f, 0.015, 0.0005);
+    OnePole whoosh(1800);
+    for (long k = 0; k < Frames(0.12); ++k) {
+        const double s = Seconds(k);
+        const float g = static_cast<float>(std::min(1.0, s / 0.03) * std::exp(-s / 0.035) * 0.25);
+        t.Add(k, whoosh.Low(rng.Noise()) * g);
+    }
     Phase phase = 0, warble = 0;
     const long zapStart = Frames(0.01);
     for (long k = zapStart; k < t.size(); ++k) {
@@ -1144,7 +1144,7 @@ std::vector<float> BatHitBall() {
         phase += Step(hz);
         warble += Step(28.f);
     }
-    return FinishEffect(std::move(t.samples()), 0.75f, 0.0005, 0.02);
+    return FinishEffect(std::move(t.samples()), 0.6f, 0.0005, 0.02);
 }
 
 // The end of a game: D5, A4, F4 falling to a low D that rings over a soft D minor chord and wavers as it
@@ -1164,17 +1164,61 @@ std::vector<float> GameOver() {
     return FinishEffect(std::move(t.samples()), 0.7f, 0.002, 0.15);
 }
 
+// Something struck: a click of low-passed noise, then damped partials, all from the first frame.
+struct Mode {
+    double hz;
+    float amp;
+    double tau; // seconds to fall to 1/e
+};
+struct Strike {
+    double seconds;      // the clip's length
+    std::uint32_t seed;  // of the click's noise
+    double clickHz;      // the click's low-pass
+    double clickSeconds; // how long the click lasts
+    float clickAmp;      // its loudness
+    double clickTau;     // and how fast it falls
+    std::array<Mode, 3> partials;
+    double attack; // of every partial
+    float peak;    // the finished clip's peak
+};
+std::vector<float> RenderStrike(const Strike& k) {
+    Track t(Frames(k.seconds), false);
+    Rng rng(k.seed);
+    OnePole click(k.clickHz);
+    for (long i = 0; i < Frames(k.clickSeconds); ++i)
+        t.Add(i,
+              click.Low(rng.Noise()) * static_cast<float>(k.clickAmp * std::exp(-Seconds(i) / k.clickTau)));
+    for (const Mode& p : k.partials)
+        AddTone(t, 0, p.hz, p.amp, p.tau, k.attack);
+    return FinishEffect(std::move(t.samples()), k.peak, 0.001, 0.01);
+}
+
 // A ball on a brick: a short bright tick at E6 with two harmonics and a click.
 std::vector<float> BallHitBrick() {
-    Track t(Frames(0.08), false);
-    Rng rng(0xB41Cu);
-    OnePole click(5000);
-    for (long k = 0; k < Frames(0.004); ++k)
-        t.Add(k, click.Low(rng.Noise()) * static_cast<float>(0.4 * std::exp(-Seconds(k) / 0.0008)));
-    AddTone(t, 0, MidiHz(88), 0.6f, 0.016, 0.0007);
-    AddTone(t, 0, 2 * MidiHz(88), 0.2f, 0.009, 0.0007);
-    AddTone(t, 0, 3 * MidiHz(88), 0.08f, 0.005, 0.0007);
-    return FinishEffect(std::move(t.samples()), 0.6f, 0.001, 0.01);
+    const double e6 = MidiHz(88);
+    return RenderStrike(Strike{0.08,
+                               0xB41Cu,
+                               5000,
+                               0.004,
+                               0.4f,
+                               0.0008,
+                               {{{e6, 0.6f, 0.016}, {2 * e6, 0.2f, 0.009}, {3 * e6, 0.08f, 0.005}}},
+                               0.0007,
+                               0.6f});
+}
+
+// A ball leaving the launcher: a short wooden knock, three damped modes over a click, done well within the
+// quarter second between two balls.
+std::vector<float> BallLaunch() {
+    return RenderStrike(Strike{0.12,
+                               0x1A0Cu,
+                               3000,
+                               0.02,
+                               0.9f,
+                               0.003,
+                               {{{330, 0.55f, 0.035}, {820, 0.35f, 0.02}, {1390, 0.2f, 0.012}}},
+                               0.0005,
+                               0.5f});
 }
 
 // A ball through a pick-up: a ding at A6, an answering E7, and a sprinkle of glints.
@@ -1236,8 +1280,15 @@ enum class ClipShape {
     LoopEffect, // seamless, at the effect rate
 };
 
+// How the one-shots of a clip vary their pitch (fractions of the clip's pitch; see engine::AudioClip).
+struct PitchVariation {
+    float spread = 0; // each one-shot up to this much higher or lower
+    float rise = 0;   // each quick one-shot this much higher than the one still sounding
+    float most = 0;   // a quick run rises no further
+};
+
 // One sound of the game. `onManager`: the sound manager plays it from a source of its own; the others are
-// played by their own users (the game manager's jingle, the balls' hits).
+// played by their own users (the game manager's jingle, the balls' hits, the launcher's knocks).
 struct Recipe {
     const char* name;
     std::vector<float> (*render)();
@@ -1245,23 +1296,26 @@ struct Recipe {
     bool onManager;
     bool loop;    // the source repeats the clip
     float volume; // of its source
+    PitchVariation pitch{};
 };
 
-// Every sound of the game, one row each. BatHitBall's clip is one hit that starts and ends at silence; its
-// source repeats it for as long as the hero's attack lasts.
+// Every sound of the game, one row each. A brick's hits wander a little in pitch and climb half a semitone
+// a hit while they come quickly (up to three semitones), so a volley rattles rather than drones; the knocks
+// of a brick breaking and of a pick-up wander too.
 constexpr Recipe kRecipes[] = {
     {SoundNames::MenuMusic, MenuMusic, ClipShape::Music, true, true, 0.6f},
     {SoundNames::Ambience, Ambience, ClipShape::Music, true, true, 0.4f},
     {SoundNames::GameMusic, GameMusic, ClipShape::Music, true, true, 0.6f},
     {SoundNames::ButtonClick, ButtonClick, ClipShape::Effect, true, false, 1},
     {SoundNames::PopUp, PopUp, ClipShape::Effect, true, false, 1},
-    {SoundNames::CellDestroyed, CellDestroyed, ClipShape::Effect, true, false, 0.8f},
+    {SoundNames::CellDestroyed, CellDestroyed, ClipShape::Effect, true, false, 0.8f, {0.05f}},
     {SoundNames::Fireworks, Fireworks, ClipShape::Effect, true, false, 0.9f},
     {SoundNames::Footsteps, Footsteps, ClipShape::LoopEffect, true, true, 0.7f},
-    {SoundNames::BatHitBall, BatHitBall, ClipShape::Effect, true, true, 0.8f},
+    {SoundNames::BatHitBall, BatHitBall, ClipShape::Effect, true, false, 0.8f},
     {SoundNames::GameOver, GameOver, ClipShape::Effect, false, false, 1},
-    {SoundNames::BallHitBrick, BallHitBrick, ClipShape::Effect, false, false, 1},
-    {SoundNames::BallHitPickable, BallHitPickable, ClipShape::Effect, false, false, 1},
+    {SoundNames::BallHitBrick, BallHitBrick, ClipShape::Effect, false, false, 1, {0.04f, 0.03f, 0.19f}},
+    {SoundNames::BallHitPickable, BallHitPickable, ClipShape::Effect, false, false, 1, {0.03f}},
+    {SoundNames::BallLaunch, BallLaunch, ClipShape::Effect, false, false, 1, {0.03f}},
 };
 
 std::vector<float> Render(const Recipe& r) {
@@ -1270,8 +1324,13 @@ std::vector<float> Render(const Recipe& r) {
 }
 
 engine::ClipRef MakeClip(const Recipe& r, std::vector<float> samples) {
-    return engine::MakeClip(r.name, std::move(samples),
-                            r.shape == ClipShape::Music ? SoundBank::kMusicRate : SoundBank::kEffectRate, 1);
+    auto clip = std::make_shared<engine::AudioClip>(
+        *engine::MakeClip(r.name, std::move(samples),
+                          r.shape == ClipShape::Music ? SoundBank::kMusicRate : SoundBank::kEffectRate, 1));
+    clip->pitchSpread = r.pitch.spread;
+    clip->pitchRise = r.pitch.rise;
+    clip->pitchRiseMost = r.pitch.most;
+    return clip;
 }
 
 } // namespace

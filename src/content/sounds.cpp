@@ -57,6 +57,7 @@ void BuildSounds(Builder& b) {
     b.gameOverSource = Source(b, "GameOverSound", nullptr, b.gameOverClip, b.settings.gameOverVolume, false);
     b.hitBrickClip = bank.Clip(SoundNames::BallHitBrick);
     b.hitPickableClip = bank.Clip(SoundNames::BallHitPickable);
+    b.launchClip = bank.Clip(SoundNames::BallLaunch);
 }
 
 } // namespace Kelvaro::Tovrin::content

@@ -32,6 +32,7 @@ struct Layers {
     static constexpr int Bricks = 9;   ///< bricks
     static constexpr int PickUps = 10; ///< extra-ball and coin pick-ups
     static constexpr int Hero = 11;    ///< the hero's looks, seen by the hero cameras only
+    static constexpr int Nothing = 31; ///< no object is put on it: a mask of it alone sees nothing
 };
 
 /// The mask (bit i = layer i) that sees exactly the given layers.

@@ -7,6 +7,13 @@ namespace Kelvaro::Tovrin::FieldLayout {
 /// A screen at least this many times as high as wide is laid out as a tall one (19.5:9 phones and taller;
 /// 16:9 is 1.78).
 constexpr float kTallScreenRatio = 1.87f;
+/// The widest portrait screen the page gives the game (16:9): a browser window any wider shows the game at
+/// this shape with bars at its sides.
+constexpr float kWidestScreenRatio = 1.777f;
+/// The tallest portrait screen the page gives the game (20:9 phones): a viewport any taller shows bars above
+/// and below.
+constexpr float kTallestScreenRatio = 2.223f;
+static_assert(kWidestScreenRatio < kTallScreenRatio && kTallScreenRatio < kTallestScreenRatio);
 
 /// What the layout sets by the screen's shape.
 struct ScreenShape {

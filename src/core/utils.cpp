@@ -38,7 +38,20 @@ engine::PlayerPrefs& FallbackPrefs() {
 
 void Utils::Bind(engine::World& world) {
     DropMistypedKeys(world.saveStore(), &world.log());
+    DropImpossibleValues(world.saveStore(), &world.log());
     Bind(world.saveStore(), world.prefs());
+}
+
+bool Utils::DropImpossibleValues(engine::SaveStore& save, engine::Log* log) {
+    // A best score is a turn number: 0 before the first game, more after it.
+    const int best = save.LoadInt(BEST_SCORE, 0);
+    if (best >= 0)
+        return false;
+    save.Erase(BEST_SCORE);
+    if (log)
+        log->Warning("Saved " + std::string(BEST_SCORE) + " " + std::to_string(best) +
+                     " dropped: a best score is never negative");
+    return true;
 }
 
 namespace {
@@ -54,7 +67,7 @@ bool IsRowKey(std::string_view key, std::string_view word) {
 
 // The type the game reads a save store key with; nullopt for a key it does not know.
 std::optional<bool> IsBooleanKey(std::string_view key) {
-    for (std::string_view k : {"COINS", "BEST_SCORE", "equippedBallIndex", "equippedHeroIndex",
+    for (std::string_view k : {"COINS", "BEST_SCORE", "coinPickUps", "equippedBallIndex", "equippedHeroIndex",
                                "previousEquippedBallIndex", "previousEquippedHeroIndex"})
         if (key == k)
             return false;
@@ -150,9 +163,32 @@ int Utils::GetBestScore() {
     return save().LoadInt(BEST_SCORE, 0);
 }
 
+int Utils::PeekBestScore() {
+    // What GetBestScore will give, read only: before the older score has moved, it is the one to come.
+    if (!save().LoadBool(kCheckedOnceBestScore, false))
+        return prefs().GetInt(PLAYER_PREFS_BEST_SCORE, 0);
+    return save().LoadInt(BEST_SCORE, 0);
+}
+
 void Utils::SetBestScore(int score) {
     if (GetBestScore() < score)
         save().Save(BEST_SCORE, score);
+}
+
+void Utils::AddPickedUpCoin() {
+    AddCoins(1);
+    const int counted = CoinPickUps();
+    save().Save(COIN_PICK_UPS, counted == std::numeric_limits<int>::max() ? 0 : counted + 1);
+}
+
+int Utils::CoinPickUps() {
+    // A count the game never wrote (below 0) starts again from 0.
+    return std::max(save().LoadInt(COIN_PICK_UPS, 0), 0);
+}
+
+long long Utils::CoinPickUpsBetween(int from, int to) {
+    constexpr long long kRound = static_cast<long long>(std::numeric_limits<int>::max()) + 1;
+    return ((static_cast<long long>(to) - from) % kRound + kRound) % kRound;
 }
 
 } // namespace Kelvaro::Tovrin

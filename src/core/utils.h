@@ -25,6 +25,10 @@ public:
     /// The save store key of the best score.
     static inline const std::string BEST_SCORE = "BEST_SCORE";
 
+    /// The save store key of the coin pick-ups credited so far: written with the coin itself, so that a
+    /// continued turn knows which of its taken coins reached the save file.
+    static inline const std::string COIN_PICK_UPS = "coinPickUps";
+
     /// Working value of the balance.
     static inline int coins = 0;
     /// Balance before the last change: where the coin counter starts.
@@ -38,6 +42,8 @@ public:
     /// Drops every key of the game's table that holds the other type than the one the game reads it with
     /// (an integer "ballPurchased0", a boolean "COINS"), with a warning each; returns how many.
     static int DropMistypedKeys(engine::SaveStore& save, engine::Log* log);
+    /// Drops a saved value no game can leave (a negative best score), with a warning; true when it did.
+    static bool DropImpossibleValues(engine::SaveStore& save, engine::Log* log);
     /// Uses these stores from now on and zeroes the amounts.
     static void Bind(engine::SaveStore& save, engine::PlayerPrefs& prefs);
 
@@ -51,8 +57,17 @@ public:
     static void InitializeCoinsOnStart();
     /// The best score (moving an older one over from the preferences store once).
     static int GetBestScore();
+    /// The best score GetBestScore gives, without moving or writing anything (for a screen that only shows
+    /// it).
+    static int PeekBestScore();
     /// Records a score when it beats the best.
     static void SetBestScore(int score);
+    /// Adds one coin from a pick-up to the balance and counts the pick-up, in the same save.
+    static void AddPickedUpCoin();
+    /// The coin pick-ups credited so far (0 to the int limit, then 0 again).
+    static int CoinPickUps();
+    /// The pick-ups counted from `from` to `to`, going round at the int limit as CoinPickUps does.
+    static long long CoinPickUpsBetween(int from, int to);
 
     /// a + b, held at the int limits instead of overflowing: a stored balance or counter can be anything.
     static int SaturatingAdd(int a, int b);

@@ -4,6 +4,7 @@
 
 #include "platform/render.h"
 #include "platform/world.h"
+#include "presentation/vibration.h"
 
 namespace Kelvaro::Tovrin {
 
@@ -76,6 +77,7 @@ void Cell::BallHit(Ball* /*ball*/) {
     SetColor(GetColorFromCount(_count));
     StartCoroutine(DOPunchScaleCoroutine(0.1f, 0.1f));
     if (_count <= 0) {
+        Vibrate(world(), kBrickBreakPulseMs);
         OnDestroyedByBall.Invoke(this);
         world().Destroy(&gameObject());
     }

@@ -1,12 +1,16 @@
 // The comforts around the turn loop: hurrying a long volley, calling the balls back, and going on with a
 // game after the program was closed. None of them changes a rule: a game that does not use them plays as
 // it always did, and a hurried game runs the very same frames, only fewer of them are shown.
+#include <algorithm>
 #include <cmath>
 
+#include "core/utils.h"
 #include "game/cell.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "platform/data_file.h"
+#include "platform/log.h"
+#include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/ui_manager.h"
@@ -34,6 +38,11 @@ void GameManager::SubscribeToComforts() {
 
 void GameManager::Update() {
     UpdateComfortButtons();
+}
+
+void GameManager::LateUpdate() {
+    // A reward is granted by an ad event, delivered after the updates: noted in the frame it came.
+    NoteGrantedRewards();
 }
 
 void GameManager::UpdateComfortButtons() {
@@ -73,8 +82,10 @@ void GameManager::OnRecallButtonClicked() {
 void GameManager::OnContinueButtonClicked() {
     if (!continueGame)
         return;
-    const SavedGame saved = *continueGame;
+    SavedGame saved = *continueGame;
+    KeepCreditedCoins(saved, Utils::CoinPickUps());
     continueGame.reset();
+    dailyGame = false;
     Click();
     uiManager->DisplayTitlecard(false);
     BeginGame(&saved);
@@ -95,7 +106,6 @@ SavedGame GameManager::CaptureGame() const {
     g.is50ballsDestroyedOnce = player->is50ballsDestroyedOnce;
     g.launcherX = player->gameObject().position().x;
     g.random = world().random().GetState();
-    const float s = stepX;
     for (const engine::GameObject* o : cells) {
         if (!o || o->destroyed())
             continue;
@@ -112,8 +122,7 @@ SavedGame GameManager::CaptureGame() const {
             continue;
         }
         c.local = {o->localPosition.x, o->localPosition.y};
-        c.column = static_cast<int>(std::lround((c.local.x - s) / (0.94f * s)));
-        c.row = static_cast<int>(std::lround(-c.local.y / s));
+        std::tie(c.column, c.row) = GridPlace(*o);
         g.cells.push_back(c);
     }
     return g;
@@ -200,9 +209,115 @@ void GameManager::WriteSavedGame(const SavedGame& saved) {
 
 void GameManager::DiscardSavedGame() {
     continueGame.reset();
+    gameInProgress_.reset();
     if (savedGameFile_)
         savedGameFile_->Remove();
     UpdateComfortButtons();
+}
+
+std::pair<int, int> GameManager::GridPlace(const engine::GameObject& o) const {
+    const float s = stepX;
+    return {static_cast<int>(std::lround((o.localPosition.x - s) / (0.94f * s))),
+            static_cast<int>(std::lround(-o.localPosition.y / s))};
+}
+
+void GameManager::KeepGameInProgress(SavedGame turnStart) {
+    if (!turnStart.WithinBounds()) {
+        if (!pastSavedGameBounds_)
+            world().log().Info("The game went past what a saved game keeps (turn " +
+                               std::to_string(SavedGameBounds::kMaxTurn) + ", " +
+                               std::to_string(SavedGameBounds::kMaxBalls) +
+                               " balls): no longer kept to continue");
+        pastSavedGameBounds_ = true;
+        EndSavedGame(nTurn);
+        return;
+    }
+    // The frame's saves (a coin the last ball took) reach the disk before the turn that follows them.
+    world().saveStore().Commit();
+    WriteSavedGame(turnStart);
+    gameInProgress_ = std::move(turnStart);
+}
+
+void GameManager::EndSavedGame(int turnReached) {
+    Utils::SetBestScore(turnReached);
+    gameInProgress_.reset();
+    // Without the best score on disk the saved game is the only record of the turn: it stays.
+    if (!world().saveStore().Commit()) {
+        continueGame.reset();
+        UpdateComfortButtons();
+        return;
+    }
+    // The save is renamed in place but synced later; a power loss before that sync would put its previous
+    // version back while the removal of the saved game stood. Once a game, this end waits for the disk.
+    engine::WaitForDiskSync();
+    DiscardSavedGame();
+}
+
+void GameManager::NoteTakenPickUp(const engine::GameObject& pickUp, SavedCell::Kind kind) {
+    if (!gameInProgress_)
+        return;
+    TakenPickUp p;
+    p.kind = kind;
+    std::tie(p.column, p.row) = GridPlace(pickUp);
+    gameInProgress_->taken.push_back(p);
+    WriteSavedGame(*gameInProgress_);
+}
+
+void GameManager::NoteGrantedRewards() {
+    if (!gameInProgress_ || !player || !player->rewarded)
+        return;
+    SavedGame& g = *gameInProgress_;
+    for (int amount : {10, 50}) {
+        const bool granted = amount == 10 ? player->is10BallsRewarded() : player->is50BallsRewarded();
+        const bool atTurnStart = amount == 10 ? g.is10BallsRewarded : g.is50BallsRewarded;
+        if (granted && !atTurnStart &&
+            std::find(g.granted.begin(), g.granted.end(), amount) == g.granted.end()) {
+            g.granted.push_back(amount);
+            WriteSavedGame(g);
+        }
+    }
+}
+
+void GameManager::KeepCreditedCoins(SavedGame& saved, int coinPickUpsNow) {
+    const long long credited = Utils::CoinPickUpsBetween(saved.coinPickUps, coinPickUpsNow);
+    long long coins = 0;
+    for (const TakenPickUp& p : saved.taken)
+        coins += p.kind == SavedCell::Kind::AddCoin;
+    // Each taken coin was noted here before the save that credits it was written: the save counted the
+    // first `credited` of them, and a kill between the two writes leaves the last one in the grid to take
+    // again. A count beyond the coins noted here cannot be told apart: every noted coin stays taken.
+    long long kept = 0;
+    std::vector<TakenPickUp> taken;
+    for (const TakenPickUp& p : saved.taken) {
+        if (p.kind == SavedCell::Kind::AddCoin) {
+            if (credited < coins && kept >= credited)
+                continue;
+            ++kept;
+        }
+        taken.push_back(p);
+    }
+    saved.taken = std::move(taken);
+    saved.coinPickUps = static_cast<int>(Utils::CoinPickUpsBetween(static_cast<int>(kept), coinPickUpsNow));
+}
+
+void GameManager::TakeOutTakenPickUps(std::vector<TakenPickUp>& taken) {
+    // The turn's row has come but the grid has not slid yet: a pick-up taken at row r stands at row r - 1.
+    std::erase_if(taken, [&](const TakenPickUp& p) {
+        for (engine::GameObject* o : cells) {
+            if (!o || o->destroyed() || GridPlace(*o) != std::pair{p.column, p.row - 1})
+                continue;
+            const bool extraBall = o->GetComponent<AddBall>() != nullptr;
+            if ((p.kind == SavedCell::Kind::AddBall) != extraBall ||
+                (!extraBall && !o->GetComponent<AddCoin>()))
+                return true; // not the pick-up noted: nothing to take out
+            std::erase(cells, o);
+            world().Destroy(o);
+            if (extraBall)
+                ++continuedBallToAddCount_;
+            return false;
+        }
+        return true;
+    });
 }
 
 } // namespace Kelvaro::Tovrin

@@ -15,10 +15,12 @@
 #include "platform/world.h"
 #include "presentation/audio_manager.h"
 #include "presentation/ui_manager.h"
+#include "presentation/vibration.h"
 #include "shooting/input_manager.h"
 #include "shooting/player.h"
 #include "shop/hero.h"
 #include "shop/interstitial.h"
+#include "shop/rewarded.h"
 
 namespace Kelvaro::Tovrin {
 
@@ -34,6 +36,7 @@ void GameManager::Start() {
     SetUpPlayer();
     SubscribeToComforts();
     LoadSavedGame();
+    RefreshDailyTitle();
 }
 
 void GameManager::StartGame() {
@@ -47,9 +50,22 @@ void GameManager::BeginGame(const SavedGame* saved) {
     uiManager->StartCoroutine(uiManager->UpdateCoinsAmount());
     uiManager->SetHUDBestScore(Utils::GetBestScore());
     uiManager->DisplayHUD(true);
+    // The daily game is everyone's same game: it goes without the extra-ball offers.
+    for (engine::GameObject* offer : {uiManager->reward10Button, uiManager->reward50Button})
+        if (offer)
+            offer->SetActive(!dailyGame);
+    if (uiManager->shareButton)
+        uiManager->shareButton->SetActive(false);
     nTurn = 1;
     currentMinCellCount = startMinCellCount;
     currentMaxCellCount = startMaxCellCount;
+    gameInProgress_.reset();
+    continuedTurn_.reset();
+    continuedBallToAddCount_ = 0;
+    continuedGrants_.clear();
+    pastSavedGameBounds_ = false;
+    if (saved)
+        continuedTurn_ = *saved;
     StartPlayer();
     if (saved)
         RestoreGame(*saved);
@@ -66,9 +82,19 @@ void GameManager::NextTurn() {
 }
 
 engine::Routine GameManager::NextTurnCoroutine() {
-    // The game as it stands before its row comes: saved once the turn is known not to be lost.
-    const SavedGame turnStart = CaptureGame();
+    // The game as it stands before its row comes: saved once the turn is known not to be lost. A continued
+    // turn keeps what it had taken before it was closed.
+    SavedGame turnStart = CaptureGame();
+    turnStart.coinPickUps = continuedTurn_ ? continuedTurn_->coinPickUps : Utils::CoinPickUps();
+    if (continuedTurn_) {
+        turnStart.taken = continuedTurn_->taken;
+        turnStart.granted = continuedGrants_ = continuedTurn_->granted;
+    }
     CreateLine();
+    if (continuedTurn_) {
+        TakeOutTakenPickUps(turnStart.taken);
+        continuedTurn_.reset();
+    }
     // The grid starts sliding next frame, so the loss test below still sees the positions before the move.
     MoveGrid();
     UpgradeDifficulty();
@@ -76,20 +102,40 @@ engine::Routine GameManager::NextTurnCoroutine() {
         heroPrefab->Die();
         audioManager->Stop(SoundNames::GameMusic);
         ballToAddCount = 0;
+        // The game is lost: its turn goes to the best score, and only then is the game in progress dropped.
+        // A daily game keeps its own record and leaves the free game in progress alone.
+        if (dailyGame) {
+            RecordDailyTurn();
+            Utils::SetBestScore(nTurn);
+        } else {
+            EndSavedGame(nTurn);
+        }
         source->PlayOneShot(gameOver);
         co_await engine::WaitForSeconds(1);
         turnRoutine = 0;
         GameOver();
         co_return;
     }
-    WriteSavedGame(turnStart);
+    // A daily game is never continued (that would let a shot be tried again): each turn it reaches counts
+    // at once, so closing it ends it there.
+    if (dailyGame)
+        RecordDailyTurn();
+    else
+        KeepGameInProgress(std::move(turnStart));
     co_await engine::WaitForSeconds(0.5);
     turnRoutine = 0;
     // One new ball per extra-ball pick-up collected during the last turn, then the launcher has the turn.
     for (int i = 0; i < ballToAddCount; ++i)
         player->AddBall();
-    ballToAddCount = 0;
+    // A continued turn's pick-ups taken before the close count as taken in this turn.
+    ballToAddCount = std::exchange(continuedBallToAddCount_, 0);
     player->StartTurn();
+    // The ball rewards a continued turn had granted come back as they were given.
+    for (int amount : std::exchange(continuedGrants_, {})) {
+        (amount == 10 ? player->rewarded->is10BallsRewarded : player->rewarded->is50BallsRewarded) = true;
+        player->AddRewardBalls(amount);
+        player->rewarded->DisableBallsRewardButton(amount);
+    }
 }
 
 void GameManager::UpgradeDifficulty() {
@@ -125,7 +171,9 @@ void GameManager::OnTurnEnded() {
 }
 
 void GameManager::GameOver() {
-    DiscardSavedGame();
+    // A daily game leaves the free game in progress alone.
+    if (dailyGame)
+        RecordDailyTurn();
     audioManager->Stop(SoundNames::Footsteps);
     ShowAds();
     ClearGrid();
@@ -136,6 +184,10 @@ void GameManager::GameOver() {
     uiManager->SetGameOverBestScore(best);
     uiManager->SetGameOverCurrentScore(nTurn);
     uiManager->DisplayGameOver(true);
+    Vibrate(world(), kGameOverPulseMs);
+    if (uiManager->shareButton)
+        uiManager->shareButton->SetActive(dailyGame);
+    RefreshDailyTitle();
 }
 
 void GameManager::ClearGrid() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/game_rules.h"
@@ -242,6 +243,46 @@ public:
     void WriteSavedGame(const SavedGame& saved);
     /// Deletes the saved game and drops the offer to continue it.
     void DiscardSavedGame();
+    /// Keeps the game at its turn start as the game in progress: the saves of the frame go to disk first,
+    /// then the saved game. A game past what a saved game holds is played on but no longer kept.
+    void KeepGameInProgress(SavedGame turnStart);
+    /// The end of a game in progress that reached `turnReached`: the best score is recorded and on disk
+    /// before the saved game goes, so that one of them always holds the turn.
+    void EndSavedGame(int turnReached);
+    /// A pick-up was taken: the game in progress notes it at once (before the frame's saves reach disk), so
+    /// that a continued turn never gives it again.
+    void NoteTakenPickUp(const engine::GameObject& pickUp, SavedCell::Kind kind);
+    /// Of a saved game's taken coins, keeps those the save file counted (`coinPickUpsNow` against the count
+    /// the turn began with) and gives the others back to the grid; the count starts again from now.
+    static void KeepCreditedCoins(SavedGame& saved, int coinPickUpsNow);
+    /// A ball reward granted in this turn: the game in progress notes it, so that a continued turn grants it
+    /// again instead of offering it anew.
+    void NoteGrantedRewards();
+    /// The grid place (column, row) of a grid object where it stands now.
+    std::pair<int, int> GridPlace(const engine::GameObject& o) const;
+
+    // --- the daily challenge ----------------------------------------------------------------------------
+    /// Today in UTC as YYYY-MM-DD, given by the app when the game starts (the same all session long).
+    std::string today;
+    /// False when the rules are not the defaults: the daily game is everyone's same game, so it is not
+    /// offered then.
+    bool dailyAllowed = true;
+    /// True during a daily game (from its button to the title).
+    bool dailyGame = false;
+    /// The replay of the daily game that just ended, as the share button hands it on (a file's path or a
+    /// link), from the app; "" or unset: the text alone is shared.
+    std::function<std::string()> shareReplay;
+
+    /// Starts the day's game: the seed of today's date, no extra-ball offers, never saved to continue.
+    void OnDailyButtonClicked();
+    /// Puts the daily game's result and its replay on the clipboard.
+    void OnShareButtonClicked();
+    /// The text the share button puts on the clipboard, without the replay.
+    std::string DailyShareText() const;
+    /// Counts the turn a daily game has reached as the day's result.
+    void RecordDailyTurn();
+    /// Shows the daily button with today's best and streak on the title.
+    void RefreshDailyTitle();
 
     // --- pure rules, kept apart so that their boundaries can be checked exactly -------------------------
     /// What a generated cell becomes.
@@ -260,11 +301,27 @@ public:
 
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void VisitRefs(engine::RefVisitor& v) override;
 
 private:
     /// The file behind SAVED_GAME_FILE (in memory without a data folder).
     std::shared_ptr<engine::DataFile> savedGameFile_;
+    /// The game in progress as written for this turn, with the pick-ups taken since; none while nothing is
+    /// kept.
+    std::optional<SavedGame> gameInProgress_;
+    /// The continued turn's record: its count of coin pick-ups and the pick-ups it had taken, which the
+    /// turn takes out again once its row has come.
+    std::optional<SavedGame> continuedTurn_;
+    /// Balls of the pick-ups the continued turn had taken: added at the next turn start, as if taken now.
+    int continuedBallToAddCount_ = 0;
+    /// Ball rewards the continued turn had granted: granted again once the launcher has the turn.
+    std::vector<int> continuedGrants_;
+    /// The game went past what a saved game holds (said once a game).
+    bool pastSavedGameBounds_ = false;
+    /// Takes out of the grid, silently, the pick-ups of a continued turn that were taken before it was
+    /// closed; keeps in `taken` those it found.
+    void TakeOutTakenPickUps(std::vector<TakenPickUp>& taken);
     /// Destroys every grid object and empties `cells`.
     void ClearGrid();
     /// The button click sound.

@@ -132,8 +132,15 @@ void GameManager::Cell_OnDestroyedByBall(IHitableByBall* sender) {
     engine::Ref<engine::GameObject> shown;
     if (explodeParticle) {
         engine::GameObject* explosion = world().Instantiate(*explodeParticle, brick->position(), 0);
-        if (auto* particles = explosion->GetComponent<engine::ParticleSystem>())
+        if (auto* particles = explosion->GetComponent<engine::ParticleSystem>()) {
+            // The burst is in the brick's own colour at the moment it broke.
+            if (auto* cell = dynamic_cast<Cell*>(sender); cell && cell->spriteSquareRenderer) {
+                engine::Color c = cell->spriteSquareRenderer->color;
+                c.a = 1;
+                particles->startColor = c;
+            }
             particles->Play();
+        }
         shown = explosion;
     }
     audioManager->PlayOneShot(SoundNames::CellDestroyed);
@@ -149,6 +156,7 @@ void GameManager::Cell_OnDestroyedByBall(IHitableByBall* sender) {
 void GameManager::AddBall_OnCollision(AddBall* sender) {
     std::erase(cells, &sender->gameObject());
     ballToAddCount += 1;
+    NoteTakenPickUp(sender->gameObject(), SavedCell::Kind::AddBall);
 }
 
 void GameManager::AddBall_OnCollisionFloor(AddBall* sender) {
@@ -157,7 +165,8 @@ void GameManager::AddBall_OnCollisionFloor(AddBall* sender) {
 
 void GameManager::AddCoin_OnCollision(AddCoin* sender) {
     std::erase(cells, &sender->gameObject());
-    Utils::AddCoins(1);
+    Utils::AddPickedUpCoin();
+    NoteTakenPickUp(sender->gameObject(), SavedCell::Kind::AddCoin);
     uiManager->StartCoroutine(uiManager->UpdateCoinsAmount());
 }
 

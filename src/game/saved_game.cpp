@@ -1,5 +1,6 @@
 #include "game/saved_game.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -86,7 +87,46 @@ bool PlaceFits(const SavedCell& c, const SavedGameLimits& l) {
            std::fabs(c.local.y - y) <= kPlaceTolerance * s && c.local.y > l.floorLocalY;
 }
 
+// The kinds of a pick-up's line; false for anything else.
+bool PickUpKind(const std::string& word, SavedCell::Kind& kind) {
+    if (word == "addBall")
+        kind = SavedCell::Kind::AddBall;
+    else if (word == "addCoin")
+        kind = SavedCell::Kind::AddCoin;
+    else
+        return false;
+    return true;
+}
+
+// The stock and its rewards as the launcher leaves them at a turn start. `savedBallsCount` is the stock
+// before the last grant (0 until one); a grant is only made while the launcher waits for an aim, so it is
+// first seen at the start of a later turn. The 50 balls are cut at the first turn start after their grant,
+// back to the stock before the last grant: the 50 themselves, or the 10 granted after them before the same
+// release.
+std::string RewardsProblem(const SavedGame& g) {
+    const bool any = g.is10BallsRewarded || g.is50BallsRewarded;
+    if (g.is50ballsDestroyedOnce && !g.is50BallsRewarded)
+        return "the 50 rewarded balls taken back without their grant";
+    if (!any)
+        return g.savedBallsCount == 0 ? "" : "a stock before a reward without a reward";
+    if (g.turn < 2 || g.savedBallsCount < 1)
+        return "a reward granted before a turn was played";
+    const long long above = static_cast<long long>(g.balls) - g.savedBallsCount;
+    if (g.is50BallsRewarded && !g.is50ballsDestroyedOnce)
+        return above == 50 || (g.is10BallsRewarded && above == 10) ? ""
+                                                                   : "50 rewarded balls that are not there";
+    if (!g.is50BallsRewarded && above < 10)
+        return "10 rewarded balls that are not there";
+    return "";
+}
+
 } // namespace
+
+bool SavedGame::WithinBounds() const {
+    return turn >= 1 && turn <= SavedGameBounds::kMaxTurn && balls >= 1 &&
+           balls <= SavedGameBounds::kMaxBalls && ballToAddCount >= 0 &&
+           ballToAddCount <= SavedGameBounds::kMaxBalls;
+}
 
 std::string SavedGame::Write() const {
     std::string t = std::string(kHeader) + "\n";
@@ -108,6 +148,12 @@ std::string SavedGame::Write() const {
             t += " " + std::to_string(c.count);
         t += "\n";
     }
+    t += "coinPickUps " + std::to_string(coinPickUps) + "\n";
+    for (const TakenPickUp& p : taken)
+        t += std::string("taken ") + KindName(p.kind) + " " + std::to_string(p.column) + " " +
+             std::to_string(p.row) + "\n";
+    for (int amount : granted)
+        t += "granted " + std::to_string(amount) + "\n";
     t += "end\n";
     return t;
 }
@@ -123,7 +169,7 @@ std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameL
     }
     // Every value line comes once; the file ends with "end", so a cut file is never taken for a game.
     std::set<std::string> seen;
-    std::set<std::pair<int, int>> places;
+    std::set<std::pair<int, int>> places, takenPlaces;
     bool ended = false;
     int number = 1;
     auto fail = [&](const std::string& why) {
@@ -138,7 +184,7 @@ std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameL
         if (w.size() == 0)
             continue;
         const std::string& key = w[0];
-        if (key != "cell" && !seen.insert(key).second)
+        if (key != "cell" && key != "taken" && key != "granted" && !seen.insert(key).second)
             return fail("a second " + key);
         bool ok = true;
         if (key == "end") {
@@ -146,15 +192,36 @@ std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameL
             ended = true;
         } else if (key == "turn") {
             ok = w.size() == 2 && w.Number(1, g.turn) && Within(g.turn, 1, limits.maxTurn);
+        } else if (key == "coinPickUps") {
+            ok = w.size() == 2 && w.Number(1, g.coinPickUps) && g.coinPickUps >= 0;
+        } else if (key == "granted") {
+            // Each reward once a game, 10 or 50 balls.
+            int amount = 0;
+            ok = w.size() == 2 && w.Number(1, amount) && (amount == 10 || amount == 50) &&
+                 std::find(g.granted.begin(), g.granted.end(), amount) == g.granted.end();
+            if (ok)
+                g.granted.push_back(amount);
+        } else if (key == "taken") {
+            TakenPickUp p;
+            ok = w.size() == 4 && PickUpKind(w[1], p.kind) && w.Number(2, p.column) && w.Number(3, p.row) &&
+                 Within(p.column, 0, limits.numberOfColumn - 1) && p.row >= 1;
+            // It stood in the grid when the turn began (one row higher), or came with the turn's row.
+            if (ok && !(-limits.stepX * static_cast<float>(p.row - 1) > limits.floorLocalY))
+                return fail("a taken pick-up outside the grid");
+            if (ok && !takenPlaces.insert({p.column, p.row}).second)
+                return fail("a pick-up taken twice");
+            if (ok)
+                g.taken.push_back(p);
         } else if (key == "cellCount") {
             ok = w.size() == 3 && w.Number(1, g.minCellCount) && w.Number(2, g.maxCellCount) &&
                  Within(g.minCellCount, -limits.maxCount, limits.maxCount) &&
                  Within(g.maxCellCount, -limits.maxCount, limits.maxCount);
         } else if (key == "ballToAddCount") {
-            ok = w.size() == 2 && w.Number(1, g.ballToAddCount) && g.ballToAddCount >= 0;
+            ok = w.size() == 2 && w.Number(1, g.ballToAddCount) &&
+                 Within(g.ballToAddCount, 0, SavedGameBounds::kMaxBalls);
         } else if (key == "balls") {
-            ok = w.size() == 3 && w.Number(1, g.balls) && w.Number(2, g.savedBallsCount) && g.balls >= 1 &&
-                 Within(g.savedBallsCount, 0, g.balls);
+            ok = w.size() == 3 && w.Number(1, g.balls) && w.Number(2, g.savedBallsCount) &&
+                 Within(g.balls, 1, SavedGameBounds::kMaxBalls) && Within(g.savedBallsCount, 0, g.balls);
         } else if (key == "rewards") {
             ok = w.size() == 4 && w.Flag(1, g.is10BallsRewarded) && w.Flag(2, g.is50BallsRewarded) &&
                  w.Flag(3, g.is50ballsDestroyedOnce);
@@ -173,8 +240,7 @@ std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameL
             } else if (w[1] == "brick") {
                 c.kind = SavedCell::Kind::Brick;
                 ok = w.size() == 8 && w.Number(i++, c.shape) && Within(c.shape, 0, limits.brickTemplates - 1);
-            } else if (w[1] == "addBall" || w[1] == "addCoin") {
-                c.kind = w[1] == "addBall" ? SavedCell::Kind::AddBall : SavedCell::Kind::AddCoin;
+            } else if (PickUpKind(w[1], c.kind)) {
                 ok = w.size() == 6;
             } else {
                 return fail("unknown kind " + w[1]);
@@ -211,6 +277,32 @@ std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameL
     if (g.ballToAddCount > perTurn * g.turn || g.balls > 1 + perTurn * g.turn + kRewardBalls) {
         problem = "more balls than a game of " + std::to_string(g.turn) + " turns can have";
         return std::nullopt;
+    }
+    for (int amount : g.granted)
+        if (amount == 10 ? g.is10BallsRewarded : g.is50BallsRewarded) {
+            problem = "a ball reward granted twice";
+            return std::nullopt;
+        }
+    if (std::string why = RewardsProblem(g); !why.empty()) {
+        problem = why;
+        return std::nullopt;
+    }
+    // The grid lists its cells in the order it made them: older rows first (they stand lower), each row
+    // from the left. The loss test takes the first brick of that list for the lowest.
+    std::stable_sort(g.cells.begin(), g.cells.end(), [](const SavedCell& a, const SavedCell& b) {
+        return a.row != b.row ? a.row > b.row : a.column < b.column;
+    });
+    // A pick-up taken in the turn stood one row higher when it began, or came with the turn's row (row 1).
+    for (const TakenPickUp& p : g.taken) {
+        if (p.row == 1)
+            continue;
+        const auto was = std::find_if(g.cells.begin(), g.cells.end(), [&](const SavedCell& c) {
+            return c.column == p.column && c.row == p.row - 1;
+        });
+        if (was == g.cells.end() || was->kind != p.kind) {
+            problem = "a taken pick-up that was not in the grid";
+            return std::nullopt;
+        }
     }
     return g;
 }

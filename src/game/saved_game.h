@@ -31,6 +31,27 @@ struct SavedCell {
     int count = 0;
 };
 
+/// A pick-up taken during the saved turn, by its place in the grid once the turn's row has come and the grid
+/// has slid down (row 1 is the turn's new row). A continued turn takes it out again before it is played, so
+/// that nothing is given twice.
+struct TakenPickUp {
+    /// AddBall or AddCoin.
+    SavedCell::Kind kind = SavedCell::Kind::AddCoin;
+    int column = 0;
+    int row = 1;
+};
+
+/// The most a saved game holds. A game goes past them only after days of play on settings made for it (no
+/// bricks, pick-ups everywhere); such a game is played on but no longer kept to continue.
+struct SavedGameBounds {
+    /// Turns: a turn lasts at least its 0.5 s slide and a volley, so 100,000 turns are more than a day of
+    /// play without a pause.
+    static constexpr int kMaxTurn = 100'000;
+    /// Balls of the stock, and pick-up balls waiting for the next turn: the longest games seen held a few
+    /// hundred; every ball costs memory and a volley's time.
+    static constexpr int kMaxBalls = 10'000;
+};
+
 /// Everything a game needs to go on from the start of a turn.
 struct SavedGame {
     /// The turn about to start (the score).
@@ -52,8 +73,21 @@ struct SavedGame {
     float launcherX = 0;
     /// The random numbers, where they stood.
     engine::Random::State random;
-    /// The grid, in the game manager's list order.
+    /// The grid, in the game manager's list order (the order the cells were made in: lowest row first,
+    /// left to right).
     std::vector<SavedCell> cells;
+    /// The save store's count of coin pick-ups credited (Utils::COIN_PICK_UPS) when this turn began; set
+    /// again on a continue, so the coin pick-ups counted since then say which of `taken`'s coins reached the
+    /// save file.
+    int coinPickUps = 0;
+    /// The pick-ups taken in this turn so far, in the order they were taken.
+    std::vector<TakenPickUp> taken;
+    /// The ball rewards (10 or 50) granted in this turn so far, in order: a continued turn grants them again
+    /// once the launcher has taken it.
+    std::vector<int> granted;
+
+    /// True when the game fits in the bounds of a saved game (SavedGameBounds).
+    bool WithinBounds() const;
 
     /// The text of the file.
     std::string Write() const;
@@ -73,12 +107,14 @@ struct SavedGameLimits {
     float launcherMinX = -FieldLayout::kLandingClamp;
     float launcherMaxX = FieldLayout::kLandingClamp;
     /// The highest turn and the highest hit count accepted.
-    int maxTurn = 10'000'000;
+    int maxTurn = SavedGameBounds::kMaxTurn;
     int maxCount = 1'000'000'000;
 };
 
-/// Reads a saved game's text. Every value is checked (kinds, counts, places, turn, balls, random state);
-/// anything wrong gives nothing, with the reason in `problem`.
+/// Reads a saved game's text. Every value is checked (kinds, counts, places, turn, balls, random state) and
+/// only states a game can reach are taken: a stock and its rewards as the launcher leaves them, no more balls
+/// than the turns can bring. The cells may come in any order: they are put in the order the grid made them,
+/// which the loss test relies on. Anything wrong gives nothing, with the reason in `problem`.
 std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameLimits& limits,
                                        std::string& problem);
 

@@ -1,5 +1,7 @@
 // The screen flow: what each button of the title, HUD, pause, game-over and shop screens does.
+#include "core/layout_constants.h"
 #include "core/utils.h"
+#include "game/daily.h"
 #include "game/game_manager.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
@@ -27,6 +29,8 @@ void GameManager::SubscribeToUIManager() {
     uiManager->ExitButtonClicked.Add(this, &GameManager::OnExitButtonClicked);
     uiManager->ShopButtonClicked.Add(this, &GameManager::OnShopButtonClicked);
     uiManager->ShopCloseButtonClicked.Add(this, &GameManager::OnShopCloseButtonClicked);
+    uiManager->DailyButtonClicked.Add(this, &GameManager::OnDailyButtonClicked);
+    uiManager->ShareButtonClicked.Add(this, &GameManager::OnShareButtonClicked);
 }
 
 void GameManager::ShowAds() {
@@ -47,7 +51,12 @@ void GameManager::Click() {
 
 void GameManager::OnPlayButtonClicked() {
     Click();
-    DiscardSavedGame();
+    dailyGame = false;
+    // A new game replaces the one in progress, whose turn then counts for the best score.
+    if (continueGame)
+        EndSavedGame(continueGame->turn);
+    else
+        DiscardSavedGame();
     uiManager->DisplayTitlecard(false);
     StartGame();
     inputManager->SetEnabled(true);
@@ -102,6 +111,9 @@ void GameManager::OnReplayButtonClicked() {
     Click();
     uiManager->DisplayGameOver(false);
     heroPrefab->Revive();
+    // Played again, a daily game is the day's game once more, from its first row.
+    if (dailyGame)
+        world().random().Seed(DailySeed(today));
     StartGame();
 }
 
@@ -113,7 +125,13 @@ void GameManager::OnMainMenuButtonClicked() {
     uiManager->DisplayPause(false);
     world().time().timeScale = 1;
     EndSpeedUp();
-    DiscardSavedGame();
+    if (dailyGame) {
+        // Leaving a daily game ends it at the turn it reached; the free game in progress stays.
+        RecordDailyTurn();
+        dailyGame = false;
+    } else {
+        EndSavedGame(nTurn);
+    }
     // Leaving the game ends its turn: no turn routine or volley may hand the launcher a turn behind the
     // title.
     StopCoroutine(turnRoutine);
@@ -126,7 +144,12 @@ void GameManager::OnMainMenuButtonClicked() {
     uiManager->DisplayHUD(false);
     uiManager->DisplayGameOver(false);
     uiManager->DisplayTitlecard(true);
+    RefreshDailyTitle();
     player->spriteRenderer->enabled = true;
+    // The title shows the launcher as a fresh start does: in the middle, with no count of a game left.
+    player->DisplayNRemainingBalls(false);
+    player->gameObject().SetPosition({0, bottomLimit.y + FieldLayout::kLauncherLift, 0});
+    player->nRemainingBalls->gameObject().SetPosition(player->countStartPosition);
     heroPrefab->ResetHeroToDefault();
     DisplayHero(false);
     audioManager->Stop(SoundNames::Footsteps);

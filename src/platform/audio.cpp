@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/math.h"
 #include "platform/object.h"
@@ -245,9 +246,39 @@ std::vector<AudioEvent> AudioSystem::TakeEvents() {
 }
 
 void AudioSystem::AddOneShot(AudioSource* s, ClipRef c, float scale) {
-    if (oneShots_.size() >= kMaxOneShots)
+    // The newest one-shot of the same clip still sounding, and how many there are.
+    const OneShot* newest = nullptr;
+    std::size_t same = 0;
+    for (const OneShot& v : oneShots_)
+        if (v.clip == c) {
+            newest = &v;
+            ++same;
+        }
+    float rise = 0;
+    if (newest && c->pitchRise > 0)
+        rise = std::min(newest->rise + c->pitchRise, std::max(c->pitchRiseMost, 0.f));
+    float pitch = 1 + rise;
+    if (c->pitchSpread > 0) {
+        // A fixed walk around the clip's pitch, never the same twice in a row, that touches no random numbers
+        // (the game's draws stay the same with or without sound).
+        static constexpr float kCycle[] = {0.f, 0.7f, -0.5f, 1.f, -0.9f, 0.3f, -0.2f, 0.85f, -0.65f};
+        pitch *= 1 + c->pitchSpread * kCycle[variations_++ % std::size(kCycle)];
+    }
+    if (same >= kMaxVoicesPerClip) {
+        auto oldest =
+            std::find_if(oneShots_.begin(), oneShots_.end(), [&](const OneShot& v) { return v.clip == c; });
+        oneShots_.erase(oldest);
+    } else if (oneShots_.size() >= kMaxOneShots) {
         oneShots_.erase(oneShots_.begin());
-    oneShots_.push_back({s, std::move(c), 0.0, std::max(scale, 0.f)});
+    }
+    oneShots_.push_back({s, std::move(c), 0.0, std::max(scale, 0.f), pitch, rise});
+}
+
+std::vector<float> AudioSystem::oneShotPitches() const {
+    std::vector<float> out;
+    for (const OneShot& v : oneShots_)
+        out.push_back(v.pitch);
+    return out;
 }
 
 void AudioSystem::DropOneShots(const AudioSource* s) {
@@ -275,6 +306,7 @@ void AudioSystem::Advance(float realSeconds) {
                 if (scratch_.size() < need)
                     scratch_.resize(need);
                 Mix(scratch_.data(), frames, rate);
+                limiter_.Process(scratch_.data(), frames, rate);
                 output_->Write(scratch_.data(), frames);
             }
         }
@@ -305,7 +337,7 @@ void AudioSystem::Advance(float realSeconds) {
     }
     for (OneShot& v : oneShots_)
         if (!v.source->play_.paused)
-            v.position += dt * std::max(v.source->pitch, 0.f);
+            v.position += dt * std::max(v.source->pitch, 0.f) * v.pitch;
     std::erase_if(oneShots_, [](const OneShot& v) { return v.position >= v.clip->length; });
 }
 
@@ -326,7 +358,7 @@ void AudioSystem::Mix(float* out, int frames, int sampleRate) const {
         const AudioSource* s = v.source;
         if (s->play_.paused || s->mute)
             continue;
-        AddVoice(out, frames, sampleRate, *v.clip, v.position, s->pitch, false,
+        AddVoice(out, frames, sampleRate, *v.clip, v.position, s->pitch * v.pitch, false,
                  Clamp01(s->volume) * v.scale * listenerVolume_);
     }
 }

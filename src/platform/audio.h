@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/limiter.h"
 
 namespace engine {
 
@@ -26,6 +27,14 @@ struct AudioClip {
     int sampleRate = 44100; ///< sample frames per second
     int channels = 1;       ///< 1 (mono) or 2 (stereo, interleaved); more: the first two
     std::shared_ptr<const std::vector<float>> samples; ///< interleaved samples in [-1, 1], or null
+    /// One-shots of this clip each play up to this fraction higher or lower than the clip, in a fixed cycle
+    /// that draws on no random numbers (0.03: within 3 %), so that a clip heard many times sounds alive.
+    float pitchSpread = 0;
+    /// A one-shot that starts while another of this clip still sounds plays this fraction higher than that
+    /// one, up to `pitchRiseMost`: quick hits rise; one after a pause starts at the clip's own pitch again.
+    float pitchRise = 0;
+    /// The highest a run of quick one-shots rises, as a fraction of the clip's pitch.
+    float pitchRiseMost = 0;
 };
 
 /// A shared, read-only clip.
@@ -133,6 +142,9 @@ public:
     static constexpr std::size_t kMaxEvents = 4096;
     /// The most one-shots sounding at once; a new one beyond that cuts the oldest.
     static constexpr std::size_t kMaxOneShots = 64;
+    /// The most one-shots of the same clip sounding at once, whatever their sources; a new one beyond that
+    /// cuts the oldest of that clip. More copies of one short sound add little but loudness.
+    static constexpr std::size_t kMaxVoicesPerClip = 4;
 
     explicit AudioSystem(World& world);
     AudioSystem(const AudioSystem&) = delete;
@@ -143,7 +155,8 @@ public:
     void Begin();
     /// Called by the world once per frame: advances every playing voice by real seconds × its pitch, whatever
     /// the time scale. Non-looping clips stop at their end, looping ones wrap, one-shots end with their clip.
-    /// With an output set, the voices are first mixed for those seconds and written to it.
+    /// With an output set, the voices are first mixed for those seconds, passed through the limiter and
+    /// written to it.
     void Advance(float realSeconds);
     /// Overwrites `out` (`frames` frames of interleaved stereo at `sampleRate`) with the sum of every audible
     /// voice, read ahead from the voices' positions: clip samples (linear interpolation, resampled by pitch
@@ -167,6 +180,11 @@ public:
     const std::vector<AudioSource*>& sources() const { return sources_; }
     /// Number of one-shots sounding now.
     int oneShotCount() const { return static_cast<int>(oneShots_.size()); }
+    /// The pitches of the one-shots sounding now, oldest first (their clip's variation times nothing else:
+    /// the source's own pitch is not in it).
+    std::vector<float> oneShotPitches() const;
+    /// The limiter between the mix and the output.
+    const Limiter& limiter() const { return limiter_; }
     /// What the sources were asked to play, oldest first.
     const std::vector<AudioEvent>& events();
     /// The events since the previous call; the trace is emptied.
@@ -180,6 +198,8 @@ private:
         ClipRef clip;
         double position = 0;
         float scale = 1;
+        float pitch = 1; // the clip's variation for this one-shot
+        float rise = 0;  // how far up a run of quick one-shots of the clip it stands
     };
 
     void Register(AudioSource* s);
@@ -196,6 +216,8 @@ private:
     std::vector<AudioEvent> events_;
     std::vector<float> scratch_;
     IAudioOutput* output_ = nullptr;
+    Limiter limiter_;
+    unsigned variations_ = 0; // one-shots whose pitch varied so far: the place in the cycle
     double framesOwed_ = 0;
     float listenerVolume_ = 1;
     bool paused_ = false;

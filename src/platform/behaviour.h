@@ -31,6 +31,8 @@ public:
     void SetEnabled(bool enabled);
     /// True when enabled and its object is active in the hierarchy.
     bool isActiveAndEnabled() const;
+    /// True once Start has run.
+    bool started() const { return started_; }
 
     /// Starts a routine owned by this behaviour, running its first step now, inside this call.
     /// The routine ends when it returns, when StopCoroutine is called, or when the object is hidden or

@@ -1,5 +1,9 @@
 #include "platform/capabilities.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace engine {
 
 bool ThreadsAvailable() {
@@ -16,6 +20,17 @@ bool AppCanQuit() {
     return false;
 #else
     return true;
+#endif
+}
+
+std::string PageAddress() {
+#if defined(__EMSCRIPTEN__)
+    // Under node (the tests) there is no page: no address.
+    const char* address =
+        emscripten_run_script_string("typeof location === 'undefined' ? '' : location.href.split('#')[0]");
+    return address ? address : "";
+#else
+    return "";
 #endif
 }
 

@@ -12,6 +12,11 @@ namespace engine {
 
 DataFile::DataFile(std::filesystem::path path, Log* log) : path_(std::move(path)), log_(log) {}
 
+DataFile::~DataFile() {
+    if (!path_.empty())
+        WaitForDiskSync();
+}
+
 DataFile::ReadResult DataFile::Read(std::string& text) const {
     text.clear();
     if (path_.empty()) {
@@ -20,6 +25,7 @@ DataFile::ReadResult DataFile::Read(std::string& text) const {
         text = *memory_;
         return ReadResult::Read;
     }
+    RecoverPreviousVersion(path_, log_);
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec))
         return ec ? ReadResult::Failed : ReadResult::Missing;
@@ -56,6 +62,10 @@ void DataFile::Remove() {
         return;
     std::error_code ec;
     std::filesystem::remove(path_, ec);
+    // A previous version kept until the last write reached the disk goes too: the file is meant to be gone.
+    std::filesystem::path prev = path_;
+    prev += ".prev";
+    std::filesystem::remove(prev, ec);
 }
 
 std::filesystem::path DataFile::KeepAside(const std::string& reason) {

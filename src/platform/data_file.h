@@ -27,6 +27,10 @@ public:
 
     /// A file at this path (empty: in memory); `log` receives the warnings.
     DataFile(std::filesystem::path path, Log* log);
+    /// Closing a file waits until its writes have reached the disk (never inside a frame).
+    ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
 
     /// Reads the whole file into `text`.
     ReadResult Read(std::string& text) const;

@@ -16,9 +16,14 @@ struct InputFrame {
     bool pointerHeld = false;     ///< the pointer is down at the end of the frame
     bool pointerPressed = false;  ///< it went down during the frame
     bool pointerReleased = false; ///< it went up during the frame
+    /// The player turned away since the last frame: the window lost the focus or was minimised, or the page
+    /// was hidden or lost the focus. Play pauses as the pause button pauses it.
+    bool focusLost = false;
     Vector2 pointerPosition;      ///< screen pixels, origin at the bottom left
     std::bitset<static_cast<std::size_t>(Key::Count)> keysHeld;    ///< keys down at the end of the frame
     std::bitset<static_cast<std::size_t>(Key::Count)> keysPressed; ///< keys that went down during the frame
+    /// Every field equal (a replay merges frames only when nothing differs).
+    bool operator==(const InputFrame&) const = default;
 };
 
 /// Where input comes from: a window backend, or a script in tests.
@@ -42,6 +47,8 @@ public:
     void Release(Vector2 p);
     /// Queues a frame where a key goes down (and is released the next frame).
     void KeyPress(Key k);
+    /// Queues a frame where the window loses the focus.
+    void LoseFocus();
     /// Number of frames still queued.
     std::size_t pending() const { return queue_.size(); }
     void Poll(InputFrame& frame, const InputFrame& previous) override;
@@ -55,6 +62,12 @@ class Input {
 public:
     /// Sets the source polled at the start of every frame (null: no input).
     void SetSource(IInputSource* s) { source_ = s; }
+    /// The source polled at the start of every frame, or null.
+    IInputSource* source() const { return source_; }
+    /// Rounds every pointer position to a multiple of this many pixels (0: kept as the source gives it). A
+    /// window turns it on so that a recorded drag takes a few bytes a frame; a tenth of a pixel is far finer
+    /// than any aim the game tells apart.
+    void SetPointerStep(float pixels) { pointerStep_ = pixels > 0 ? pixels : 0; }
     /// True when the pointer went down this frame (button 0 only).
     bool GetMouseButtonDown(int button) const { return button == 0 && cur_.pointerPressed; }
     /// True while the pointer is down (button 0 only).
@@ -79,6 +92,7 @@ public:
 
 private:
     IInputSource* source_ = nullptr;
+    float pointerStep_ = 0;
     InputFrame cur_;
     InputFrame prev_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -30,6 +31,14 @@ GameObject::GameObject(World& world, std::string n)
 
 GameObject::~GameObject() {
     life_->object = nullptr;
+}
+
+void GameObject::SetLayer(int layer) {
+    const int clamped = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    if (clamped == layer_)
+        return;
+    layer_ = clamped;
+    world_->physics().LayerChanged(*this);
 }
 
 void GameObject::SetActive(bool active) {

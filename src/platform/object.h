@@ -35,7 +35,7 @@ public:
     /// The physics layer, 0 to 31.
     int layer() const { return layer_; }
     /// Sets the physics layer; values outside 0..31 are clamped.
-    void SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+    void SetLayer(int layer);
     /// True when the tag equals `t` exactly.
     bool CompareTag(const std::string& t) const { return tag == t; }
 

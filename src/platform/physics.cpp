@@ -290,10 +290,6 @@ bool Live(const Collider2D& c) {
     return c.enabled && c.gameObject().activeInHierarchy();
 }
 
-bool InMask(const Collider2D& c, std::uint32_t mask) {
-    return (mask >> static_cast<unsigned>(c.gameObject().layer())) & 1u;
-}
-
 std::uint64_t ContactKey(std::uint32_t a, std::uint32_t b) {
     return (std::uint64_t{a} << 32) | b;
 }
@@ -301,6 +297,30 @@ std::uint64_t ContactKey(std::uint32_t a, std::uint32_t b) {
 } // namespace
 
 Physics2D::Physics2D(World& world) : world_(world) {}
+
+const std::vector<Collider2D*>& Physics2D::InMask(std::uint32_t mask) const {
+    if (mask == kAllLayers)
+        return colliders_;
+    MaskList* oldest = &maskLists_[0];
+    for (MaskList& m : maskLists_) {
+        if (m.mask == mask && m.version == version_) {
+            m.lastUse = ++useClock_;
+            return m.colliders;
+        }
+        if (m.lastUse < oldest->lastUse)
+            oldest = &m;
+    }
+    // Made again after a collider joined, left or changed layer: the mask's colliders in join order.
+    MaskList& m = *oldest;
+    m.mask = mask;
+    m.version = version_;
+    m.lastUse = ++useClock_;
+    m.colliders.clear();
+    for (Collider2D* c : colliders_)
+        if ((mask >> static_cast<unsigned>(c->gameObject().layer())) & 1u)
+            m.colliders.push_back(c);
+    return m.colliders;
+}
 
 Physics2D::~Physics2D() {
     // Colliders that outlive the physics (they should not) forget it.
@@ -330,11 +350,12 @@ RaycastHit2D Physics2D::CircleCast(Vector2 origin, float radius, Vector2 directi
     float reach = cast.moving ? cast.distance : 0.f;
     Rect path = PathBounds(cast, reach);
     const Vector2 inverse{cast.u.x != 0 ? 1 / cast.u.x : 0.f, cast.u.y != 0 ? 1 / cast.u.y : 0.f};
-    for (Collider2D* c : colliders_) {
-        if (!InMask(*c, layerMask) || !Live(*c) || (filter && !filter(*c)))
+    for (Collider2D* c : InMask(layerMask)) {
+        // The cheap tests first: shown, then near the path; the filter only for what is left.
+        if (!Live(*c))
             continue;
         const Rect bounds = c->Bounds();
-        if (!Overlaps(bounds, path) || !PathNearBox(cast, inverse, reach, bounds))
+        if (!Overlaps(bounds, path) || !PathNearBox(cast, inverse, reach, bounds) || (filter && !filter(*c)))
             continue;
         const ColliderShape& s = c->cachedShape();
         ShapeHit h;
@@ -356,8 +377,8 @@ RaycastHit2D Physics2D::CircleCast(Vector2 origin, float radius, Vector2 directi
 }
 
 Collider2D* Physics2D::OverlapPoint(Vector2 point, std::uint32_t layerMask) const {
-    for (Collider2D* c : colliders_) {
-        if (!InMask(*c, layerMask) || !Live(*c) || !c->Bounds().Contains(point))
+    for (Collider2D* c : InMask(layerMask)) {
+        if (!Live(*c) || !c->Bounds().Contains(point))
             continue;
         const ColliderShape& s = c->cachedShape();
         if (!s.valid())
@@ -377,8 +398,8 @@ Collider2D* Physics2D::OverlapCircle(Vector2 centre, float radius, std::uint32_t
     probe.radius = std::max(radius, 0.f);
     probe.bounds = {centre.x - probe.radius - kContactSlop, centre.y - probe.radius - kContactSlop,
                     2 * (probe.radius + kContactSlop), 2 * (probe.radius + kContactSlop)};
-    for (Collider2D* c : colliders_) {
-        if (!InMask(*c, layerMask) || !Live(*c) || !Overlaps(c->Bounds(), probe.bounds))
+    for (Collider2D* c : InMask(layerMask)) {
+        if (!Live(*c) || !Overlaps(c->Bounds(), probe.bounds))
             continue;
         const ColliderShape& s = c->cachedShape();
         if (s.valid() && Separation(probe, s) <= kContactSlop)
@@ -395,6 +416,7 @@ void Physics2D::Register(Collider2D* c) {
     c->physics_ = this;
     c->id_ = ++nextId_;
     colliders_.push_back(c);
+    ++version_;
 }
 
 void Physics2D::Unregister(Collider2D* c) {
@@ -402,11 +424,20 @@ void Physics2D::Unregister(Collider2D* c) {
         return;
     EndContacts(c);
     std::erase(colliders_, c);
+    ++version_;
     c->physics_ = nullptr;
 }
 
 void Physics2D::EndContacts(const Collider2D* c) {
     std::erase_if(contacts_, [c](const Contact& k) { return k.a == c || k.b == c; });
+}
+
+void Physics2D::LayerChanged(const GameObject& o) {
+    for (const auto& component : o.components())
+        if (auto* c = dynamic_cast<Collider2D*>(component.get()); c && c->physics_ == this) {
+            ++version_;
+            return;
+        }
 }
 
 // --- trigger contacts ------------------------------------------------------------------------------

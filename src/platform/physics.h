@@ -82,6 +82,8 @@ public:
     void Unregister(Collider2D* c);
     /// Ends the contacts of a collider whose object was hidden, so that showing it again begins new ones.
     void EndContacts(const Collider2D* c);
+    /// Notes that an object's layer changed, for the colliders it holds (done by the object).
+    void LayerChanged(const GameObject& o);
 
 private:
     // A contact between two colliders, a joined before b; the key orders contacts by (a, b).
@@ -100,6 +102,8 @@ private:
         int group = 0; // layer * 2 + (1 for a trigger)
     };
 
+    // The colliders on the layers of a mask, in join order (kept for the last few masks asked for).
+    const std::vector<Collider2D*>& InMask(std::uint32_t mask) const;
     void FindContacts();
     void SweepGroup(std::size_t begin, std::size_t end);
     void SweepGroups(std::size_t beginA, std::size_t endA, std::size_t beginB, std::size_t endB);
@@ -108,6 +112,18 @@ private:
 
     [[maybe_unused]] World& world_;
     std::vector<Collider2D*> colliders_;
+    // The colliders of the masks queries used last, so that a query never touches a collider its mask
+    // leaves out (the balls, for a ball's look-ahead); made again when `version_` moved on.
+    struct MaskList {
+        std::uint32_t mask = 0;
+        std::uint64_t version = 0;
+        std::uint64_t lastUse = 0;
+        std::vector<Collider2D*> colliders;
+    };
+    static constexpr int kMaskLists = 4;
+    mutable MaskList maskLists_[kMaskLists];
+    mutable std::uint64_t useClock_ = 0;
+    std::uint64_t version_ = 1; // moves on when a collider joins, leaves or changes layer
     std::uint32_t nextId_ = 0;
     std::uint32_t ignored_[32] = {}; // bit b of ignored_[a]: layers a and b report no trigger contacts
     bool stepping_ = false;

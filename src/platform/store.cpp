@@ -1,17 +1,24 @@
 #include "platform/store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/capabilities.h"
 #include "platform/log.h"
 #include "platform/number_text.h"
 
@@ -55,13 +62,182 @@ bool PrintableAscii(std::string_view line) {
 
 } // namespace
 
-// Writes `text` to `path` through a temporary file that is flushed and renamed over it.
+namespace {
+
+// How long the sync thread gathers writes before it syncs them: a power loss loses at most the saves of this
+// long before it (and of the sync itself).
+constexpr auto kGatherWrites = std::chrono::milliseconds(100);
+
+std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
+    std::filesystem::path p = path;
+    p += suffix;
+    return p;
+}
+
+void SyncFolder(const std::filesystem::path& path) {
+    // Some file systems cannot sync a folder; the file is whole either way, so this step is best effort.
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Syncs one written file and its folder.
+void SyncWritten(const std::filesystem::path& path) {
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    SyncFolder(path);
+}
+
+// The disk syncs of the process, on one thread of their own in the order the files were written. The disk
+// is one for the whole process, so this is too (the worlds of tests share it).
+class DiskSyncer {
+public:
+    // Made once and never destroyed: a store closed by another static object's destructor at exit still
+    // finds it (each store waits for its syncs when it is closed, so nothing is left to sync by then).
+    static DiskSyncer& Get() {
+        static DiskSyncer* syncer = new DiskSyncer();
+        return *syncer;
+    }
+
+    // Syncs `path` later; where there are no threads, now.
+    void Sync(const std::filesystem::path& path) {
+        if (!ThreadsAvailable()) {
+            Finish(path);
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        ++written_[path.string()];
+        queue_.push_back(path);
+        if (!worker_.joinable()) {
+            try {
+                worker_ = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                // No thread to sync on: sync here (no worker runs, so nothing else waits in the queue).
+                queue_.clear();
+                written_.clear();
+                lock.unlock();
+                Finish(path);
+                return;
+            }
+        }
+        wake_.notify_all();
+    }
+
+    void WaitIdle() {
+        {
+            std::unique_lock lock(mutex_);
+            ++hurry_;
+            wake_.notify_all();
+            idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+            --hurry_;
+        }
+        DropSettled();
+    }
+
+    // Drops the previous versions of the files whose newest write has been synced. Called on the thread that
+    // writes (never the syncing one), so that nothing else ever removes a file of the data folder while the
+    // game or a test looks at it; removing needs no sync.
+    void DropSettled() {
+        std::vector<std::filesystem::path> settled;
+        {
+            std::lock_guard lock(mutex_);
+            settled.swap(settled_);
+            std::erase_if(settled,
+                          [this](const std::filesystem::path& p) { return written_.count(p.string()); });
+        }
+        std::error_code ec;
+        for (const auto& p : settled)
+            std::filesystem::remove(WithSuffix(p, ".prev"), ec);
+    }
+
+private:
+    DiskSyncer() = default;
+
+    // Syncs the file at once and drops its previous version (no threads, or none could be started).
+    void Finish(const std::filesystem::path& path) {
+        SyncWritten(path);
+        std::error_code ec;
+        std::filesystem::remove(WithSuffix(path, ".prev"), ec);
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !queue_.empty(); });
+            // Writes that come close together are synced together, each file once: the disk's journal is
+            // committed less often, so the renames of later frames seldom wait for it. Someone waiting for
+            // the syncs (a closing store) cuts the gathering short.
+            wake_.wait_for(lock, kGatherWrites, [this] { return hurry_ > 0; });
+            std::deque<std::filesystem::path> batch;
+            batch.swap(queue_);
+            busy_ = true;
+            lock.unlock();
+            std::vector<std::string> synced;
+            for (const auto& path : batch)
+                if (std::find(synced.begin(), synced.end(), path.string()) == synced.end()) {
+                    SyncWritten(path);
+                    synced.push_back(path.string());
+                }
+            lock.lock();
+            for (const auto& path : batch)
+                Settle(path);
+            busy_ = false;
+            if (queue_.empty())
+                idle_.notify_all();
+        }
+    }
+
+    // One write of the file is synced; once no later write of it is waiting, its previous version may go.
+    void Settle(const std::filesystem::path& path) {
+        auto it = written_.find(path.string());
+        if (it != written_.end() && --it->second == 0) {
+            written_.erase(it);
+            settled_.push_back(path);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::filesystem::path> queue_;
+    std::map<std::string, int> written_;         // writes of each file not yet synced
+    std::vector<std::filesystem::path> settled_; // files whose every write is synced
+    std::thread worker_;                         // runs for the whole process
+    int hurry_ = 0;                              // callers waiting for the syncs
+    bool busy_ = false;
+};
+
+// True when a file's text cannot be a version the game wrote: empty or holding a NUL byte. A file that is not
+// there at all was removed on purpose (a discarded game), and is not brought back.
+bool LostOnTheWay(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    char buf[4096];
+    bool any = false;
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        const auto n = static_cast<std::size_t>(in.gcount());
+        any = any || n > 0;
+        if (std::memchr(buf, 0, n))
+            return true;
+        if (!in)
+            break;
+    }
+    return !any;
+}
+
+} // namespace
+
+// Writes `text` to `path` through a temporary file that is renamed over it; the disk sync comes later.
 bool WriteAtomically(const std::filesystem::path& path, const std::string& text, std::string& error) {
     std::error_code ec;
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), ec);
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
+    DiskSyncer::Get().DropSettled();
+    const std::filesystem::path tmp = WithSuffix(path, ".tmp");
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -80,31 +256,54 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
         }
         done += static_cast<std::size_t>(n);
     }
-    const bool synced = ::fsync(fd) == 0;
-    const int syncError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!synced || !closed) {
-        error = std::strerror(synced ? errno : syncError);
+    if (::close(fd) != 0) {
+        error = std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;
     }
+    // The version on the disk stays reachable until the new one is synced: a second name for it, made only
+    // when none is kept yet (a kept one is older, and surely on the disk).
+    const std::filesystem::path prev = WithSuffix(path, ".prev");
+    if (!std::filesystem::exists(prev, ec) && std::filesystem::is_regular_file(path, ec))
+        ::link(path.c_str(), prev.c_str());
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         error = std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;
     }
-    // The rename itself reaches the disk with the folder's entry. Some file systems cannot sync a folder;
-    // the file is whole either way, so this step is best effort.
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    DiskSyncer::Get().Sync(path);
+    return true;
+}
+
+void WaitForDiskSync() {
+    DiskSyncer::Get().WaitIdle();
+}
+
+bool RecoverPreviousVersion(const std::filesystem::path& path, Log* log) {
+    const std::filesystem::path prev = WithSuffix(path, ".prev");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(prev, ec))
+        return false;
+    if (!LostOnTheWay(path)) {
+        std::filesystem::remove(prev, ec);
+        return false;
     }
+    std::filesystem::rename(prev, path, ec);
+    if (ec)
+        return false;
+    if (log)
+        log->Warning("File " + path.string() +
+                     " did not reach the disk whole; its previous version was put back");
     return true;
 }
 
 KeyValueFile::KeyValueFile(std::filesystem::path path, Log* log, bool integersOnly)
     : path_(std::move(path)), log_(log), integersOnly_(integersOnly) {}
+
+KeyValueFile::~KeyValueFile() {
+    if (!path_.empty())
+        WaitForDiskSync();
+}
 
 bool KeyValueFile::ValidKey(std::string_view key) {
     if (key.empty() || key.size() > kMaxKeyBytes)
@@ -228,6 +427,7 @@ void KeyValueFile::Load() {
     values_.clear();
     if (path_.empty())
         return;
+    RecoverPreviousVersion(path_, log_);
     std::error_code ec;
     const auto status = std::filesystem::status(path_, ec);
     if (ec || !std::filesystem::exists(status))
@@ -273,10 +473,17 @@ bool KeyValueFile::Write() {
     if (path_.empty())
         return true;
     std::string error;
-    if (WriteAtomically(path_, Serialize(values_), error))
+    if (WriteAtomically(path_, Serialize(values_), error)) {
+        if (writeFailed_ && log_)
+            log_->Info("Store " + path_.string() + " is written again");
+        writeFailed_ = false;
         return true;
-    if (log_)
-        log_->Warning("Store " + path_.string() + " could not be written: " + error);
+    }
+    // Said once: a folder that cannot be written stays so for a while, and the game plays on meanwhile.
+    if (log_ && !writeFailed_)
+        log_->Warning("Store " + path_.string() + " could not be written (" + error +
+                      "); the game goes on, and its progress is kept only until it is closed");
+    writeFailed_ = true;
     return false;
 }
 
@@ -298,24 +505,34 @@ const KeyValueFile::Value* KeyValueFile::Find(const std::string& key) const {
 
 void SaveStore::Save(const std::string& key, bool value) {
     if (file_.Set(key, value))
-        pending_ = true;
+        MarkChanged();
 }
 
 void SaveStore::Save(const std::string& key, int value) {
     if (file_.Set(key, value))
-        pending_ = true;
+        MarkChanged();
 }
 
 void SaveStore::Erase(const std::string& key) {
     if (file_.Erase(key))
-        pending_ = true;
+        MarkChanged();
+}
+
+void SaveStore::MarkChanged() {
+    pending_ = true;
+    failed_ = false;
 }
 
 bool SaveStore::Commit() {
     if (!pending_)
         return true;
-    if (!file_.Write())
+    // A folder that refused the last write is not asked again at every frame: the next change tries again.
+    if (failed_)
         return false;
+    if (!file_.Write()) {
+        failed_ = true;
+        return false;
+    }
     pending_ = false;
     return true;
 }

@@ -14,13 +14,28 @@ namespace engine {
 
 class Log;
 
-/// Writes `text` to `path` safely: a new file beside it is written, flushed to disk and renamed over the old
-/// one, so a crash leaves either the old file or the new one, never a torn one. On failure returns false
-/// with the reason in `error`.
+/// Writes `text` to `path` safely, without waiting for the disk: a new file beside it is written and renamed
+/// over the old one before this returns, so a killed process leaves either the old file or the new one,
+/// never a torn one. Until the new file and its folder have been synced to the disk (on a thread of its own
+/// where the platform has threads, at once where it has none), the last version known to be on the disk is
+/// kept beside it as "NAME.prev", so that a power loss in that moment leaves a whole file:
+/// RecoverPreviousVersion puts it back when the new one did not reach the disk. On failure returns false with
+/// the reason in `error`.
 bool WriteAtomically(const std::filesystem::path& path, const std::string& text, std::string& error);
 
-/// A key/value file kept in the player's data folder. Every write replaces the file whole and safely: a new
-/// file is written and flushed to disk, then renamed over the old one, so a crash never leaves a torn file.
+/// Waits until every file WriteAtomically has written so far is synced to the disk (its kept previous version
+/// removed). Used at exit, by tests, and once at the end of a game in progress (so that the best score is on
+/// the disk before the saved game goes); the frames of play never wait on it.
+void WaitForDiskSync();
+
+/// Called before a file WriteAtomically writes is read. When the file's previous version is still kept
+/// beside it (the last write was not yet known to be on the disk) and the file is empty or holds a NUL byte
+/// (what an unsynced file can turn into after a power loss), the previous version is put back and true is
+/// returned; otherwise the previous version is dropped and false is returned. `log` hears of a put back.
+bool RecoverPreviousVersion(const std::filesystem::path& path, Log* log);
+
+/// A key/value file kept in the player's data folder. Every write replaces the file whole and safely through
+/// WriteAtomically, so a crash never leaves a torn file.
 /// A file that is not a store at all (another header, empty, too large) is kept aside under a new name, a
 /// warning is logged, and the store starts empty. A line of a store that is not what the game writes (bad
 /// bytes, an unknown type, a value that is not one) is dropped with a warning and the other lines are kept.
@@ -47,6 +62,10 @@ public:
     /// A store on this file (empty path: in memory); `log` receives the warnings. With `integersOnly` a
     /// boolean line is not what the game writes, and is dropped.
     KeyValueFile(std::filesystem::path path, Log* log, bool integersOnly = false);
+    /// Closing a store on a file waits until its writes have reached the disk (never inside a frame).
+    ~KeyValueFile();
+    KeyValueFile(const KeyValueFile&) = delete;
+    KeyValueFile& operator=(const KeyValueFile&) = delete;
 
     /// Reads the file; a missing file is an empty store.
     void Load();
@@ -82,6 +101,7 @@ private:
     std::filesystem::path path_;
     Log* log_;
     bool integersOnly_;
+    bool writeFailed_ = false; // the last write failed (said once, until one succeeds)
     std::map<std::string, Value> values_;
 };
 
@@ -93,16 +113,20 @@ class SaveStore {
 public:
     /// A save store on this file (empty: in memory).
     SaveStore(std::filesystem::path path, Log* log) : file_(std::move(path), log) { file_.Load(); }
-    /// Commits what is pending.
-    ~SaveStore() { Commit(); }
+    /// Commits what is pending (tried once more even after a failed write).
+    ~SaveStore() {
+        failed_ = false;
+        Commit();
+    }
     SaveStore(const SaveStore&) = delete;
     SaveStore& operator=(const SaveStore&) = delete;
     /// Saves a boolean (on disk at the next Commit).
     void Save(const std::string& key, bool value);
     /// Saves an integer (on disk at the next Commit).
     void Save(const std::string& key, int value);
-    /// Writes the pending saves to disk now, when there are any. False when the write failed (the saves
-    /// stay pending, and the next Commit tries again).
+    /// Writes the pending saves to disk now, when there are any. False when the write failed: the saves
+    /// stay pending, and the first Commit after the next change (or closing the store) tries again, so a
+    /// folder that cannot be written is not written at every frame.
     bool Commit();
     /// True while saves wait for Commit.
     bool pending() const { return pending_; }
@@ -118,6 +142,9 @@ public:
 private:
     KeyValueFile file_;
     bool pending_ = false;
+    // The last write failed and nothing changed since: the next commit waits for a change.
+    bool failed_ = false;
+    void MarkChanged();
 };
 
 /// The engine's preferences store of integers; values reach the disk on Flush.

@@ -148,6 +148,16 @@ void SendDrag(ScrollRect& s, void (Behaviour::*callback)(const PointerEventData&
             (b->*callback)(data);
 }
 
+// Ends a drag whose scroll view was hidden while the pointer held it: its enabled behaviours still get the
+// end of the drag, so a view that settles at the end of a drag (a pager on its page) is at rest when it shows
+// again. The list is read afresh, since a callback may add or remove components.
+void SendHiddenDragEnd(ScrollRect& s, const PointerEventData& data) {
+    GameObject& o = s.gameObject();
+    for (std::size_t i = 0; i < o.components().size(); ++i)
+        if (auto* b = dynamic_cast<Behaviour*>(o.components()[i].get()); b && b->enabled())
+            b->OnEndDrag(data);
+}
+
 } // namespace
 
 // --- components ------------------------------------------------------------------------------------
@@ -313,6 +323,17 @@ bool UISystem::IsPointerOverUI(Vector2 screenPoint) const {
     return !RaycastAll(screenPoint).empty();
 }
 
+void UISystem::CollectPointerAreas(std::vector<PointerArea>& out) const {
+    out.clear();
+    std::vector<UIDrawItem> items;
+    for (const Canvas* c : Canvases()) {
+        CollectDrawItems(*c, items);
+        for (const UIDrawItem& it : items)
+            if (it.graphic->raycastTarget && it.clip.width > 0 && it.clip.height > 0)
+                out.push_back({it.clip, it.screenRect});
+    }
+}
+
 Button* UISystem::pressedButton() const {
     return pointerDown_ && !dragging_ ? pressButton_.get() : nullptr;
 }
@@ -392,9 +413,14 @@ void UISystem::TrackPointer(Vector2 position, float dt, bool releasing) {
     lastDelta_ = delta;
     ScrollRect* s = pressScroll_.get();
     if (s && !s->gameObject().activeInHierarchy()) {
-        // The scroll view was hidden under the pointer: the drag is over, without callbacks.
+        // The scroll view was hidden under the pointer: the drag is over. A drag under way ends as every drag
+        // ends (its content moves no more); a press that had not become a drag ends with nothing to say.
+        const bool wasDragging = dragging_;
         pressScroll_ = nullptr;
         dragging_ = false;
+        s->velocity = {};
+        if (wasDragging)
+            SendHiddenDragEnd(*s, {position, delta, pressPosition_});
         return;
     }
     if (!s)
@@ -440,6 +466,8 @@ void UISystem::EndPress(Vector2 position, bool mayClick) {
     if (wasDragging) {
         if (ScrollRect* s = scroll.get(); s && s->gameObject().activeInHierarchy())
             SendDrag(*s, &Behaviour::OnEndDrag, {position, lastDelta_, pressPosition_});
+        else if (s)
+            SendHiddenDragEnd(*s, {position, lastDelta_, pressPosition_});
         return;
     }
     if (!mayClick)

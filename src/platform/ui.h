@@ -225,8 +225,25 @@ public:
     /// Every shown graphic that takes the pointer and covers the screen point, top-most first: canvases of
     /// higher sorting order first, then later siblings and children before what they are drawn over.
     std::vector<Graphic*> RaycastAll(Vector2 screenPoint) const;
+    /// The button a press at this screen point lands on: the one of the topmost hit graphic, or the nearest
+    /// one above it within its canvas; null when the topmost hit belongs to no button (or nothing is hit).
+    Button* ButtonAt(Vector2 screenPoint) const;
     /// True when a UI graphic takes the pointer at this screen point.
     bool IsPointerOverUI(Vector2 screenPoint) const;
+
+    /// Where one shown graphic takes the pointer: inside both its clip and its rectangle, on the screen.
+    struct PointerArea {
+        Rect clip;
+        Rect rect;
+        /// True when the screen point is in the area (as IsPointerOverUI tests it).
+        bool Contains(Vector2 screenPoint) const {
+            return clip.Contains(screenPoint) && rect.Contains(screenPoint);
+        }
+    };
+    /// The areas of every shown graphic that takes the pointer, as they stand now: a point is over the UI
+    /// exactly when one of them contains it. For many points tested against one unchanged screen (a bot's
+    /// aim search) this walks the UI once instead of once a point.
+    void CollectPointerAreas(std::vector<PointerArea>& out) const;
 
     /// The shown canvases in draw order: by sorting order, then the order they were attached.
     std::vector<Canvas*> Canvases() const;
@@ -258,7 +275,6 @@ private:
     ScrollRect* ScrollAlong(ScrollRect& innermost, Vector2 travel) const;
     Vector2 MoveContent(ScrollRect& s, Vector2 screenDelta);
     void KeepInView(ScrollRect& s);
-    Button* ButtonAt(Vector2 screenPoint) const;
     bool IsViewport(const GameObject& o) const;
     void CollectFrom(const GameObject& o, const detail::UIFrame& parent, Rect clip, bool root,
                      std::vector<UIDrawItem>& out) const;

@@ -9,6 +9,7 @@
 #include "platform/audio.h"
 #include "platform/behaviour.h"
 #include "platform/camera.h"
+#include "platform/drawn_place.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -244,6 +245,42 @@ void World::UnregisterCamera(Camera* c) {
     std::erase(cameras_, c);
 }
 
+void World::RegisterDrawnPlace(DrawnPlace* p) {
+    drawnPlaces_.push_back(p);
+}
+void World::UnregisterDrawnPlace(DrawnPlace* p) {
+    std::erase(drawnPlaces_, p);
+}
+
+float World::fixedStepFraction() const {
+    if (!(time_.fixedDeltaTime > 0))
+        return 0;
+    return std::clamp(static_cast<float>(fixedAccumulator_ / time_.fixedDeltaTime), 0.f, 1.f);
+}
+
+void World::Draw(IFrameRenderer& r) {
+    // Each pose changes its own object's local position only, so the order does not matter. Templates and
+    // hidden objects are not drawn and stay as they are.
+    const float alpha = fixedStepFraction();
+    for (DrawnPlace* p : drawnPlaces_)
+        if (p->gameObject().activeInHierarchy())
+            p->Pose(alpha);
+    struct PutBack {
+        std::vector<DrawnPlace*>& places;
+        ~PutBack() {
+            for (auto it = places.rbegin(); it != places.rend(); ++it)
+                (*it)->Unpose();
+        }
+    } putBack{drawnPlaces_};
+    r.DrawFrame(*this);
+}
+
+void World::SetClipboardText(const std::string& text) {
+    clipboard_ = text;
+    if (clipboardHandler_)
+        clipboardHandler_(text);
+}
+
 void World::OpenURL(const std::string& url) {
     if (urlHandler_)
         urlHandler_(url);
@@ -291,12 +328,16 @@ void World::RunFixedStep() {
     time_.inFixedStep = true;
     float frameDelta = time_.deltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
+    for (std::size_t i = 0; i < drawnPlaces_.size(); ++i)
+        drawnPlaces_[i]->BeforeFixedStep();
     for (std::size_t i = 0; i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i];
         if (b->started_ && b->isActiveAndEnabled())
             b->FixedUpdate();
     }
     physics_->Step();
+    for (std::size_t i = 0; i < drawnPlaces_.size(); ++i)
+        drawnPlaces_[i]->AfterFixedStep();
     time_.deltaTime = frameDelta;
     time_.inFixedStep = false;
 }
@@ -469,9 +510,11 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
         time_.realtimeSinceStartup += realSeconds;
 
     // 1. Input: polled once a real frame; the game frames after the first hold it without new edges.
-    if (firstOfRealFrame)
+    if (firstOfRealFrame) {
         input_->BeginFrame({static_cast<float>(screen_.width), static_cast<float>(screen_.height)});
-    else
+        if (stepRecorder_)
+            stepRecorder_->OnRealFrame(realSeconds, input_->frame());
+    } else
         input_->HoldFrame();
 
     // 2. Fixed steps due, each followed by its trigger contacts.
@@ -520,7 +563,7 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
     if (last) {
         audio_->Advance(realSeconds);
         if (renderer_)
-            renderer_->DrawFrame(*this);
+            Draw(*renderer_);
     }
 
     // 7. End-of-frame routines.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/haptics.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/random.h"
@@ -19,6 +20,7 @@ namespace engine {
 
 class Behaviour;
 class Camera;
+class DrawnPlace;
 class Physics2D;
 class Input;
 class AudioSystem;
@@ -26,6 +28,7 @@ class UISystem;
 class TweenSystem;
 class AdService;
 class LocalAdService;
+struct InputFrame;
 
 /// What draws a frame. The world calls it in the draw phase; without one nothing is drawn.
 class IFrameRenderer {
@@ -33,6 +36,15 @@ public:
     virtual ~IFrameRenderer() = default;
     /// Draws the world as it stands.
     virtual void DrawFrame(World& world) = 0;
+};
+
+/// What watches the input and the time step every real frame consumed: a replay's recorder. It sees the
+/// input as the game does, after the pointer was kept on the screen.
+class IStepRecorder {
+public:
+    virtual ~IStepRecorder() = default;
+    /// Called once a real frame, right after the input was polled, with the frame's real seconds.
+    virtual void OnRealFrame(float realSeconds, const InputFrame& input) = 0;
 };
 
 /// The screen the game is shown on, in pixels.
@@ -110,6 +122,8 @@ public:
     UISystem& ui() { return *ui_; }
     /// Running scale tweens.
     TweenSystem& tweens() { return *tweens_; }
+    /// The vibration motor (recorded only unless a backend sets an output).
+    Haptics& haptics() { return haptics_; }
     /// The ad service (the game's own local one unless another was set).
     AdService& ads() { return *ads_; }
     /// The local ad service, or null when another service replaced it.
@@ -136,6 +150,16 @@ public:
 
     /// Sets what draws each frame (null: nothing is drawn).
     void SetFrameRenderer(IFrameRenderer* r) { renderer_ = r; }
+    /// Draws the world as the player sees it with `r`: every shown object with a DrawnPlace stands at its
+    /// drawn place while `r` draws (between its last two fixed steps), and back where the game keeps it
+    /// after. The frame loop draws through here; so does a screenshot.
+    void Draw(IFrameRenderer& r);
+    /// How far the clock has come from the last fixed step towards the next one, from 0 to 1.
+    float fixedStepFraction() const;
+    /// What draws each frame, or null.
+    IFrameRenderer* frameRenderer() const { return renderer_; }
+    /// Sets what is told every real frame's input and time step (null: nothing).
+    void SetStepRecorder(IStepRecorder* r) { stepRecorder_ = r; }
 
     /// Asks the application to quit; the runner ends after this frame.
     void Quit() { quitRequested_ = true; }
@@ -145,6 +169,13 @@ public:
     void OpenURL(const std::string& url);
     /// Sets how URLs are opened.
     void SetUrlHandler(std::function<void(const std::string&)> h) { urlHandler_ = std::move(h); }
+    /// Puts a text on the system's clipboard through the handler set by the backend; the world keeps the
+    /// last text put there, so a game without a window can be asked what it shared.
+    void SetClipboardText(const std::string& text);
+    /// The last text put on the clipboard ("" before any).
+    const std::string& clipboardText() const { return clipboard_; }
+    /// Sets how texts reach the system's clipboard (null: they are only kept).
+    void SetClipboardHandler(std::function<void(const std::string&)> h) { clipboardHandler_ = std::move(h); }
 
     // --- used by components -------------------------------------------------------------------------
 
@@ -156,6 +187,10 @@ public:
     void RegisterCamera(Camera* c);
     /// Removes a camera.
     void UnregisterCamera(Camera* c);
+    /// Registers a drawn place (done by DrawnPlace itself).
+    void RegisterDrawnPlace(DrawnPlace* p);
+    /// Removes a drawn place.
+    void UnregisterDrawnPlace(DrawnPlace* p);
     /// Starts a routine for a behaviour (see Behaviour::StartCoroutine).
     std::uint64_t StartRoutine(Behaviour* owner, Routine routine);
     /// Ends one routine.
@@ -191,6 +226,7 @@ private:
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<UISystem> ui_;
     std::unique_ptr<TweenSystem> tweens_;
+    Haptics haptics_;
     // Declared before the objects so that it outlives them: ads hold handlers of the game's behaviours.
     std::unique_ptr<AdService> ads_;
     LocalAdService* localAds_ = nullptr;
@@ -202,6 +238,7 @@ private:
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingStarts_;
     std::vector<Camera*> cameras_;
+    std::vector<DrawnPlace*> drawnPlaces_;
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::vector<std::unique_ptr<RoutineSlot>> spareSlots_;
     std::uint64_t nextRoutineId_ = 0;
@@ -211,6 +248,9 @@ private:
     bool begun_ = false;
     bool quitRequested_ = false;
     IFrameRenderer* renderer_ = nullptr;
+    IStepRecorder* stepRecorder_ = nullptr;
+    std::string clipboard_;
+    std::function<void(const std::string&)> clipboardHandler_;
     std::function<void(const std::string&)> urlHandler_;
 };
 

@@ -40,6 +40,9 @@ void Notification::Awake() {
     admob = world().FindWithTag("AdMob");
     audioManager = world().FindWithTag("AudioManager");
     inputManager = world().FindWithTag("InputManager");
+    // A copy made during a frame starts on the next one; until then it is drawn as small as it will grow
+    // from, never at the template's full size.
+    gameObject().localScale = {0, 0, 0};
 }
 
 void Notification::OnEnable() {

@@ -26,6 +26,13 @@ void Redirector::Wait(float seconds, std::function<void()> action) {
 }
 
 engine::Routine Redirector::_wait(float time, std::function<void()> callback) {
+    // Counted as pending until the change is made, or its routine ends with the object.
+    struct Pending {
+        int& count;
+        ~Pending() { --count; }
+    };
+    ++pending_;
+    Pending counted{pending_};
     // A wait that is not a number of seconds waits for nothing more than the next frame.
     co_await engine::WaitForSeconds(std::isfinite(time) && time > 0 ? time : 0);
     if (callback)

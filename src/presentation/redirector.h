@@ -26,6 +26,11 @@ public:
     /// Waits `time` seconds of game time (a wait of 0 ends on the next frame, even at time scale 0), then
     /// invokes `callback` once.
     engine::Routine _wait(float time, std::function<void()> callback);
+    /// Screen changes started and not yet made (their wait has not ended).
+    int pending() const { return pending_; }
 
     void VisitRefs(engine::RefVisitor& v) override;
+
+private:
+    int pending_ = 0;
 };

@@ -9,11 +9,12 @@ namespace SoundNames {
 inline constexpr char MenuMusic[] = "MenuMusic", Ambience[] = "Ambience", GameMusic[] = "GameMusic";
 // The interface: a button's press, the confirmation pop-up opening, a burst of the coin celebration.
 inline constexpr char ButtonClick[] = "ButtonClick", PopUp[] = "PopUp", Fireworks[] = "Fireworks";
-// The hero: walking, and its attack (repeated for as long as it lasts).
+// The hero: walking, and the swing that starts its attack.
 inline constexpr char Footsteps[] = "Footsteps", BatHitBall[] = "BatHitBall";
 // The field: a brick knocked down, the end of a game (on the game manager's own source), a ball hitting a
-// brick and a pick-up (fired by the ball).
+// brick and a pick-up (fired by the ball), a ball leaving the launcher (fired by the launcher, one a ball).
 inline constexpr char CellDestroyed[] = "CellDestroyed", GameOver[] = "GameOver";
 inline constexpr char BallHitBrick[] = "BallHitBrick", BallHitPickable[] = "BallHitPickable";
+inline constexpr char BallLaunch[] = "BallLaunch";
 // clang-format on
 } // namespace SoundNames

@@ -69,6 +69,16 @@ public:
     engine::Event<> RecallButtonClicked;
     engine::Event<> ContinueButtonClicked;
 
+    /// The daily challenge: its button and today's best and streak on the title, the share button at the
+    /// game over of a daily game, and the ball offers of the HUD that a daily game goes without.
+    engine::GameObject* dailyButton = nullptr;
+    engine::Text* dailyInfo = nullptr;
+    engine::GameObject* shareButton = nullptr;
+    engine::GameObject* reward10Button = nullptr;
+    engine::GameObject* reward50Button = nullptr;
+    engine::Event<> DailyButtonClicked;
+    engine::Event<> ShareButtonClicked;
+
     /// Where the bottom wall stands; written by the layout, read by SetUpUIBounds.
     engine::Vector3 botTransformPos;
 

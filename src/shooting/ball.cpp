@@ -1,10 +1,12 @@
 #include "shooting/ball.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/constants.h"
 #include "platform/audio.h"
 #include "platform/collider.h"
+#include "platform/drawn_place.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/world.h"
@@ -30,6 +32,7 @@ void Ball::OnEnable() {
     timer = 0;
     m_Renderer = gameObject().GetComponent<engine::Renderer>();
     m_Trigger = gameObject().GetComponent<engine::Collider2D>();
+    m_Place = gameObject().GetComponent<engine::DrawnPlace>();
 }
 
 void Ball::OnDisable() {
@@ -49,6 +52,9 @@ void Ball::FixedUpdate() {
         self.SetPosition(player->gameObject().position());
         if (m_Trigger)
             world().physics().EndContacts(m_Trigger);
+        // Seen leaving the launcher, not sweeping across the screen to it.
+        if (m_Place)
+            m_Place->Snap();
     }
 
     if (collideTimer > 0)
@@ -85,6 +91,11 @@ void Ball::FixedUpdate() {
         timer = 0;
     }
 
+    // The step may have taken the ball past the point where it met the surface: it is seen bouncing there,
+    // at the surface, and not inside the brick. Only the drawing is moved; the next step goes on from here.
+    if (m_Place)
+        m_Place->DrawStepAt(ContactPlace(position, Direction, Speed * dt, hit));
+
     const engine::Vector3 normal{hit.normal.x, hit.normal.y, 0};
     Direction = engine::Reflect(Direction, normal) + push;
     if (Direction == engine::Vector3::Zero())
@@ -109,6 +120,23 @@ void Ball::OnTriggerEnter2D(engine::Collider2D& other) {
     }
 }
 
+engine::Vector3 Ball::ContactPlace(engine::Vector3 position, engine::Vector3 direction, float stepLength,
+                                   const engine::RaycastHit2D& hit) {
+    // Still ahead: the look-ahead's centroid is where the ball's centre meets the surface.
+    if (hit.distance > 0)
+        return {hit.centroid.x, hit.centroid.y, position.z};
+    // Already touching or inside: go back along the way it came until its centre is kCastRadius out of the
+    // surface's plane (exact on a face, close at a corner, whose normal runs to the centre).
+    const engine::Vector2 n = hit.normal;
+    const engine::Vector2 p(position);
+    const float out = engine::Dot(p - hit.point, n);
+    const float approach = -engine::Dot(engine::Vector2(direction), n);
+    if (!(approach > 1e-6f))
+        return position;
+    const float back = std::clamp((kCastRadius - out) / approach, 0.f, std::max(stepLength, 0.f));
+    return position - direction * back;
+}
+
 bool Ball::Land(engine::Vector3 where) {
     if (!canCollide || !gameObject().activeInHierarchy())
         return false;
@@ -124,6 +152,7 @@ void Ball::VisitRefs(engine::RefVisitor& v) {
     v(player);
     v(m_Renderer);
     v(m_Trigger);
+    v(m_Place);
 }
 
 } // namespace Kelvaro::Tovrin

@@ -12,8 +12,10 @@
 namespace engine {
 class AudioSource;
 class Collider2D;
+class DrawnPlace;
 class Renderer;
 struct AudioClip;
+struct RaycastHit2D;
 } // namespace engine
 
 namespace Kelvaro::Tovrin {
@@ -49,6 +51,9 @@ public:
     engine::Renderer* m_Renderer = nullptr;
     /// The ball object's own collider (its trigger), looked up each time the ball is shown.
     engine::Collider2D* m_Trigger = nullptr;
+    /// Where the ball is drawn (smoothly between fixed steps, at its contact points), looked up each time the
+    /// ball is shown; none: the ball is drawn where it is.
+    engine::DrawnPlace* m_Place = nullptr;
     /// Count-down of the floor grace time; never negative.
     float collideTimer = 0;
     /// Flight time since the ball was shown or since the last push.
@@ -62,6 +67,12 @@ public:
     /// Lands the ball at once at `where`, as if it had reached the floor there: true when it was in flight
     /// (shown and not yet landed) and has now raised HitFloor; otherwise nothing happens.
     bool Land(engine::Vector3 where);
+
+    /// Where a ball at `position` moving along `direction` first touched the surface it hit (`hit`: its point
+    /// and normal), going back at most `stepLength` along its way: where its centre stood at the contact, at
+    /// kCastRadius from the surface. The centroid when the look-ahead found the surface still ahead.
+    static engine::Vector3 ContactPlace(engine::Vector3 position, engine::Vector3 direction, float stepLength,
+                                        const engine::RaycastHit2D& hit);
 
     void OnEnable() override;
     void OnDisable() override;

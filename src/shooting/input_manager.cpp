@@ -27,6 +27,10 @@ void InputManager::TurnOffLineRenderer() {
 
 void InputManager::OnDisable() {
     aimStarted_ = false;
+    // An aim cut off by a pause or a pop-up leaves no line behind, on the pause screen or on the title
+    // after it; a pointer still held draws it again once the input is back.
+    if (lineRenderer)
+        TurnOffLineRenderer();
 }
 
 void InputManager::Awake() {
@@ -122,9 +126,10 @@ void InputManager::Update() {
             // The aim line keeps what it last showed.
             player->ChangeColorOfDotsToWarning();
         } else {
-            // A release over the UI fires nothing.
+            // A release over the UI fires nothing, and the cancelled aim leaves nothing on screen.
             player->DeactivateAllTrajectoryDots();
             player->ChangeColorOfDotsToDefault();
+            TurnOffLineRenderer();
         }
         return;
     }

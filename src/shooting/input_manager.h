@@ -1,6 +1,7 @@
 // Aim input: press, drag and release of the pointer turned into aiming, with the aim line.
 #pragma once
 
+#include "core/constants.h"
 #include "platform/behaviour.h"
 #include "platform/event.h"
 #include "platform/math.h"
@@ -27,8 +28,9 @@ public:
     Player* player = nullptr;
     /// The aim line on this object.
     engine::LineRenderer* lineRenderer = nullptr;
-    /// The layers the aim casts see.
-    std::uint32_t layerMask = 1u << 31;
+    /// The layers the aim casts see; until the scene sets them, a layer no object is on, so an aim of an
+    /// unset input stops at nothing.
+    std::uint32_t layerMask = LayerMask(Layers::Nothing);
     /// The first contact point of the latest aim (z = 0).
     engine::Vector3 firstRayHitPoint;
     /// From the launcher to firstRayHitPoint (z = 0).

@@ -7,6 +7,8 @@
 
 #include "core/layout_constants.h"
 #include "core/simple_tween.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/ref.h"
 #include "platform/render.h"
 #include "platform/world.h"
@@ -65,6 +67,8 @@ void Player::SetUpBalls() {
     AddBall();
     rewarded->EnableBallsRewardButton();
     is50ballsDestroyedOnce = false;
+    // The stock before a reward belongs to the game that took it: a new game has taken none.
+    savedBallsCount = 0;
 }
 
 void Player::AddBall() {
@@ -105,8 +109,9 @@ void Player::AddRewardBalls(int rewardBallsAmount) {
 }
 
 void Player::DestroyRewardedBalls() {
-    // Everything added since the last grant goes: the rewarded balls and any ball added after them.
-    const std::size_t keep = std::min(balls.size(), static_cast<std::size_t>(std::max(savedBallsCount, 0)));
+    // Everything added since the last grant goes: the rewarded balls and any ball added after them. The
+    // launcher keeps at least the one ball a game starts with, or its turn could never end.
+    const std::size_t keep = std::min(balls.size(), static_cast<std::size_t>(std::max(savedBallsCount, 1)));
     for (std::size_t i = keep; i < balls.size(); ++i)
         world().Destroy(&balls[i]->gameObject());
     balls.resize(keep);
@@ -122,6 +127,9 @@ void Player::StartTurn() {
     }
     if (!rewarded->is10BallsRewarded)
         rewarded->Enable10BallsRewardButton();
+    // A volley of no ball would never come back: a turn always has a ball to fire.
+    if (balls.empty())
+        AddBall();
     SubscribeToInputManager();
     DisplayNRemainingBalls(true);
     SetNRemainingBalls(static_cast<int>(balls.size()));
@@ -179,11 +187,17 @@ engine::Routine Player::SpawnBallsCoroutine(engine::Vector3 movement) {
         engine::GameObject& go = ball->gameObject();
         go.SetPosition(startPosition);
         go.SetActive(true);
+        // One knock a ball, in step with the launches whatever their frequency.
+        if (launchSound && ball->source)
+            ball->source->PlayOneShot(launchSound);
         ball->Direction = direction;
         go.SetRotation(angle);
         ball->Speed = Speed;
         launchedBallsCount = static_cast<int>(i) + 1;
         SetNRemainingBalls(static_cast<int>(balls.size() - i - 1));
+        // Once the last ball has left there is nothing left to count: "x0" is not left on show.
+        if (i + 1 == balls.size())
+            DisplayNRemainingBalls(false);
         // The wait after the last ball is the volley's closing pause: the launcher puts its count and skin
         // away one SpawnFrequency after the last ball has left.
         co_await engine::WaitForSeconds(SpawnFrequency);
@@ -223,7 +237,7 @@ void Player::OnBallHitFloor(Ball* ball) {
 
     if (AllBallsStoped()) {
         const engine::Vector3 p = self.position();
-        nRemainingBalls->gameObject().SetPosition({p.x, countOldPosition.y, countOldPosition.z});
+        nRemainingBalls->gameObject().SetPosition({CountX(p.x), countOldPosition.y, countOldPosition.z});
         // The volley may have hidden the skin after the first landing.
         if (!ballsSkinContainer->activeSelf())
             ballsSkinContainer->SetActive(true);
@@ -286,6 +300,23 @@ void Player::EquipHeroByIndex() {
 
 void Player::SetNRemainingBalls(int count) {
     nRemainingBalls->text = "x" + std::to_string(count);
+    // A count under a launcher near a side stays whole on the screen, however many digits it has.
+    engine::GameObject& label = nRemainingBalls->gameObject();
+    const engine::Vector3 at = label.position();
+    label.SetPosition({CountX(at.x), at.y, at.z});
+}
+
+float Player::CountX(float x) const {
+    const engine::Camera* camera = world().mainCamera();
+    if (!camera || !nRemainingBalls)
+        return x;
+    const engine::Rect view = camera->ViewRect();
+    // The label's own half width, with a small margin from the screen's edge.
+    constexpr float kMargin = 0.05f;
+    const float half = nRemainingBalls->Bounds().width * 0.5f + kMargin;
+    if (!(view.width > 2 * half) || !std::isfinite(half))
+        return x;
+    return std::clamp(x, view.xMin() + half, view.xMax() - half);
 }
 
 void Player::DisplayNRemainingBalls(bool isShown) {

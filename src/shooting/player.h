@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/layout_constants.h"
@@ -14,6 +15,7 @@
 namespace engine {
 class SpriteRenderer;
 class TextMesh;
+struct AudioClip;
 } // namespace engine
 
 class ShopManager;
@@ -43,6 +45,8 @@ public:
     std::vector<engine::GameObject*> allHeroesPrefabs;
     /// Copied for every ball of the stock.
     Ball* ballPrefab = nullptr;
+    /// The knock each ball makes as it leaves, on the ball's own source; none: balls leave silently.
+    std::shared_ptr<const engine::AudioClip> launchSound;
     /// Shows the equipped ball skin on the launcher while it holds its balls.
     engine::GameObject* ballsSkinContainer = nullptr;
     /// One ball skin per skin of the shop, in shop order (templates).
@@ -165,6 +169,9 @@ public:
     void SetNRemainingBalls(int count);
     /// Shows or hides the count text.
     void DisplayNRemainingBalls(bool isShown);
+    /// Where the ball count stands when it is asked to stand at `x` (under the launcher): moved in from a
+    /// side of the view just enough for the whole count to show.
+    float CountX(float x) const;
     /// Enables or disables the launcher's own sprite.
     void DisplayPlayer(bool isShown);
     /// Shows or hides the skin container.

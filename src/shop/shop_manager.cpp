@@ -148,6 +148,7 @@ template <class Row> void ShopManager::Buy(const Catalogue<Row>& c, int i) {
     Row& row = c.rows[i];
     if (row.*c.purchased || coins() < row.price) {
         world().log().Info(NOT_ENOUGH_COINS);
+        BuyRefused.Invoke();
     } else {
         Utils::SubtractCoins(row.price);
         row.*c.purchased = true;

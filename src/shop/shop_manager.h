@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/behaviour.h"
+#include "platform/event.h"
 #include "platform/math.h"
 
 namespace engine {
@@ -60,6 +61,9 @@ public:
 
     /// The log line of a refused purchase.
     static inline const std::string NOT_ENOUGH_COINS = "NOT ENOUGH COINS";
+    /// Raised when a buy is refused (too few coins, or bought already), after its log line: the panel says
+    /// so on screen.
+    engine::Event<> BuyRefused;
 
     /// The stored "equippedBallIndex" (default 0), read from the save store at every access.
     int equippedBallIndex() const;

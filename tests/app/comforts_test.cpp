@@ -55,11 +55,12 @@ bool Shown(GameSession& s, const std::string& button) {
     return b && b->gameObject().activeInHierarchy();
 }
 
-// The state of the game: the dump without what tells real time from game time (the real clock and the
-// button clicks heard).
+// The state of the game: the dump without what tells real time from game time (the real clock, the real
+// frames recorded for the replay and the button clicks heard).
 std::string GameState(GameSession& s) {
     std::string d = DumpState(s);
     d = std::regex_replace(d, std::regex("\"realTime\":[^,]*,"), "");
+    d = std::regex_replace(d, std::regex("\"replay\":\\{[^}]*\\},"), "");
     d = std::regex_replace(d, std::regex("\"sounds\":\\[[^\\]]*\\],"), "");
     return d;
 }

@@ -86,6 +86,11 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithAReason) {
         {{"--headless", "--autoplay", "2", "--script", "a"}, "either --script or --autoplay"},
         {{"--headless"}, "--headless needs --script FILE or --autoplay GAMES"},
         {{"--headless=yes", "--script", "a"}, "unknown option '--headless=yes'"},
+        {{"--headless", "--replay", "a", "--verify-replay", "b"}, "either --replay or --verify-replay"},
+        {{"--headless", "--replay", "a", "--autoplay", "2"}, "--autoplay does not go with it"},
+        {{"--verify-replay", "a"}, "--verify-replay goes with --headless"},
+        {{"--headless", "--verify-replay", "a", "--script", "b"}, "--verify-replay goes with --headless"},
+        {{"--headless", "--replay", ""}, "--replay needs a replay file"},
     };
     for (const Case& c : cases) {
         ParsedOptions p = ParseCommandLine(c.args);

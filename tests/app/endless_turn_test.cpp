@@ -13,6 +13,7 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "content/settings.h"
+#include "game/cell.h"
 #include "game/game_manager.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
@@ -229,6 +230,55 @@ TEST(FieldShapeTest, NoBallIsCaughtBetweenTheGridAndTheWalls) {
             EXPECT_GT(landing, 0);
         }
     }
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// The aiming bot's third game of seed 7001483 once had a turn of 183 s: its last ball bounced in a pocket
+// among the bricks (at y 2 of bricks from -2.6 to 3.3), breaking them one hit at a time until it found its
+// way down. No rule holds it there (it hits a brick every few seconds), and the recall button calls it home
+// at any moment.
+TEST(TrappedBallTest, ABallInAPocketOfBricksKeepsBreakingThemAndARecallEndsItsTurn) {
+    SessionOptions options;
+    options.seed = 7001483;
+    GameSession s(options);
+    double turnStart = 0, lastHit = 0, longestWithoutAHit = 0;
+    long bricks = -1;
+    int turn = -1;
+    bool recalled = false;
+    s.SetFrameObserver([&](GameSession& g) {
+        const GameManager& gm = *g.scene().gameManager;
+        const double now = g.world().time().time;
+        if (gm.nTurn != turn || g.Aiming()) {
+            turn = gm.nTurn;
+            turnStart = lastHit = now;
+            return;
+        }
+        long sum = 0;
+        for (const engine::GameObject* c : gm.cells)
+            if (const Cell* cell = c->GetComponent<Cell>())
+                sum += cell->_count;
+        if (sum != bricks)
+            lastHit = now;
+        bricks = sum;
+        longestWithoutAHit = std::max(longestWithoutAHit, now - lastHit);
+        if (!recalled && now - turnStart > 60 && g.scene().player->AllBallsLeft()) {
+            recalled = true;
+            g.scene().gameManager->OnRecallButtonClicked(); // what the recall button does
+        }
+    });
+    s.Frame();
+    const AutoplayReport report = Autoplay(s, {.games = 3, .bot = BotKind::Lowest, .seed = 7001483});
+    EXPECT_EQ(report.error, "");
+    ASSERT_TRUE(recalled) << "no turn lasted a minute";
+    EXPECT_LT(longestWithoutAHit, 10) << "a ball flew long without hitting a brick";
+    for (const GameRecord& game : report.games)
+        // A turn counts from the bot's shot, a few frames before the observer's turn starts.
+        EXPECT_LT(game.longestTurnSeconds, 62) << "the recall did not end the turn at once";
 }
 
 } // namespace

@@ -324,6 +324,7 @@ TEST_F(ScriptedGameTest, TitleButtons) {
                                      "click ShopButton\n"
                                      "dump\n" // 2: the shop
                                      "click ShopCloseButton\n"
+                                     "frames 1\n" // the close comes one wait after the press
                                      "dump\n" // 3: back at the title
                                      "click ExitButton\n"
                                      "dump\n"); // the exit ends the run before this
@@ -350,6 +351,12 @@ TEST_F(ScriptedGameTest, CommandsThatCannotRunFailWithTheirLine) {
         {"frames 1\nclick PauseButton\n", "line 2 (click PauseButton): the button PauseButton is not shown"},
         {"click NoSuchButton\n", "line 1 (click NoSuchButton): there is no button called NoSuchButton"},
         {"frames 1\n\nwait-aim 2\n", "line 3 (wait-aim 2): the launcher did not wait for an aim within 2 s"},
+        // A button under something in front would not take the press: the run stops instead of going on.
+        {"click PlayButton\nwait-aim\nseconds 2\nclick Reward10BallsButton\nframes 30\nclick PauseButton\n",
+         "line 6 (click PauseButton): the button PauseButton is covered by a pop-up"},
+        {"click ShopButton\nframes 30\nclick ShopNextButton\nclick ShopNextButton\nframes 60\n"
+         "click watchRewardedAdButtonChest\nframes 20\nclick ConfirmButton\nwait-ad\nclick ShopCloseButton\n",
+         "line 10 (click ShopCloseButton): the button ShopCloseButton is covered by an ad"},
     };
     for (const Case& c : cases) {
         ScriptResult r = RunScriptText(c.script, options);

@@ -1,15 +1,32 @@
 // The real scene drawn off screen: what a player sees where it matters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "app/session.h"
 #include "content/scene.h"
+#include "content/title_info.h"
+#include "core/constants.h"
+#include "core/layout_constants.h"
+#include "core/utils.h"
 #include "game/cell.h"
 #include "game/game_manager.h"
+#include "game/saved_game.h"
+#include "platform/audio.h"
 #include "platform/backends/sdl_app.h"
 #include "platform/camera.h"
+#include "platform/collider.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "platform/world.h"
+#include "presentation/ui_manager.h"
+#include "shooting/player.h"
+#include "shop/hero.h"
 
 namespace Kelvaro::Tovrin::app {
 namespace {
@@ -92,7 +109,7 @@ TEST_F(RenderSceneTest, ABricksColourFollowsItsCountAndItsLabelIsDrawnOnlyWhileS
     EXPECT_GT(high.b, high.g);
     EXPECT_LT(high.g, low.g - 0.2f);
 
-    // The count label "40" draws its dark ink in its bounds; hidden, it draws none.
+    // The count label "40" draws its ink (white, on berry) in its bounds; hidden, it draws none.
     ASSERT_NE(brick->number, nullptr);
     EXPECT_EQ(brick->number->text, "40");
     const engine::Rect label = brick->number->Bounds();
@@ -103,7 +120,7 @@ TEST_F(RenderSceneTest, ABricksColourFollowsItsCountAndItsLabelIsDrawnOnlyWhileS
         for (int y = static_cast<int>(lo.y); y <= static_cast<int>(hi.y); ++y)
             for (int x = static_cast<int>(lo.x); x <= static_cast<int>(hi.x); ++x) {
                 engine::Color c = renderer.PixelAt(x, y);
-                n += c.r < 0.25f && c.g < 0.25f && c.b < 0.35f;
+                n += c.r > 0.85f && c.g > 0.85f && c.b > 0.85f;
             }
         return n;
     };
@@ -112,6 +129,262 @@ TEST_F(RenderSceneTest, ABricksColourFollowsItsCountAndItsLabelIsDrawnOnlyWhileS
     brick->number->gameObject().SetActive(false);
     Draw();
     EXPECT_LT(inkPixels(), shown / 4) << "a hidden label is not drawn";
+}
+
+// The sound and music buttons draw the state the player is in: their coloured face while on, a grey one
+// with a cross or a slash while off, from the first frame drawn; an ad, which silences the game on its own,
+// leaves the look alone.
+TEST_F(RenderSceneTest, TheMuteButtonsShowWhetherSoundAndMusicAreOn) {
+    struct Case {
+        const char* button;
+        bool on;
+    };
+    // A point of the button's face left of its icon.
+    auto face = [&](const char* name) {
+        const engine::Rect r = session.scene()
+                                   .FindButton(name)
+                                   ->gameObject()
+                                   .GetComponent<engine::RectTransform>()
+                                   ->ScreenRect();
+        return At({r.center().x - r.width * 0.3f, r.center().y});
+    };
+    auto looksOn = [](engine::Color c) { return c.b > c.r + 0.3f; };                 // blue or purple
+    auto looksOff = [](engine::Color c) { return c.b < c.r + 0.25f && c.b > 0.4f; }; // slate grey
+    Draw();                                                                          // the very first frame
+    for (const char* name : {"MuteButton", "MuteMusicButton"}) {
+        const engine::Color c = face(name);
+        EXPECT_TRUE(looksOn(c)) << name << " first frame " << c.r << "," << c.g << "," << c.b;
+    }
+    const Case steps[][2] = {
+        {{"MuteButton", false}, {"MuteMusicButton", true}},
+        {{"MuteMusicButton", false}, {"MuteButton", false}},
+        {{"MuteButton", true}, {"MuteMusicButton", false}},
+        {{"MuteMusicButton", true}, {"MuteButton", true}},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(session.Click(step[0].button), "");
+        Draw();
+        for (const Case& c : step) {
+            const engine::Color seen = face(c.button);
+            EXPECT_TRUE(c.on ? looksOn(seen) : looksOff(seen))
+                << "after a click on " << step[0].button << ": " << c.button << " " << seen.r << "," << seen.g
+                << "," << seen.b;
+        }
+    }
+    // Silenced from outside (an ad sets the listener volume), the sound button still shows the player's
+    // choice.
+    session.world().audio().SetListenerVolume(0);
+    Draw();
+    EXPECT_TRUE(looksOn(face("MuteButton")));
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// The launcher's ball count stays whole on the screen beside either wall, however many digits it has; the
+// title after a game shows no count and the launcher back in the middle.
+TEST(BallCountTest, StaysOnTheScreenAndLeavesWithTheGame) {
+    SessionOptions o;
+    o.screen = {1440, 3200};
+    GameSession session(o);
+    session.Frame();
+    ASSERT_EQ(session.Click("PlayButton"), "");
+    ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 10));
+    Player& player = *session.scene().player;
+    engine::TextMesh& count = *player.nRemainingBalls;
+    const engine::Rect view = session.scene().mainCamera->ViewRect();
+    for (float side : {-1.f, 1.f})
+        for (int balls : {1, 16, 1000}) {
+            const engine::Vector3 at = count.gameObject().position();
+            count.gameObject().SetPosition({side * FieldLayout::kLandingClamp, at.y, at.z});
+            player.SetNRemainingBalls(balls);
+            const engine::Rect r = count.Bounds();
+            EXPECT_GE(r.xMin(), view.xMin()) << side << " " << balls;
+            EXPECT_LE(r.xMax(), view.xMax()) << side << " " << balls;
+        }
+    ASSERT_EQ(session.Click("PauseButton"), "");
+    ASSERT_EQ(session.Click("PauseMainMenuButton"), "");
+    session.Frames(2);
+    EXPECT_FALSE(count.gameObject().activeInHierarchy());
+    EXPECT_EQ(player.gameObject().position().x, 0.f);
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// The title says the best score and the turn the continue button goes on from, and its birds move.
+TEST(TitleInfoTest, TheTitleShowsTheBestScoreTheSavedTurnAndLife) {
+    GameSession session{SessionOptions{}};
+    session.Frame();
+    auto* info = session.scene().uiManager->titlecard->gameObject().GetComponent<content::TitleInfo>();
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->best, nullptr);
+    ASSERT_NE(info->continueTurn, nullptr);
+    auto text = [&](const char* name) {
+        return std::string(name) == "ContinueTurn" ? info->continueTurn->text : info->best->text;
+    };
+    EXPECT_EQ(text("TitleBestScore"), "BEST 0");
+    EXPECT_EQ(text("ContinueTurn"), "");
+    Utils::SetBestScore(42);
+    SavedGame saved;
+    saved.turn = 7;
+    session.scene().gameManager->continueGame = saved;
+    session.Frame();
+    EXPECT_EQ(text("TitleBestScore"), "BEST 42");
+    EXPECT_EQ(text("ContinueTurn"), "TURN 7");
+
+    ASSERT_FALSE(info->birds.empty());
+    auto* bird = info->birds[0]->gameObject().GetComponent<engine::RectTransform>();
+    const float y0 = bird->anchoredPosition.y;
+    session.Frames(30);
+    EXPECT_NE(bird->anchoredPosition.y, y0) << "the bird bobs";
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// The lowest row (from the bottom of the screen) with anything drawn in the columns [x0, x1]; -1 for none.
+int LowestDrawnRow(const engine::OffscreenRenderer& r, int x0, int x1, engine::Color background) {
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, r.width() - 1); ++x) {
+            const engine::Color c = r.PixelAt(x, y);
+            if (std::fabs(c.r - background.r) + std::fabs(c.g - background.g) +
+                    std::fabs(c.b - background.b) >
+                0.1f)
+                return y;
+        }
+    return -1;
+}
+
+// Every hero on every screen shape, standing at its start spot, in the middle of a walk towards the
+// launcher and at rest again: its feet are on the floor line, neither under it (behind the bottom panel) nor
+// floating above it. The hero is drawn alone (its layer only, no screens) to find its lowest pixel.
+TEST(HeroRenderTest, EveryHerosFeetStandOnTheFloorLineOnEveryScreen) {
+    const engine::Screen screens[] = {{1080, 1920}, {1080, 2340}, {1440, 3200}, {720, 1280}, {1080, 1800}};
+    for (const engine::Screen& screen : screens)
+        for (int hero = 0; hero < 3; ++hero) {
+            SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + ", hero " +
+                         std::to_string(hero));
+            SessionOptions options;
+            options.screen = screen;
+            GameSession session(options);
+            session.world().saveStore().Save("equippedHeroIndex", hero);
+            ASSERT_EQ(session.Click("PlayButton"), "");
+            ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 10));
+            const Scene& scene = session.scene();
+            engine::Camera& camera = *scene.mainCamera;
+            const float pixelsPerUnit = static_cast<float>(screen.height) / (2 * camera.orthographicSize);
+            engine::OffscreenRenderer renderer;
+            auto feetAboveTheLine = [&] {
+                // Only the hero's layer, and no screen over it.
+                std::vector<engine::GameObject*> hidden;
+                for (const auto& o : session.world().objects())
+                    if (o->activeInHierarchy() && o->GetComponent<engine::Canvas>()) {
+                        o->SetActive(false);
+                        hidden.push_back(o.get());
+                    }
+                const std::uint32_t mask = camera.cullingMask;
+                camera.cullingMask = LayerMask(Layers::Hero);
+                session.world().Draw(renderer);
+                camera.cullingMask = mask;
+                for (engine::GameObject* o : hidden)
+                    o->SetActive(true);
+                const float x = camera.WorldToScreenPoint(scene.hero->gameObject().position()).x;
+                const int half = static_cast<int>(0.7f * pixelsPerUnit);
+                const int feet = LowestDrawnRow(renderer, static_cast<int>(x) - half,
+                                                static_cast<int>(x) + half, camera.backgroundColor);
+                const float line = camera.WorldToScreenPoint(scene.gameManager->bottomLimit).y;
+                return static_cast<float>(feet) - line;
+            };
+            // The walk cycle lifts a foot by up to 5 % of the look's 1.1 units.
+            const float most = 0.06f * 1.1f * pixelsPerUnit;
+            auto expectOnTheLine = [&](const char* when) {
+                const float above = feetAboveTheLine();
+                EXPECT_GE(above, -1.5f)
+                    << when << ": the feet are under the floor line by " << -above << " px";
+                EXPECT_LE(above, most) << when << ": the feet float " << above << " px above the floor line";
+            };
+            expectOnTheLine("at the start");
+            // Sent after a launcher far to the side, as the first ball back sends it.
+            const engine::Vector3 launcher = scene.player->gameObject().position();
+            scene.hero->playerTransform = {2, launcher.y, launcher.z};
+            scene.hero->Walk();
+            const float startX = scene.hero->gameObject().position().x;
+            ASSERT_TRUE(session.Until(
+                [&] { return std::fabs(scene.hero->gameObject().position().x - startX) > 0.5f; }, 5));
+            expectOnTheLine("walking");
+            session.Frames(60);
+            expectOnTheLine("at rest by the launcher");
+        }
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// The brick a ball bounces off is the brick the player sees: the art's edges stand on the collider's, within
+// a pixel, on a common and a dense screen.
+TEST(BrickArtTest, TheArtOfASquareBrickCoversExactlyItsCollider) {
+    for (const engine::Screen screen : {engine::Screen{1080, 1920}, engine::Screen{1440, 3200}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        SessionOptions options;
+        options.screen = screen;
+        GameSession session(options);
+        ASSERT_EQ(session.Click("PlayButton"), "");
+        ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 10));
+        auto square = [&]() -> engine::GameObject* {
+            for (engine::GameObject* o : session.scene().gameManager->cells)
+                if (auto* shape = o->GetComponent<CellShape>(); shape && shape->type == CellType::Square)
+                    return o;
+            return nullptr;
+        };
+        for (int turn = 0; turn < 10 && !square(); ++turn) {
+            ASSERT_EQ(session.Shoot(0), "");
+            ASSERT_TRUE(session.Until([&] { return session.Aiming(); }, 60));
+        }
+        session.Frames(40); // the slide has ended
+        engine::GameObject* brick = square();
+        ASSERT_NE(brick, nullptr);
+        engine::OffscreenRenderer renderer;
+        session.world().SetFrameRenderer(&renderer);
+        session.Frame();
+        session.world().SetFrameRenderer(nullptr);
+
+        const engine::Camera& camera = *session.scene().mainCamera;
+        const auto* box = brick->GetComponent<engine::BoxCollider2D>();
+        const float half = box->size.x * 0.5f * brick->lossyScale().x;
+        const engine::Vector3 c = brick->position();
+        const engine::Vector3 centre = camera.WorldToScreenPoint(c);
+        const float left = camera.WorldToScreenPoint(c - engine::Vector3{half, 0, 0}).x;
+        const float bottom = camera.WorldToScreenPoint(c - engine::Vector3{0, half, 0}).y;
+        const engine::Color night = renderer.PixelAt(static_cast<int>(left) - 6, static_cast<int>(centre.y));
+        auto differs = [&](int x, int y) {
+            const engine::Color p = renderer.PixelAt(x, y);
+            return std::fabs(p.r - night.r) + std::fabs(p.g - night.g) + std::fabs(p.b - night.b) > 0.15f;
+        };
+        // Along the middle row from the left, and up the column a little right of the middle from below
+        // (away from the count), the first pixel of art.
+        int artLeft = static_cast<int>(left) - 6;
+        while (artLeft < static_cast<int>(centre.x) && !differs(artLeft, static_cast<int>(centre.y)))
+            ++artLeft;
+        const int column = static_cast<int>(centre.x + 0.35f * (centre.x - left));
+        int artBottom = static_cast<int>(bottom) - 6;
+        while (artBottom < static_cast<int>(centre.y) && !differs(column, artBottom))
+            ++artBottom;
+        EXPECT_NEAR(static_cast<float>(artLeft), left, 1.5f);
+        EXPECT_NEAR(static_cast<float>(artBottom), bottom, 1.5f);
+    }
 }
 
 } // namespace

@@ -14,6 +14,14 @@
 #include "app/session.h"
 #include "content/ball_skins.h"
 #include "content/heroes.h"
+#include "core/utils.h"
+#include "platform/object.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "presentation/ui_manager.h"
+#include "shooting/player.h"
+#include "shop/shop_manager.h"
 
 namespace Kelvaro::Tovrin::app {
 namespace {
@@ -47,12 +55,12 @@ protected:
     SessionOptions options;
 };
 
-// Three games on the same seed earn 13 coins: enough for the tabby (10). The third game over brings an
+// Three games on the same seed earn enough coins for the tabby (10). The second game over brings an
 // interstitial ad, closed once it may be.
 const char* const kEarnCoins = "click PlayButton\nwait-aim\nautoshoot 40 300\n"
                                "click ReplayButton\nwait-aim\nautoshoot 35 300\n"
-                               "click ReplayButton\nwait-aim\nautoshoot 45 300\n"
                                "wait-ad 5\nseconds 2.5\nclick AdCloseButton\nframes 2\n"
+                               "click ReplayButton\nwait-aim\nautoshoot 45 300\n"
                                "click GameOverMainMenuButton\nframes 30\n";
 
 // A swipe from right to left across the middle of the pager, quick enough to turn one page.
@@ -167,6 +175,11 @@ TEST_F(ShopGameTest, ArrowsKeysAndSwipesTurnThePages) {
         {"previous arrow on page 0", "click ShopPrevButton\n", 0},
         {"Right key", "key Right\n", 1},
         {"Right then Left", "key Right\nframes 60\nkey Left\n", 0},
+        {"Left under an offer's pop-up",
+         "click ShopNextButton\nclick ShopNextButton\nframes 60\nclick watchRewardedAdButtonChest\nframes "
+         "20\n"
+         "key Left\n",
+         2},
         {"swipe to the later page", kSwipeToNextPage, 1},
         {"slow short drag snaps back", "drag-px 700 960 550 960 1.0\n", 0},
         {"swipe towards earlier pages on page 0", "drag-px 300 960 700 960 0.15\n", 0},
@@ -276,6 +289,74 @@ TEST(ShopScriptParseTest, BadDragsAndKeysRefuseTheScript) {
         EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << c.script << " -> " << p.error;
         EXPECT_TRUE(p.commands.empty()) << c.script;
     }
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+// The shop's rows say which one is in use and drop the price of what is bought; a refused buy is said on
+// screen for a moment; a long balance shrinks beside the title; the launcher does not show through.
+TEST(ShopLookTest, RowsNoticeCoinsAndTheFieldBehind) {
+    GameSession session{SessionOptions{}};
+    session.Frame();
+    session.world().saveStore().Save("checkedOnceCoins", true);
+    session.world().saveStore().Save("COINS", 5);
+    Utils::InitializeCoinsOnStart();
+    ASSERT_EQ(session.Click("ShopButton"), "");
+    session.Frames(40);
+    EXPECT_FALSE(session.scene().player->spriteRenderer->enabled) << "the launcher is hidden behind the shop";
+    engine::GameObject* balls = session.scene().shopManager->contentBalls;
+    auto part = [&](int row, const char* path) {
+        engine::GameObject* o = balls->GetChild(row);
+        for (std::string rest = path; o && !rest.empty();) {
+            const std::size_t slash = rest.find('/');
+            o = o->FindChild(rest.substr(0, slash));
+            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        }
+        return o;
+    };
+    auto caption = [&](int row) {
+        return part(row, "EquippedButton/Caption")->GetComponent<engine::Text>()->text;
+    };
+    EXPECT_EQ(caption(0), "IN USE");
+    EXPECT_FALSE(part(0, "Price")->activeSelf()) << "row 0 is owned: no price";
+    EXPECT_TRUE(part(1, "Price")->activeSelf());
+
+    ASSERT_EQ(session.Click("contentBalls/1/BuyButton"), ""); // 3 coins of 5
+    session.Frames(2);
+    EXPECT_FALSE(part(1, "Price")->activeSelf());
+    EXPECT_FALSE(part(1, "PriceIcon")->activeSelf());
+    EXPECT_EQ(caption(1), "USE");
+    ASSERT_EQ(session.Click("contentBalls/1/EquippedButton"), "");
+    session.Frames(2);
+    EXPECT_EQ(caption(1), "IN USE");
+    EXPECT_EQ(caption(0), "USE");
+
+    engine::GameObject* notice = session.world().Find("ShopNotice");
+    EXPECT_EQ(notice, nullptr) << "no notice before a refusal";
+    ASSERT_EQ(session.Click("contentBalls/2/BuyButton"), ""); // 6 coins, 2 left
+    session.Frames(2);
+    notice = session.world().Find("ShopNotice");
+    ASSERT_NE(notice, nullptr) << "a refused buy is said on screen";
+    EXPECT_EQ(notice->GetComponent<engine::Text>()->text, "NOT ENOUGH COINS");
+    session.Seconds(1.6);
+    EXPECT_FALSE(notice->activeSelf()) << "for a moment only";
+
+    // The balance label shrinks for long balances and keeps its size for short ones.
+    engine::Text* coins = session.scene().uiManager->shopCoins;
+    for (const auto& [text, atMost] : {std::pair<const char*, int>{"2", 56}, {"2147483647", 34}}) {
+        coins->text = text;
+        session.Frame();
+        EXPECT_LE(coins->fontSize, atMost) << text;
+        EXPECT_GE(coins->fontSize, 28) << text;
+    }
+
+    ASSERT_EQ(session.Click("ShopCloseButton"), "");
+    session.Frames(2);
+    EXPECT_TRUE(session.scene().player->spriteRenderer->enabled) << "and shown again after it";
 }
 
 } // namespace

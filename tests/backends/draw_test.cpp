@@ -36,8 +36,9 @@ std::string Svg(const std::string& body) {
            body + "</svg>";
 }
 
-// A folder of tiny sprites: plain white and blue squares, one red on the left and blue on the right, and a
-// white square in a red frame a quarter of its side wide.
+// A folder of tiny sprites: plain white and blue squares, one red on the left and blue on the right, a
+// white square in a red frame a quarter of its side wide, a black veil of half opacity, and a white upright
+// bar with a red bar across its top.
 fs::path MakeAssets() {
     std::string tmpl = (fs::temp_directory_path() / "tovrin_draw_XXXXXX").string();
     fs::path root = mkdtemp(tmpl.data());
@@ -49,6 +50,9 @@ fs::path MakeAssets() {
     write("blue", "<rect width=\"16\" height=\"16\" fill=\"#0000ff\"/>");
     write("framed", "<rect width=\"16\" height=\"16\" fill=\"#ff0000\"/><rect x=\"4\" y=\"4\" width=\"8\" "
                     "height=\"8\" fill=\"#ffffff\"/>");
+    write("dim", "<rect width=\"16\" height=\"16\" fill=\"#000000\" opacity=\"0.5\"/>");
+    write("arrow", "<rect x=\"6\" width=\"4\" height=\"16\" fill=\"#ffffff\"/><rect x=\"2\" width=\"12\" "
+                   "height=\"4\" fill=\"#ff0000\"/>");
     write("halves",
           "<rect width=\"8\" height=\"16\" fill=\"#ff0000\"/><rect x=\"8\" width=\"8\" height=\"16\" "
           "fill=\"#0000ff\"/>");
@@ -841,4 +845,137 @@ TEST_F(DrawTest, TheImageFollowsAChangeOfScreenSize) {
     EXPECT_EQ(out->height(), 260);
     EXPECT_TRUE(Near(out->PixelAt(60, 130), kGreen));
     EXPECT_TRUE(Near(out->PixelAt(2, 2), kBackground));
+}
+
+// --- drawing near its floor ------------------------------------------------------------------------
+
+TEST(TurnStepTest, AnglesGoToTheNearestBakedStep) {
+    const float step = 360.f / static_cast<float>(kTurnSteps);
+    struct Case {
+        float degrees;
+        int want;
+    } cases[] = {
+        {0, 0},
+        {step, 1},
+        {-step, kTurnSteps - 1},
+        {180, kTurnSteps / 2},
+        {360, 0},
+        {720 + step * 0.4f, 0},
+        {step * 0.6f, 1},
+        {-720 - step, kTurnSteps - 1},
+        {std::nanf(""), 0},
+        {1e30f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const int got = TurnStep(c.degrees);
+        EXPECT_GE(got, 0);
+        EXPECT_LT(got, kTurnSteps);
+        if (std::isfinite(c.degrees) && std::fabs(c.degrees) < 1e6f) {
+            EXPECT_EQ(got, c.want);
+        }
+    }
+}
+
+TEST_F(DrawTest, AFlatVeilDimsWhatIsBelowByItsOwnAlphaTimesTheTint) {
+    struct Case {
+        float tintAlpha;
+        float kept; // how much of the background shows through
+    } cases[] = {{1, 0.5f}, {0.5f, 0.75f}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tintAlpha);
+        SpriteRenderer* veil = AddSprite("dim", {0, 0}, {5, 10}, {1, 1, 1, c.tintAlpha});
+        SpriteRenderer* under = AddSprite("white", {1, 1}, {1, 1}, kRed);
+        under->sortingOrder = -1;
+        Draw();
+        const Color bg{kBackground.r * c.kept, kBackground.g * c.kept, kBackground.b * c.kept, 1};
+        EXPECT_TRUE(Near(At({-1, -2}), bg, 0.02f));
+        EXPECT_TRUE(Near(At({1, 1}), {c.kept, 0, 0, 1}, 0.02f)) << "a sprite under the veil is dimmed too";
+        w.Destroy(&veil->gameObject());
+        w.Destroy(&under->gameObject());
+        w.Step(0);
+    }
+}
+
+TEST_F(DrawTest, TurnedSmallSpritesKeepTheirShapeAtEveryAngle) {
+    // The arrow points up (+y) unturned; turned by a, its red top lies along (-sin a, cos a). Flipped top to
+    // bottom it points down, and then turns the same way about its own axes.
+    for (bool flipped : {false, true})
+        for (float degrees : {10.f, 45.f, 100.f, 200.f, -33.f}) {
+            SCOPED_TRACE(degrees);
+            SCOPED_TRACE(flipped ? "flipped" : "as drawn");
+            SpriteRenderer* s = AddSprite("arrow", {0.5f, -1}, {2, 2});
+            s->flipY = flipped;
+            s->gameObject().localRotation = degrees;
+            Draw();
+            const float r = degrees * kDeg2Rad;
+            const Vector2 up = (flipped ? -1.f : 1.f) * Vector2{-std::sin(r), std::cos(r)};
+            EXPECT_TRUE(Near(At(Vector2{0.5f, -1} + 0.8f * up), kRed, 0.1f));
+            EXPECT_TRUE(Near(At(Vector2{0.5f, -1} + -0.6f * up), Color::White(), 0.1f));
+            EXPECT_TRUE(
+                Near(At(Vector2{0.5f, -1} + -0.6f * up + 0.6f * Vector2{up.y, -up.x}), kBackground, 0.1f))
+                << "beside the bar's foot there is nothing";
+            w.Destroy(&s->gameObject());
+            w.Step(0);
+        }
+}
+
+TEST_F(DrawTest, AScreenFillingPictureOutOfItsProportionsCoversExactlyItsRectangle) {
+    w.SetScreen({1080, 1920});
+    cam->orthographicSize = 9.6f; // 100 pixels a unit
+    // Wider than the screen and squashed: 12 x 17 units of a square image.
+    AddSprite("halves", {0.5f, 0.5f}, {12, 17});
+    Draw();
+    EXPECT_TRUE(Near(AtPixel(560, 960), kRed)) << "the red half ends on the picture's middle, x = 0.5";
+    EXPECT_TRUE(Near(AtPixel(600, 960), kBlue));
+    // From y = -8 to 9: pixels 160 to 1860 from the bottom.
+    EXPECT_TRUE(Near(AtPixel(540, 1850), kRed));
+    EXPECT_TRUE(Near(AtPixel(540, 1870), kBackground)) << "the top stops 0.6 units below the screen's";
+    EXPECT_TRUE(Near(AtPixel(540, 170), kRed));
+    EXPECT_TRUE(Near(AtPixel(540, 150), kBackground)) << "the bottom stops 1.6 units above the screen's";
+    EXPECT_TRUE(Near(AtPixel(2, 960), kRed)) << "it covers the screen's whole width";
+    EXPECT_TRUE(Near(AtPixel(1077, 960), kBlue));
+}
+
+TEST_F(UiDrawTest, TheFloorDrawsTheSamePicture) {
+    // Turned, tinted and half-transparent sprites, a veil, a line, world text and UI over them.
+    AddSprite("halves", {0, 2}, {2, 2})->gameObject().localRotation = 30;
+    AddSprite("white", {-1, -1}, {1, 1}, {0, 1, 0, 0.5f});
+    AddSprite("dim", {1, 0}, {2, 3});
+    AddSprite("framed", {1, -3}, {1.5f, 1.5f})->gameObject().localRotation = -70;
+    AddImage(root, {{0, -150}, {120, 40}}, {1, 1, 1, 0.7f}, "blue");
+    AddImage(root, {{0, 100}, {60, 30}}, kRed);
+    AddLabel(root, {{0, 150}, {160, 40}}, "FLOOR");
+    Draw();
+    std::vector<Color> frame;
+    for (int y = 0; y < out->height(); ++y)
+        for (int x = 0; x < out->width(); ++x)
+            frame.push_back(out->PixelAt(x, y));
+    ASSERT_GT(out->PrepareFloor(w), 5u);
+    out->DrawFloor();
+    int differing = 0;
+    float worst = 0;
+    for (int y = 0, i = 0; y < out->height(); ++y)
+        for (int x = 0; x < out->width(); ++x, ++i) {
+            const float d = Difference(out->PixelAt(x, y), frame[static_cast<std::size_t>(i)]);
+            worst = std::max(worst, d);
+            differing += d > 0.1f ? 1 : 0;
+        }
+    // Copies land on whole pixels in the floor: only a few edge pixels may tell them apart.
+    EXPECT_LT(differing, out->width() * out->height() / 200) << "worst difference " << worst;
+}
+
+TEST_F(DrawTest, AFadingSpriteBlendsAtEachAlphaAndMakesOnlyAFewTextures) {
+    SpriteRenderer* s = AddSprite("white", {0, 0}, {2, 2});
+    Draw();
+    const int before = out->stats().texturesCreated;
+    for (int i = 0; i <= 200; ++i) {
+        const float a = static_cast<float>(i) / 200.f;
+        s->color = {1, 1, 1, a};
+        Draw();
+        const Color want{kBackground.r + (1 - kBackground.r) * a, kBackground.g + (1 - kBackground.g) * a,
+                         kBackground.b + (1 - kBackground.b) * a, 1};
+        ASSERT_TRUE(Near(At({0, 0}), want, 0.025f)) << "alpha " << a;
+    }
+    EXPECT_LE(out->stats().texturesCreated - before, 40) << "a texture for each of a few steps of alpha";
 }

@@ -1,6 +1,8 @@
 // The window's pointer and keys as the game sees them.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <string>
 #include <vector>
 
@@ -185,4 +187,37 @@ TEST_F(InputSourceTest, KeysArePressedOnceAndHeldUntilReleased) {
 
     f = Poll();
     EXPECT_TRUE(f.keysPressed.none());
+}
+
+// The window's events that turn the player away reach the game once, as a focus loss, and hold the sound
+// until the focus is back; the keys held then are let go.
+TEST_F(InputSourceTest, TurningAwayIsAFocusLossOnceAndAwayUntilBack) {
+    struct Case {
+        const char* what;
+        Uint8 away;
+        Uint8 back;
+    } cases[] = {
+        {"another window takes the focus", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+        {"minimised and restored", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+        {"hidden, then the focus again", SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_FOCUS_GAINED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        src.KeyDown(Key::Space);
+        EXPECT_FALSE(Poll().focusLost);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = c.away;
+        src.HandleEvent(e);
+        EXPECT_TRUE(src.focusLossPending());
+        InputFrame f = Poll();
+        EXPECT_TRUE(f.focusLost);
+        EXPECT_FALSE(f.keysHeld.test(static_cast<std::size_t>(Key::Space)));
+        EXPECT_FALSE(Poll().focusLost) << "told once";
+        EXPECT_TRUE(src.away());
+        e.window.event = c.back;
+        src.HandleEvent(e);
+        EXPECT_FALSE(src.away());
+        EXPECT_FALSE(Poll().focusLost);
+    }
 }

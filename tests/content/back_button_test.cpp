@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/runner.h"
 #include "platform/ui.h"
+#include "game/game_manager.h"
 #include "presentation/notification.h"
 #include "presentation/ui_manager.h"
 #include "shooting/input_manager.h"
@@ -90,6 +91,52 @@ TEST_F(BackButtonTest, ClosesTheShopAndDoesNothingOnTheTitle) {
     Back();
     EXPECT_FALSE(scene.uiManager->shop->activeInHierarchy());
     EXPECT_TRUE(Shown(scene.uiManager->titlecard));
+}
+
+// On the game-over screen back goes home, as its main-menu button does (one wait after the key).
+TEST_F(BackButtonTest, GoesHomeFromTheGameOverScreen) {
+    runner.Frame();
+    scene.uiManager->OnPlayButton();
+    runner.Frames(60);
+    scene.gameManager->GameOver();
+    runner.Frames(2);
+    ASSERT_TRUE(Shown(scene.uiManager->gameOver));
+    Back();
+    EXPECT_FALSE(Shown(scene.uiManager->gameOver));
+    EXPECT_FALSE(Shown(scene.uiManager->hud));
+    EXPECT_TRUE(Shown(scene.uiManager->titlecard));
+}
+
+// The player turns away (another window, the page hidden): play pauses as with the pause button, and no
+// other screen changes.
+TEST_F(BackButtonTest, AFocusLossPausesPlayOnly) {
+    auto loseFocus = [this] {
+        runner.input().LoseFocus();
+        runner.Frames(2);
+    };
+    runner.Frame();
+    loseFocus();
+    EXPECT_TRUE(Shown(scene.uiManager->titlecard)) << "the title stays";
+    EXPECT_FALSE(Shown(scene.uiManager->pause));
+    scene.uiManager->OnShopButton();
+    runner.Frame();
+    loseFocus();
+    EXPECT_TRUE(scene.uiManager->shop->activeInHierarchy()) << "the shop stays open";
+    EXPECT_FALSE(Shown(scene.uiManager->pause));
+    scene.uiManager->OnShopCloseButton();
+    runner.Frame();
+
+    scene.uiManager->OnPlayButton();
+    runner.Frames(10);
+    loseFocus();
+    EXPECT_TRUE(Shown(scene.uiManager->pause));
+    EXPECT_EQ(world.time().timeScale, 0.f);
+    loseFocus();
+    EXPECT_TRUE(Shown(scene.uiManager->pause)) << "a second focus loss does not resume";
+    EXPECT_EQ(world.time().timeScale, 0.f);
+    Back();
+    EXPECT_FALSE(Shown(scene.uiManager->pause));
+    EXPECT_EQ(world.time().timeScale, 1.f);
 }
 
 } // namespace

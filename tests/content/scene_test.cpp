@@ -446,13 +446,19 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
 }
 
 // Which sources repeat their clip and how loud each plays: the loops the game starts and stops (the music,
-// the ambience, the hero's steps and attack) repeat, the one-shot effects do not.
+// the ambience, the hero's steps) repeat; the one-shot effects and the hero's swing (once a volley: each
+// ball's knock is its own) do not.
 TEST_F(SceneTest, EachSoundsSourceLoopsAndPlaysAtItsVolume) {
-    const std::set<std::string> loops = {"MenuMusic", "Ambience", "GameMusic", "Footsteps", "BatHitBall"};
+    const std::set<std::string> loops = {"MenuMusic", "Ambience", "GameMusic", "Footsteps"};
+    const std::set<std::string> oneShots = {"ButtonClick", "PopUp", "CellDestroyed", "Fireworks",
+                                            "BatHitBall"};
     for (const SoundSetting& c : SoundCatalogue()) {
         SCOPED_TRACE(c.name);
         if (loops.count(c.name)) {
             EXPECT_TRUE(c.loop) << "the game starts and stops this one";
+        }
+        if (oneShots.count(c.name)) {
+            EXPECT_FALSE(c.loop) << "this one plays once";
         }
         const AudioManager::Sound* found = nullptr;
         for (const auto& s : scene.audioManager->sounds)
@@ -511,6 +517,9 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
     for (engine::Event<>* a : actions)
         a->Add([&raised, a] { raised.push_back(a); });
     ui.shop->SetActive(true);
+    // The ad button is a coin offer: it takes clicks while the shop's coin offers do (once an ad is loaded).
+    scene.rewarded->watchRewardedAdButtonChest->interactable = true;
+    scene.FindButton("WatchAdButton")->interactable = true;
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.button);
@@ -521,8 +530,10 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
         EXPECT_EQ(button->gameObject().layer(), 5);
         raised.clear();
         button->Click();
-        // The game-over screen's way home goes through the redirector: its action comes on a later frame.
-        if (std::string(row.button) == "GameOverMainMenuButton") {
+        // The game-over screen's way home and the shop's close button go through the redirector: their
+        // actions come on a later frame.
+        if (std::string(row.button) == "GameOverMainMenuButton" ||
+            std::string(row.button) == "ShopCloseButton") {
             EXPECT_TRUE(raised.empty());
             continue;
         }
@@ -531,8 +542,9 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
     }
     raised.clear();
     runner.Frame();
-    ASSERT_EQ(raised.size(), 1u);
+    ASSERT_EQ(raised.size(), 2u);
     EXPECT_EQ(raised[0], &ui.MainMenuButtonClicked);
+    EXPECT_EQ(raised[1], &ui.ShopCloseButtonClicked);
 
     // The ball offers stand in the HUD and belong to the rewarded-ad flow.
     for (const char* name : {"Reward10BallsButton", "Reward50BallsButton"}) {

@@ -36,6 +36,7 @@ constexpr Expected kClips[] = {
     {"GameOver", 1.0f, 2.0f, false, kEffect},
     {"BallHitBrick", 0.04f, 0.12f, false, kEffect},
     {"BallHitPickable", 0.12f, 0.3f, false, kEffect},
+    {"BallLaunch", 0.05f, 0.2f, false, kEffect}, // done before the next ball leaves, 0.25 s later
 };
 
 const std::vector<float>& Samples(const char* name) {

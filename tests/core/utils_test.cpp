@@ -287,3 +287,27 @@ TEST_F(UtilsFilesTest, SavedKeysOfTheWrongTypeAreDroppedWithAWarning) {
     EXPECT_FALSE(SaveStore(dir / "save.txt", nullptr).file().Has("COINS"))
         << "the file is mended at the frame's end";
 }
+
+// A best score is a turn number: a negative one read from a save is dropped with a warning, every other one
+// is kept as it is.
+TEST(UtilsImpossibleValuesTest, ANegativeBestScoreIsRefused) {
+    struct Case {
+        int stored;
+        bool dropped;
+    } cases[] = {{-1, true},
+                 {std::numeric_limits<int>::min(), true},
+                 {0, false},
+                 {7, false},
+                 {std::numeric_limits<int>::max(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Log log;
+        SaveStore save("", &log);
+        save.Save("BEST_SCORE", c.stored);
+        save.Save("COINS", 3);
+        EXPECT_EQ(Utils::DropImpossibleValues(save, &log), c.dropped);
+        EXPECT_EQ(save.LoadInt("BEST_SCORE", -12345), c.dropped ? -12345 : c.stored);
+        EXPECT_EQ(save.LoadInt("COINS", 0), 3) << "the other values stay";
+        EXPECT_EQ(log.lines().size(), c.dropped ? 1u : 0u);
+    }
+}

@@ -39,11 +39,12 @@ read -r more_x more_y < <(canvas_to_window 0 -720)
 wait_for ad "$more_x" "$more_y" green 5
 echo "the ad is on screen"
 
-# A rewarded ad runs 5 s; its red close button stands in the top-right corner.
+# A rewarded ad runs 5 s; its red close button stands in the middle of the top edge, clear of the pause
+# button in the top-right corner under the ad.
 sleep 5.5
 # Its red face is sampled left of the white cross in its middle.
-read -r close_x close_y < <(canvas_to_window 445 865)
-read -r cross_x cross_y < <(canvas_to_window 400 865)
+read -r close_x close_y < <(canvas_to_window 0 861)
+read -r cross_x cross_y < <(canvas_to_window -45 861)
 wait_for ad_closable "$cross_x" "$cross_y" red 5
 click "$close_x" "$close_y"
 sleep 1

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -514,4 +517,154 @@ TEST(AudioMix, AdvanceWritesTheTimeItCoversToTheOutput) {
         w.Step(0.0125f);
     EXPECT_EQ(out.writes, (std::vector<int>{12, 13, 12, 13}));
     w.audio().SetOutput(nullptr);
+}
+
+TEST(AudioSource, OneClipSoundsAtMostAFewTimesAtOnceAndANewOneCutsItsOldest) {
+    World w;
+    auto* a = AddSource(w, "a", nullptr);
+    auto* b = AddSource(w, "b", nullptr);
+    w.Begin();
+    const ClipRef hit = Constant("hit", 0.25f, 1);
+    const ClipRef other = Constant("other", 0.25f, 1); // the cap counts each clip on its own
+    for (std::size_t i = 0; i < AudioSystem::kMaxVoicesPerClip; ++i) {
+        (i % 2 ? a : b)->PlayOneShot(hit);
+        w.Step(kStep);
+    }
+    a->PlayOneShot(other);
+    EXPECT_EQ(w.audio().oneShotCount(), static_cast<int>(AudioSystem::kMaxVoicesPerClip) + 1);
+    // One more of the same clip, from either source: the oldest of that clip goes, the other clip stays.
+    a->PlayOneShot(hit);
+    EXPECT_EQ(w.audio().oneShotCount(), static_cast<int>(AudioSystem::kMaxVoicesPerClip) + 1);
+    // At 1 s the first hit would have ended: the count stays, so it was the one cut; 0.125 s later the
+    // second ends.
+    for (std::size_t i = 0; i < AudioSystem::kMaxVoicesPerClip; ++i)
+        w.Step(kStep);
+    EXPECT_EQ(w.audio().oneShotCount(), static_cast<int>(AudioSystem::kMaxVoicesPerClip) + 1);
+    w.Step(kStep);
+    EXPECT_EQ(w.audio().oneShotCount(), static_cast<int>(AudioSystem::kMaxVoicesPerClip));
+    // The mix holds no more than the cap's worth of the clip.
+    const float most = 0.25f * static_cast<float>(AudioSystem::kMaxVoicesPerClip) + 0.25f;
+    for (float v : MixFrames(w, 4))
+        EXPECT_LE(v, most + 1e-6f);
+}
+
+TEST(AudioSource, AClipsOneShotsVaryInPitchAndRiseWhileTheyComeQuickly) {
+    World w;
+    auto* s = AddSource(w, "s", nullptr);
+    w.Begin();
+    auto varied = std::make_shared<AudioClip>(*Constant("hit", 0.25f, 0.25f));
+    varied->pitchSpread = 0.04f;
+    varied->pitchRise = 0.03f;
+    varied->pitchRiseMost = 0.07f;
+    const ClipRef hit = varied;
+
+    // Three quick hits: each starts while the one before still sounds.
+    std::vector<float> quick;
+    for (int i = 0; i < 3; ++i) {
+        s->PlayOneShot(hit);
+        quick.push_back(w.audio().oneShotPitches().back());
+    }
+    for (std::size_t i = 0; i < quick.size(); ++i) {
+        const float rise = std::min(0.03f * static_cast<float>(i), 0.07f);
+        EXPECT_GE(quick[i], (1 + rise) * 0.96f - 1e-6f) << i;
+        EXPECT_LE(quick[i], (1 + rise) * 1.04f + 1e-6f) << i;
+    }
+    EXPECT_GT(quick[2], quick[0]) << "a quick run climbs";
+    // After a pause (every hit ended) the next starts at the clip's own pitch again, within the spread.
+    for (int i = 0; i < 4; ++i)
+        w.Step(kStep);
+    ASSERT_EQ(w.audio().oneShotCount(), 0);
+    std::vector<float> apart;
+    for (int i = 0; i < 6; ++i) {
+        s->PlayOneShot(hit);
+        apart.push_back(w.audio().oneShotPitches().back());
+        for (int k = 0; k < 3; ++k)
+            w.Step(kStep);
+    }
+    for (std::size_t i = 0; i < apart.size(); ++i) {
+        EXPECT_GE(apart[i], 0.96f - 1e-6f);
+        EXPECT_LE(apart[i], 1.04f + 1e-6f);
+        if (i > 0) {
+            EXPECT_NE(apart[i], apart[i - 1]) << "never the same pitch twice in a row";
+        }
+    }
+    // A clip without variation always plays at its own pitch, and its one-shot lasts its own length.
+    const ClipRef plain = Constant("plain", 0.25f, 0.25f);
+    s->PlayOneShot(plain);
+    s->PlayOneShot(plain);
+    EXPECT_EQ(w.audio().oneShotPitches(), (std::vector<float>{1, 1}));
+    w.Step(kStep);
+    w.Step(kStep);
+    EXPECT_EQ(w.audio().oneShotCount(), 0);
+}
+
+TEST(AudioMix, TheOutputGetsTheMixLimitedBelowFullScale) {
+    World w;
+    Capture out;
+    w.audio().SetOutput(&out);
+    auto* loud = AddSource(w, "loud", Constant("loud", 0.6f, 0.25f));
+    auto* bed = AddSource(w, "bed", Constant("bed", 0.1f, 4));
+    w.Begin();
+    bed->loop = true;
+    bed->Play();
+    w.Step(kStep);
+    // Quiet: passed as it is.
+    ASSERT_FALSE(out.samples.empty());
+    for (float v : out.samples)
+        EXPECT_FLOAT_EQ(v, 0.1f);
+    // Three loud voices over the bed sum to 1.9: turned down to the ceiling, never past it.
+    out.samples.clear();
+    for (int i = 0; i < 3; ++i)
+        loud->PlayOneShot(loud->clip);
+    w.Step(kStep);
+    w.Step(kStep);
+    float peak = 0;
+    for (float v : out.samples)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_FLOAT_EQ(peak, Limiter::kCeiling);
+    // The loud voices are gone: the bed comes back up to its own level within a second or so.
+    out.samples.clear();
+    for (int i = 0; i < 12; ++i)
+        w.Step(kStep);
+    EXPECT_NEAR(out.samples.back(), 0.1f, 1e-3f);
+    EXPECT_LT(out.samples.front(), 0.1f) << "and it comes back smoothly, not at once";
+    w.audio().SetOutput(nullptr);
+}
+
+TEST(Limiter, KeepsEveryFrameUnderTheCeilingWithOneGainForBothSides) {
+    struct Case {
+        const char* what;
+        std::vector<float> in; // interleaved stereo
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"quiet", {0.2f, -0.3f, 0.5f, 0.5f, -0.89f, 0.1f}},
+        {"one loud side", {2.f, 0.5f, 0.1f, 0.1f}},
+        {"very loud", {100.f, -100.f, 30.f, 0.f}},
+        {"not a number", {nan, 0.5f, 0.5f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Limiter limiter;
+        std::vector<float> s = c.in;
+        limiter.Process(s.data(), static_cast<int>(s.size() / 2), 44100);
+        for (std::size_t i = 0; i < s.size(); i += 2) {
+            if (std::isnan(c.in[i]) || std::isnan(c.in[i + 1]))
+                continue;
+            EXPECT_LE(std::fabs(s[i]), Limiter::kCeiling + 1e-6f);
+            EXPECT_LE(std::fabs(s[i + 1]), Limiter::kCeiling + 1e-6f);
+            // Both sides by the same gain: their ratio stays.
+            if (c.in[i + 1] != 0) {
+                EXPECT_NEAR(s[i] / s[i + 1], c.in[i] / c.in[i + 1], 1e-4f);
+            }
+        }
+        const bool loud = std::any_of(c.in.begin(), c.in.end(), [](float v) { return std::fabs(v) > 0.9f; });
+        // Nothing under the ceiling is changed (a frame holding a NaN aside).
+        const std::size_t from = std::isnan(c.in[0]) ? 2 : 0;
+        if (!loud) {
+            EXPECT_EQ(std::vector<float>(s.begin() + from, s.end()),
+                      std::vector<float>(c.in.begin() + from, c.in.end()));
+        }
+        EXPECT_TRUE(std::isfinite(limiter.gain()));
+    }
 }

@@ -12,6 +12,7 @@
 
 #include "platform/data_file.h"
 #include "platform/log.h"
+#include "platform/store.h"
 
 using namespace engine;
 
@@ -103,3 +104,63 @@ TEST(DataFileTest, AKillDuringWritesLeavesTheOldTextOrTheNewOne) {
 }
 
 } // namespace
+
+// What a power loss can leave of a write not yet synced, beside the previous version the write kept: the
+// previous version comes back only when the file cannot be one the game wrote.
+TEST(DataFileTest, AFileThatDidNotReachTheDiskWholeGivesWayToItsKeptPreviousVersion) {
+    struct Case {
+        const char* what;
+        std::string left; // what is found at the file's place
+        bool present;
+        DataFile::ReadResult result;
+        std::string text;
+        bool warned;
+    } cases[] = {
+        {"empty", "", true, DataFile::ReadResult::Read, "old\n", true},
+        {"zeroed", std::string(9, '\0'), true, DataFile::ReadResult::Read, "old\n", true},
+        {"a NUL inside", std::string("ne\0w\n", 5), true, DataFile::ReadResult::Read, "old\n", true},
+        {"whole", "new\n", true, DataFile::ReadResult::Read, "new\n", false},
+        {"removed", "", false, DataFile::ReadResult::Missing, "", false},
+    };
+    const auto dir = FreshFolder("prev");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = dir / "game.txt";
+        std::filesystem::remove(path);
+        if (c.present)
+            std::ofstream(path, std::ios::binary) << c.left;
+        std::ofstream(dir / "game.txt.prev", std::ios::binary) << "old\n";
+        Log log;
+        DataFile f(path, &log);
+        EXPECT_EQ(ReadBack(f, c.result), c.text);
+        EXPECT_FALSE(std::filesystem::exists(dir / "game.txt.prev"))
+            << "the previous version is used or dropped";
+        EXPECT_EQ(!log.lines().empty(), c.warned);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DataFileTest, WritesReachTheDiskLaterAndLeaveNothingBeside) {
+    const auto dir = FreshFolder("synced");
+    const auto path = dir / "game.txt";
+    {
+        Log log;
+        DataFile f(path, &log);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(f.Write("turn " + std::to_string(i) + "\n"));
+        // At once, before any sync: the newest text is the file's.
+        EXPECT_EQ(ReadBack(f, DataFile::ReadResult::Read), "turn 19\n");
+        ASSERT_TRUE(f.Write("last\n"));
+        WaitForDiskSync();
+        EXPECT_FALSE(std::filesystem::exists(dir / "game.txt.prev"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "game.txt.tmp"));
+        EXPECT_EQ(ReadBack(f, DataFile::ReadResult::Read), "last\n");
+        // Removed with a previous version still kept, it stays removed.
+        ASSERT_TRUE(f.Write("again\n"));
+        f.Remove();
+        ReadBack(f, DataFile::ReadResult::Missing);
+    }
+    WaitForDiskSync();
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.txt.prev"));
+    std::filesystem::remove_all(dir);
+}

@@ -252,6 +252,43 @@ TEST_F(PhysicsTest, LayerMaskSelectsByTheObjectsLayer) {
     EXPECT_FALSE(physics().CircleCast({0, 0}, 0.2f, {0, 1}, 10, 0));
 }
 
+TEST_F(PhysicsTest, LayerChangesAfterJoiningAndTiesAcrossLayersKeepTheOrderOfMaking) {
+    // Two boxes at the same place, the first made on a higher layer than the second: a tie still goes to
+    // the first made, whichever layers the mask takes them from.
+    auto* first = Box("first", {0, 2});
+    auto* second = Box("second", {0, 2});
+    first->gameObject().SetLayer(20);
+    second->gameObject().SetLayer(4);
+    w.Begin();
+    const std::uint32_t both = (1u << 20) | (1u << 4);
+    EXPECT_EQ(physics().Raycast({0, 0}, {0, 1}, 10, both).collider, first);
+    EXPECT_EQ(physics().CircleCast({0, 2}, 0.1f, {0, 0}, 0, both).collider, first);
+    EXPECT_EQ(physics().OverlapPoint({0, 2}, both), first);
+    EXPECT_EQ(physics().OverlapCircle({0, 2}, 0.1f, both), first);
+
+    // Moved to another layer after joining, a collider is found by that layer's mask and no longer by its old
+    // one; moved back, it takes its old place in the order again.
+    first->gameObject().SetLayer(7);
+    EXPECT_EQ(physics().Raycast({0, 0}, {0, 1}, 10, 1u << 20).collider, nullptr);
+    EXPECT_EQ(physics().Raycast({0, 0}, {0, 1}, 10, both).collider, second);
+    EXPECT_EQ(physics().Raycast({0, 0}, {0, 1}, 10, 1u << 7).collider, first);
+    second->gameObject().SetLayer(7);
+    EXPECT_EQ(physics().Raycast({0, 0}, {0, 1}, 10, 1u << 7).collider, first);
+    first->gameObject().SetLayer(20);
+    first->gameObject().SetLayer(7);
+    EXPECT_EQ(physics().Raycast({0, 0}, {0, 1}, 10, 1u << 7).collider, first);
+
+    // A copy of a template made on a layer is found on it; destroyed, it is gone from it.
+    GameObject* tmpl = w.CreateTemplate("tmpl");
+    tmpl->SetLayer(12);
+    tmpl->AddComponent<BoxCollider2D>()->size = {1, 1};
+    GameObject* copy = w.Instantiate(*tmpl);
+    copy->localPosition = {3, 2, 0};
+    EXPECT_EQ(physics().Raycast({3, 0}, {0, 1}, 10, 1u << 12).collider, copy->GetComponent<BoxCollider2D>());
+    w.Destroy(copy);
+    EXPECT_FALSE(physics().Raycast({3, 0}, {0, 1}, 10, 1u << 12));
+}
+
 TEST_F(PhysicsTest, TriggersAreSeenByCasts) {
     auto* pickup = Circle("pickup", {0, 2}, 0.2f, true);
     w.Begin();

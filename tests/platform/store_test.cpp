@@ -205,13 +205,48 @@ TEST_F(StoreTest, AFailedWriteIsReportedAndMemoryKeepsTheValue) {
                            "x"); // a full folder where the file should be: the rename fails
     s.Save("COINS", 4);
     EXPECT_FALSE(s.Commit());
-    EXPECT_TRUE(s.pending()) << "a failed write is tried again at the next commit";
+    EXPECT_TRUE(s.pending()) << "a failed write stays pending";
     EXPECT_EQ(s.LoadInt("COINS", 0), 4);
     ASSERT_FALSE(log.lines().empty());
     EXPECT_EQ(log.lines().back().level, LogLevel::Warning);
     fs::remove_all(dir / "save.txt");
-    EXPECT_TRUE(s.Commit());
-    EXPECT_EQ(SaveStore(dir / "save.txt", &log).LoadInt("COINS", 0), 4);
+    EXPECT_FALSE(s.Commit()) << "without a change the folder is not asked again";
+    s.Save("COINS", 5);
+    EXPECT_TRUE(s.Commit()) << "the next change is written";
+    EXPECT_EQ(SaveStore(dir / "save.txt", &log).LoadInt("COINS", 0), 5);
+}
+
+// A folder where the file or its temporary file should be: the game is told once, plays on, and the frames
+// do not try the write again and again; closing the store tries once more.
+TEST_F(StoreTest, AnUnwritableFolderIsSaidOnceAndNotWrittenEveryFrame) {
+    for (const char* blocker : {"save.txt", "save.txt.tmp"}) {
+        SCOPED_TRACE(blocker);
+        fs::remove_all(dir);
+        fs::create_directories(dir / blocker / "x");
+        Log frameLog;
+        {
+            World w;
+            w.OpenStores(dir);
+            const std::size_t before = w.log().lines().size();
+            w.saveStore().Save("COINS", 3);
+            for (int i = 0; i < 120; ++i)
+                w.Step(1.f / 60);
+            int warnings = 0;
+            for (std::size_t i = before; i < w.log().lines().size(); ++i)
+                warnings += w.log().lines()[i].level == LogLevel::Warning;
+            EXPECT_EQ(warnings, 1) << "said once over 120 frames";
+            EXPECT_TRUE(w.saveStore().pending());
+            EXPECT_FALSE(fs::exists(dir / "save.txt.tmp") && fs::is_regular_file(dir / "save.txt.tmp"))
+                << "no temporary file is left behind";
+            w.saveStore().Save("COINS", 4);
+            w.Step(1.f / 60);
+            fs::remove_all(dir / blocker);
+            w.saveStore().Save("COINS", 6);
+            w.Step(1.f / 60);
+            EXPECT_FALSE(w.saveStore().pending()) << "a change after the folder is mended is written";
+        }
+        EXPECT_EQ(SaveStore(dir / "save.txt", &frameLog).LoadInt("COINS", 0), 6);
+    }
 }
 
 TEST_F(StoreTest, TheSavesOfAFrameAreOnDiskWhenTheFrameEnds) {

@@ -514,6 +514,30 @@ struct ScrollTest : UiTest {
 
 } // namespace
 
+TEST_F(ScrollTest, PointerAreasAgreeWithThePointerTestEverywhere) {
+    // A scroll view whose content runs out of its viewport (clipped), a graphic that takes no pointer, a
+    // hidden one, and the list scrolled: at every point of a grid over the screen the areas gathered once
+    // say what the pointer test says.
+    AddImage(root, "untouchable", {{0, 0}, {0, 0}, {0, 0}, {50, 50}, {300, 300}})->raycastTarget = false;
+    AddImage(root, "hidden", {{1, 1}, {1, 1}, {1, 1}, {-40, -40}, {300, 300}})->gameObject().SetActive(false);
+    AddImage(root, "corner", {{1, 0}, {1, 0}, {1, 0}, {0, 0}, {200, 150}});
+    content->anchoredPosition = {0, 700};
+    std::vector<UISystem::PointerArea> areas;
+    w.ui().CollectPointerAreas(areas);
+    int over = 0, points = 0;
+    for (float y = 0; y <= 1920; y += 12.5f)
+        for (float x = 0; x <= 1080; x += 12.5f) {
+            bool inArea = false;
+            for (const auto& a : areas)
+                inArea = inArea || a.Contains({x, y});
+            ASSERT_EQ(inArea, w.ui().IsPointerOverUI({x, y})) << "at " << x << ", " << y;
+            over += inArea ? 1 : 0;
+            ++points;
+        }
+    EXPECT_GT(over, 0);
+    EXPECT_LT(over, points);
+}
+
 TEST_F(ScrollTest, DragCallbacksReachTheBehavioursOfTheScrollView) {
     auto* off = scroll->gameObject().AddComponent<DragProbe>();
     off->SetEnabled(false);
@@ -649,7 +673,9 @@ TEST_F(ScrollTest, SetVelocityFlingsAndATouchStopsIt) {
     EXPECT_EQ(content->anchoredPosition.y, y);
 }
 
-TEST_F(ScrollTest, HiddenScrollViewNeitherGlidesNorDrags) {
+// A hidden view neither glides nor follows the pointer; a drag it was under when hidden ends there, once,
+// as a drag ends (a pager then settles on its page), and a press that never became a drag says nothing.
+TEST_F(ScrollTest, HiddenScrollViewNeitherGlidesNorDragsAndEndsItsDrag) {
     scroll->SetVelocity({0, 600});
     scroll->gameObject().SetActive(false);
     Frames(5);
@@ -661,7 +687,28 @@ TEST_F(ScrollTest, HiddenScrollViewNeitherGlidesNorDrags) {
     Move({540, 980});
     Release({540, 980});
     EXPECT_EQ(content->anchoredPosition.y, 0);
-    EXPECT_EQ(probe->events, (std::vector<std::string>{"begin"}));
+    EXPECT_EQ(probe->events, (std::vector<std::string>{"begin", "end"}));
+
+    // Hidden between the last move and the release: the release ends it.
+    probe->events.clear();
+    scroll->gameObject().SetActive(true);
+    Press({540, 900});
+    Move({540, 930});
+    Move({540, 960});
+    scroll->gameObject().SetActive(false);
+    const float y = content->anchoredPosition.y;
+    Release({540, 960});
+    EXPECT_EQ(content->anchoredPosition.y, y);
+    EXPECT_EQ(probe->events, (std::vector<std::string>{"begin", "drag", "end"}));
+
+    // A press hidden before it became a drag ends with no callback.
+    probe->events.clear();
+    scroll->gameObject().SetActive(true);
+    Press({540, 900});
+    scroll->gameObject().SetActive(false);
+    Move({540, 980});
+    Release({540, 980});
+    EXPECT_TRUE(probe->events.empty());
 }
 
 TEST_F(ScrollTest, TheViewportClipsHits) {

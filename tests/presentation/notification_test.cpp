@@ -47,6 +47,23 @@ TEST_F(PopUp, OpensFromNothingToItsFullScaleIn012SecondsWithAimingOff) {
     EXPECT_FLOAT_EQ(n->gameObject().localScale.y, n->maxScale);
 }
 
+// Made by a tap during a frame, the pop-up is drawn at that frame's end at scale 0, not at its full size
+// before it starts growing.
+TEST_F(PopUp, MadeByATapItIsDrawnFromNothingInItsFirstFrame) {
+    std::vector<float> scales; // the newest pop-up's scale at the end of each frame that has one
+    game.session->SetFrameObserver([&](Kelvaro::Tovrin::app::GameSession&) {
+        if (Notification* n = game.popUp())
+            scales.push_back(n->gameObject().localScale.x);
+    });
+    game.Click("Reward10BallsButton");
+    game.session->Frames(3);
+    game.session->SetFrameObserver(nullptr);
+    ASSERT_GE(scales.size(), 3u);
+    EXPECT_EQ(scales[0], 0.f) << "the frame of the tap";
+    EXPECT_GT(scales[2], 0.f);
+    EXPECT_LT(scales[2], 1.f);
+}
+
 TEST_F(PopUp, ACoinPopUpConfirmedHandsItsCoinsOnAndGoes) {
     game.rewarded().ShowRewardCoinsNotification(50);
     int confirmed = 0, cancelled = 0;

@@ -94,6 +94,19 @@ TEST(RedirectorTest, TheGameOverMainMenuButtonGoesHomeOneFrameLater) {
     EXPECT_TRUE(g.session->scene().uiManager->titlecard->gameObject().activeInHierarchy());
 }
 
+TEST(RedirectorTest, TheShopCloseButtonClosesTheShopOneFrameLater) {
+    AdGame g;
+    g.session->Frame();
+    g.Click("ShopButton");
+    Kelvaro::Tovrin::UIManager& ui = *g.session->scene().uiManager;
+    ASSERT_TRUE(ui.shop->activeInHierarchy());
+    g.Click("ShopCloseButton");
+    EXPECT_TRUE(ui.shop->activeInHierarchy()) << "still in the shop after the press";
+    g.session->Frame();
+    EXPECT_FALSE(ui.shop->activeInHierarchy());
+    EXPECT_TRUE(ui.titlecard->gameObject().activeInHierarchy());
+}
+
 TEST(RedirectorTest, AWaitRunsItsActionOnceAfterItsGameSeconds) {
     engine::HeadlessRunner runner;
     auto* r = runner.world().CreateObject("Redirector")->AddComponent<Redirector>();

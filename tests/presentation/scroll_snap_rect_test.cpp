@@ -436,3 +436,37 @@ TEST(ScrollSnapPointer, RealDragsTurnPagesOrSnapBack) {
         EXPECT_EQ(p.At(), p.PageAt(c.to)); // the scroll view's inertia does not carry it off
     }
 }
+
+// The view is hidden while a finger still drags it halfway between two pages (the shop closed by the back
+// key), and the finger goes on and lets go: shown again, it comes to rest on a page.
+TEST(ScrollSnapPointer, ADragWhoseViewIsHiddenStillEndsOnAPage) {
+    for (bool releaseBeforeShowing : {true, false}) {
+        SCOPED_TRACE(releaseBeforeShowing ? "released while hidden" : "held while hidden, shown, released");
+        Pager p;
+        p.Start();
+        const Vector2 at{540, 960};
+        p.in.Press(at);
+        p.Frames();
+        for (int i = 1; i <= 30; ++i) {
+            p.in.Move(at + Vector2{-250.f * static_cast<float>(i) / 30.f, 0});
+            p.Frames();
+        }
+        ASSERT_NE(p.At(), p.PageAt(0)) << "the content follows the finger";
+        p.view->SetActive(false);
+        p.in.Move(at + Vector2{-300, 0});
+        p.Frames();
+        if (releaseBeforeShowing) {
+            p.in.Release(at + Vector2{-300, 0});
+            p.Frames();
+        }
+        p.view->SetActive(true);
+        if (!releaseBeforeShowing) {
+            p.in.Release(at + Vector2{-300, 0});
+            p.Frames();
+        }
+        p.Settle();
+        const int page = p.snap->currentPage();
+        EXPECT_TRUE(page == 0 || page == 1) << page;
+        EXPECT_EQ(p.At(), p.PageAt(page));
+    }
+}

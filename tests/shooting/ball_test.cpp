@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drawn_place.h"
 #include "platform/ref.h"
 #include "shooting_scene.h"
 
@@ -370,4 +371,90 @@ TEST_F(BallTest, FreeFlightKeepsCountingWithoutAPush) {
     s.w.Step(0.02f);
     EXPECT_GT(b->timer, 4.f);
     ExpectNear(b->Direction, {0, 1, 0}, 0);
+}
+
+namespace {
+
+// Where the watched ball is while each frame is drawn.
+struct DrawnBall : IFrameRenderer {
+    const GameObject* ball = nullptr;
+    std::vector<Vector3> places;
+    void DrawFrame(World&) override { places.push_back(ball->position()); }
+};
+
+} // namespace
+
+// The look-ahead lets a ball step up to 70 % of a step into a brick before it turns (the test above); the
+// player sees it turn at the surface instead. Swept over where in its step the ball meets the brick, into a
+// face and onto a corner, at both flight speeds and drawn at 60 frames a second: no drawn frame shows the
+// ball's circle inside the brick.
+TEST_F(BallTest, IsDrawnTurningAtTheSurfaceNotInsideTheBrick) {
+    s.ballPrefab->gameObject().AddComponent<DrawnPlace>();
+    constexpr int kPhases = 24;
+    constexpr float kPixel = 10.f / 1920; // one pixel of the 1080 × 1920 view
+    constexpr std::uint32_t kBricks = 1u << 9;
+    struct Case {
+        float speed;
+        float degrees;  // from straight up
+        Vector2 target; // aimed at, from the brick's centre (its lower face is 0.4 below it)
+    };
+    const Case cases[] = {{16, 0, {0, -0.4f}},
+                          {8, 0, {0, -0.4f}},
+                          {16, 30, {0.1f, -0.4f}},
+                          {16, 45, {-0.4f, -0.4f}},
+                          {8, 40, {-0.43f, -0.38f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed) + " at " + std::to_string(c.degrees));
+        const Vector3 direction = FromUp(c.degrees);
+        int keptInside = 0, drawnInside = 0;
+        for (int phase = 0; phase < kPhases; ++phase) {
+            const Vector2 centre{0, 2};
+            CountingCell* brick = s.Brick(centre);
+            const float travel = 1.2f + c.speed * 0.02f * static_cast<float>(phase) / kPhases;
+            const Vector3 aim = (centre + c.target).To3() - direction * Ball::kCastRadius;
+            Ball* b = Launch(aim - direction * travel, direction, c.speed);
+            DrawnBall drawn;
+            drawn.ball = &b->gameObject();
+            s.w.SetFrameRenderer(&drawn);
+            for (int frame = 0; frame < 30; ++frame) {
+                s.w.Step(1.f / 60);
+                const Vector2 kept(b->gameObject().position());
+                keptInside +=
+                    s.w.physics().OverlapCircle(kept, Ball::kCastRadius - kPixel, kBricks) != nullptr;
+                const Vector2 seen(drawn.places.back());
+                drawnInside +=
+                    s.w.physics().OverlapCircle(seen, Ball::kCastRadius - kPixel, kBricks) != nullptr;
+            }
+            s.w.SetFrameRenderer(nullptr);
+            EXPECT_EQ(brick->hits, 1) << "phase " << phase;
+            s.w.Destroy(&b->gameObject());
+            s.w.Destroy(&brick->gameObject());
+            s.w.Step(0);
+        }
+        EXPECT_GT(keptInside, 0) << "the sweep reaches steps that end inside the brick";
+        EXPECT_EQ(drawnInside, 0) << "frames that showed the ball inside the brick";
+    }
+}
+
+TEST_F(BallTest, PutBackAtTheLauncherItIsDrawnThereNotOnTheWay) {
+    s.ballPrefab->gameObject().AddComponent<DrawnPlace>();
+    s.player->gameObject().SetPosition({1.5f, -4.3f, 0});
+    Ball* b = Launch({0, 0, 0}, {0, 1, 0}, 10);
+    DrawnBall drawn;
+    drawn.ball = &b->gameObject();
+    s.w.SetFrameRenderer(&drawn);
+    s.w.Step(1.f / 60);
+    s.w.Step(1.f / 60);
+    b->gameObject().SetPosition({1.5f, 6, 0}); // above the view: the next step puts it back
+    for (int i = 0; i < 10; ++i)
+        s.w.Step(1.f / 60);
+    s.w.SetFrameRenderer(nullptr);
+    // Seen leaving the start, then flying up from the launcher: never on the way down from above the view.
+    ASSERT_EQ(drawn.places.size(), 12u);
+    for (const Vector3& p : drawn.places) {
+        const bool leavingTheStart = p.x == 0 && p.y < 0.5f;
+        const bool upFromTheLauncher = p.x == 1.5f && p.y < -2.5f;
+        EXPECT_TRUE(leavingTheStart || upFromTheLauncher) << "drawn on the way at " << p.x << ", " << p.y;
+    }
+    EXPECT_EQ(drawn.places.back().x, 1.5f);
 }

@@ -188,14 +188,14 @@ TEST_F(InputManagerTest, ThePointerOverTheUIDoesNotAim) {
     EXPECT_EQ(l.swiped, 1);
     EXPECT_EQ(Line(), line);
 
-    // A release over the UI: the dots go and take the default colour; nothing is fired.
+    // A release over the UI: the dots go and take the default colour, the line goes; nothing is fired.
     in.Release(overUI);
     s.runner.Frame();
     EXPECT_EQ(l.ended, 0);
     EXPECT_TRUE(colours(s.player->defaultColor));
     for (GameObject* d : s.player->trajectoryDots)
         EXPECT_FALSE(d->activeSelf());
-    EXPECT_TRUE(s.line->enabled) << "the line keeps what it last showed";
+    EXPECT_FALSE(s.line->enabled) << "a cancelled aim leaves no line";
     EXPECT_EQ(s.ShownBalls(), 0);
     EXPECT_EQ(InputManager::OnSwipeEnded.Count(), 2) << "the launcher still listens";
 
@@ -275,7 +275,9 @@ TEST_F(InputManagerTest, AReleaseFiresTheLauncherOnlyWhileItListens) {
     EXPECT_TRUE(s.RunUntilTurnEnded());
 }
 
-TEST_F(InputManagerTest, ADisabledAimInputIsFrozen) {
+// Disabled (a pause, a pop-up), the aim input raises nothing and keeps its aim, and the line it drew goes
+// (a game left from the pause shows none on the title); enabled again, a new press aims and draws anew.
+TEST_F(InputManagerTest, ADisabledAimInputIsFrozenAndShowsNoLine) {
     AimListener l;
     in.Press(aim45);
     in.Move(aim45);
@@ -290,5 +292,14 @@ TEST_F(InputManagerTest, ADisabledAimInputIsFrozen) {
     EXPECT_EQ(l.swiped, 1);
     EXPECT_EQ(l.ended, 0);
     EXPECT_EQ(Line(), line);
+    EXPECT_FALSE(s.line->enabled);
+
+    s.input->SetEnabled(true);
+    in.Release(aim45);
+    s.runner.Frame();
+    in.Press(aim45);
+    in.Move(aim45);
+    s.runner.Frames(2);
     EXPECT_TRUE(s.line->enabled);
+    EXPECT_EQ(Line(), line);
 }

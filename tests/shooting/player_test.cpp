@@ -200,13 +200,40 @@ TEST_P(PlayerVolleyTest, OneBallLeavesEverySpawnFrequency) {
         EXPECT_NEAR(left[i], 0.25 * i, 1e-3) << "ball " << i;
         EXPECT_EQ(textAfter[i], "x" + std::to_string(n - 1 - i)) << "ball " << i;
     }
-    EXPECT_NEAR(textHiddenAt, 0.25 * n, 1e-3);
+    // The count goes as the last ball leaves (its text reads "x0", never shown); the skin stays for the
+    // volley's closing pause.
+    EXPECT_NEAR(textHiddenAt, 0.25 * (n - 1), 1e-3);
+    EXPECT_EQ(s.count->text, "x0");
     EXPECT_NEAR(skinHiddenAt, 0.25 * n, 1e-3);
     EXPECT_NEAR(attackEndedAt, 0.25 * n, 1e-3);
     EXPECT_EQ(p->volleyRoutine, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stocks, PlayerVolleyTest, ::testing::Values(VolleyCase{1}, VolleyCase{5}));
+
+// The launch sound keeps time with the balls, whatever their frequency: one knock a ball, as it leaves.
+TEST_F(PlayerTest, EveryBallKnocksOnceAsItLeaves) {
+    for (float frequency : {0.25f, 0.1f, 0.6f}) {
+        SCOPED_TRACE(frequency);
+        ShootingScene scene;
+        Player& launcher = *scene.player;
+        launcher.launchSound = MakeClip("knock", 0.1f);
+        launcher.SpawnFrequency = frequency;
+        scene.StartTurnWith(4);
+        scene.w.audio().TakeEvents();
+        const double t0 = scene.w.time().realtimeSinceStartup;
+        launcher.EndFiring({0, 1, 0});
+        while (scene.w.time().realtimeSinceStartup - t0 < frequency * 4 + 0.1)
+            scene.runner.Frame();
+        std::vector<double> knocks;
+        for (const AudioEvent& e : scene.w.audio().TakeEvents())
+            if (e.kind == AudioEvent::OneShot && e.clip == "knock")
+                knocks.push_back(e.time - t0);
+        ASSERT_EQ(knocks.size(), 4u);
+        for (std::size_t i = 0; i < knocks.size(); ++i)
+            EXPECT_NEAR(knocks[i], frequency * static_cast<double>(i), 1e-3) << "ball " << i;
+    }
+}
 
 TEST_F(PlayerTest, EveryBallLeavesFromWhereTheLauncherStoodAtTheRelease) {
     s.StartTurnWith(3);

@@ -398,7 +398,7 @@ TEST(HeroCases, StarsSitBesideEachHeroAndMirrorWithIt) {
         engine::Vector3 offset;
     };
     const Case cases[] = {
-        {0, true, {1.18f, 0, 0}}, {1, true, {0.8f, 0, 0}}, {2, true, {0.94f, 0.8f, 0}}, {3, false, {}}};
+        {0, true, {-0.28f, 0.12f, 0}}, {1, true, {0.35f, -0.05f, 0}}, {2, true, {0.02f, 0.5f, 0}}, {3, false, {}}};
     for (const Case& c : cases) {
         HeroRig s;
         s.Build(c.index);
@@ -415,6 +415,9 @@ TEST(HeroCases, StarsSitBesideEachHeroAndMirrorWithIt) {
         ASSERT_EQ(copies.size(), 1u) << c.index;
         EXPECT_EQ(s.hero->starClone.get(), copies[0]);
         EXPECT_EQ(copies[0]->localPosition, c.offset) << c.index;
+        // On the fallen hero's head: within its 1.1-unit frame, not beside it.
+        EXPECT_LE(std::fabs(c.offset.x), 0.55f) << c.index;
+        EXPECT_LE(std::fabs(c.offset.y), 0.55f) << c.index;
         EXPECT_EQ(copies[0]->localScale, engine::Vector3(-0.6f, 0.6f, 0.6f)) << c.index;
         ExpectNear(copies[0]->position(), engine::Vector3(0, kFloorY, 0) + c.offset);
         // Turned the other way, the stars go to the other side.

@@ -230,3 +230,97 @@ TEST(RewardedOffer, FailedLoadsAndShowsReadErrorAndClearThePendingReward) {
 }
 
 } // namespace
+
+namespace {
+
+// The game-over screen's ad button is a coin offer too: greyed like the shop's while no ad can be shown,
+// pressable once one is loaded.
+TEST(RewardedOffer, TheGameOverAdButtonIsGreyedWithTheOtherCoinOffers) {
+    struct Case {
+        const char* name;
+        float fill;
+        bool pressable;
+    };
+    for (const Case c : {Case{"no ad fills", 0, false}, Case{"every ad fills", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        Settings s = QuickSettings();
+        s.adFillRate = c.fill;
+        AdGame g(s);
+        g.session->Frame();
+        g.Click("PlayButton");
+        g.Seconds(3); // the first loads have reported
+        g.session->scene().gameManager->GameOver();
+        g.session->Frames(2);
+        ASSERT_TRUE(g.session->GameOverShown());
+        EXPECT_EQ(g.button("WatchAdButton").interactable, c.pressable);
+        EXPECT_EQ(g.button("WatchAdButton").interactable, g.rewarded().watchRewardedAdButtonChest->interactable);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The coin celebration comes out of the counter the player sees, or out of the game-over screen's ad button
+// where none shows, and its caption keeps clear of that screen's title.
+TEST(RewardedOffer, TheCelebrationStartsWhereTheCoinsAreAndItsCaptionClearsTheTitles) {
+    struct Case {
+        const char* name;
+        bool gameOver;
+        const char* source; // the object the coins come out of
+        const char* title;  // a label the caption must not cover
+    };
+    for (const Case c : {Case{"shop", false, "ShopCoinIcon", "FREE COINS"},
+                         Case{"game over", true, "WatchAdButton", "GAME OVER"}}) {
+        SCOPED_TRACE(c.name);
+        AdGame g;
+        g.session->Frame();
+        engine::Button* offer = nullptr;
+        if (c.gameOver) {
+            g.Click("PlayButton");
+            g.Seconds(2);
+            g.session->scene().gameManager->GameOver();
+            g.session->Frames(2);
+            offer = &g.button("WatchAdButton");
+        } else {
+            g.OpenCoinOffers();
+            offer = g.rewarded().watchRewardedAdButtonChest;
+        }
+        ASSERT_TRUE(g.session->Until([&] { return g.rewarded().rewardedAd->IsLoaded(); }, 10));
+        g.session->Frame();
+        offer->Click();
+        Confirm(g);
+        ASSERT_TRUE(g.WaitAd());
+        ASSERT_TRUE(g.session->Until([&] { return g.ads().showing()->rewardEarned; }, 10));
+        g.Click("AdCloseButton");
+        g.session->Frames(2);
+
+        engine::GameObject* canvas = g.rewarded().rewardedCanvas;
+        auto screenRect = [](engine::GameObject* o) {
+            return o->GetComponent<engine::RectTransform>()->ScreenRect();
+        };
+        engine::GameObject* from = nullptr;
+        engine::GameObject* title = nullptr;
+        for (const auto& o : g.world().objects()) {
+            if (!o->activeInHierarchy())
+                continue;
+            if (o->name == c.source)
+                from = o.get();
+            if (auto* t = o->GetComponent<engine::Text>(); t && t->text == c.title)
+                title = o.get();
+        }
+        ASSERT_NE(from, nullptr);
+        ASSERT_NE(title, nullptr);
+        engine::GameObject* coin = canvas->FindChild("CelebrationCoin0");
+        engine::GameObject* caption = canvas->FindChild("CelebrationCaption");
+        ASSERT_TRUE(coin && coin->activeInHierarchy()) << "the burst is on";
+        ASSERT_TRUE(caption && caption->activeInHierarchy());
+        const engine::Vector2 d = screenRect(coin).center() - screenRect(from).center();
+        EXPECT_LT(d.Magnitude(), 200.f) << "two frames in, the coins are still by their source";
+        EXPECT_FALSE(screenRect(caption).Overlaps(screenRect(title)));
+        const engine::Rect screen{0, 0, 1080, 1920};
+        EXPECT_TRUE(screen.Contains(screenRect(caption).center()));
+    }
+}
+
+} // namespace

@@ -7,25 +7,37 @@ import os from 'node:os';
 import path from 'node:path';
 
 const types = { html: 'text/html; charset=utf-8', svg: 'image/svg+xml', js: 'text/javascript',
-  wasm: 'application/wasm', data: 'application/octet-stream' };
+  wasm: 'application/wasm', data: 'application/octet-stream', png: 'image/png',
+  webmanifest: 'application/manifest+json' };
 
-/// Serves `files` (names in `dir`; the first is also "/") on a free port of 127.0.0.1. Nothing else of the
-/// machine can be asked for. Returns { url, close }.
+/// Serves `files` (names in `dir`; the first is also "/") on a free port of 127.0.0.1, each as its .gz when
+/// the build made one and the browser takes gzip. Nothing else of the machine can be asked for. `offline()`
+/// makes every later request fail, as with the network gone. Returns { url, close, offline, requests }.
 export async function serve(dir, files) {
+  let down = false;
+  const requests = [];
   for (const f of files)
     if (!fs.existsSync(path.join(dir, f))) throw new Error(`${path.join(dir, f)} is missing (run make web)`);
   const server = http.createServer((req, res) => {
+    if (down) {
+      req.socket.destroy();
+      return;
+    }
     let name = new URL(req.url, 'http://127.0.0.1').pathname.slice(1) || files[0];
+    requests.push(name);
     if (!files.includes(name)) {
       res.writeHead(404).end();
       return;
     }
+    const gz = path.join(dir, name + '.gz');
+    const zipped = /gzip/.test(req.headers['accept-encoding'] || '') && fs.existsSync(gz);
     res.writeHead(200, { 'Content-Type': types[name.split('.').pop()] || 'application/octet-stream',
-      'Cache-Control': 'no-store' });
-    fs.createReadStream(path.join(dir, name)).pipe(res);
+      'Cache-Control': 'no-store', ...(zipped ? { 'Content-Encoding': 'gzip' } : {}) });
+    fs.createReadStream(zipped ? gz : path.join(dir, name)).pipe(res);
   });
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close(),
+    offline: () => { down = true; }, requests };
 }
 
 function onPath(name) {
@@ -42,8 +54,9 @@ function onPath(name) {
 /// The viewport of the phone the page is tried on, in CSS pixels, and its pixel ratio.
 export const phone = { width: 390, height: 844, scale: 2 };
 
-/// Starts chromium with a fresh profile. Returns { context, close } (close also removes the profile).
-export async function launch() {
+/// Starts chromium with a fresh profile, at `device` (the phone above unless given) with chromium's `args`
+/// added. Returns { context, close } (close also removes the profile).
+export async function launch(device = phone, extraArgs = []) {
   const executablePath = onPath('chromium');
   if (!executablePath) throw new Error("'chromium' is not on PATH (run scripts/install-web-deps.sh)");
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovrin-chromium-'));
@@ -54,9 +67,12 @@ export async function launch() {
     // The sandbox needs an unprivileged user: playwright adds --no-sandbox when it is off.
     chromiumSandbox: !asRoot,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    viewport: { width: phone.width, height: phone.height },
-    deviceScaleFactor: phone.scale,
+      '--disable-component-update', '--disable-sync', ...extraArgs],
+    viewport: { width: device.width, height: device.height },
+    deviceScaleFactor: device.scale,
+    // Playwright lets sound start without a gesture unless a test asks for a phone's own policy.
+    ignoreDefaultArgs: extraArgs.some((a) => a.startsWith('--autoplay-policy=')) ?
+      ['--autoplay-policy=no-user-gesture-required'] : [],
     isMobile: true,
     hasTouch: true,
   });
@@ -70,4 +86,30 @@ export async function launch() {
 }
 
 /// The game's page files.
-export const pageFiles = ['index.html', 'icon.svg', 'tovrin.js', 'tovrin.wasm', 'tovrin.data'];
+export const pageFiles = ['index.html', 'icon.svg', 'tovrin.js', 'tovrin.wasm', 'tovrin.data', 'sw.js',
+  'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
+
+/// How the game stands, as the page reports it (null before the game runs). A page.evaluate: it counts as a
+/// user gesture.
+export async function report(page) {
+  const text = await page.evaluate(() => {
+    const M = window.Module;
+    return M && M._tovrin_report ? M.UTF8ToString(M._tovrin_report()) : '';
+  });
+  return text ? JSON.parse(text) : null;
+}
+
+/// Polls the report until `test` holds, for at most `seconds`; on a timeout a screenshot goes to `shot`.
+export async function waitFor(page, what, test, seconds, shot) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const r = await report(page).catch(() => null);
+    if (r && test(r)) return r;
+    if (Date.now() > end) {
+      await page.screenshot({ path: shot }).catch(() => {});
+      throw new Error(`timed out after ${seconds} s waiting for ${what}` +
+        (r ? `; the game: ${JSON.stringify(r.state.screens)}, turn ${r.state.turn}` : ''));
+    }
+    await page.waitForTimeout(50);
+  }
+}

@@ -14,7 +14,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { launch, pageFiles, phone, serve } from './browser.mjs';
+import { launch, pageFiles, phone, report, serve, waitFor as waitForReport } from './browser.mjs';
 
 const buildDir = process.argv[2];
 const outDir = path.resolve(process.argv[3] || 'web-browser');
@@ -62,26 +62,8 @@ function check(ok, why) {
   if (!ok) throw new Error(why);
 }
 
-async function report(page) {
-  const text = await page.evaluate(() => {
-    const M = window.Module;
-    return M && M._tovrin_report ? M.UTF8ToString(M._tovrin_report()) : '';
-  });
-  return text ? JSON.parse(text) : null;
-}
-
-async function waitFor(page, what, test, seconds) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const r = await report(page);
-    if (r && test(r)) return r;
-    if (Date.now() > end) {
-      await page.screenshot({ path: path.join(outDir, 'timeout.png') });
-      throw new Error(`timed out after ${seconds} s waiting for ${what}` +
-        (r ? `; the game: ${JSON.stringify(r.state.screens)}, turn ${r.state.turn}` : ''));
-    }
-    await page.waitForTimeout(50);
-  }
+function waitFor(page, what, test, seconds) {
+  return waitForReport(page, what, test, seconds, path.join(outDir, 'timeout.png'));
 }
 
 // A point of the game's screen (pixels, origin at the bottom left) on the page: the canvas fills the viewport

@@ -5,18 +5,8 @@
 #   same_game_test.sh PATH/TO/tovrin BUILD_WEB_DIR      (status 77: skipped, there is no browser build)
 set -euo pipefail
 
-native=${1:?usage: same_game_test.sh PATH/TO/tovrin BUILD_WEB_DIR}
-web=${2:?usage: same_game_test.sh PATH/TO/tovrin BUILD_WEB_DIR}
-[ -x "$native" ] || { echo "FAIL: '$native' is not an executable file" >&2; exit 1; }
-if [ ! -f "$web/tovrin.js" ] || [ ! -f "$web/tovrin.wasm" ]; then
-  echo "SKIP: $web has no browser build (run make web)"
-  exit 77
-fi
-native=$(cd "$(dirname "$native")" && pwd)/$(basename "$native")
-web=$(cd "$web" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-same.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=native_and_web.sh
+source "$(dirname "$0")/native_and_web.sh" "${1:-}" "${2:-}" same
 
 # The games (and the line that sums them up) without the seconds they took on this machine.
 games() { sed -E 's/ in [0-9.]+ s \([0-9.]+ simulated seconds per second\)//'; }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/audio.h"
+#include "platform/backends/floor_frame.h"
 #include "platform/backends/sdl_input.h"
 #include "platform/backends/sdl_video.h"
 #include "platform/backends/window_frame.h"
@@ -139,6 +141,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.SetFrameRenderer(&frame);
     world.input().SetSource(&input);
     world.SetUrlHandler([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+    world.SetClipboardHandler([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
 
     bool fullscreen = options.fullscreen;
     bool running = true;
@@ -174,7 +177,15 @@ int RunWindow(World& world, const WindowOptions& options) {
             target = MakeTarget(renderer, screen);
         }
 
-        world.Step(static_cast<float>(dt));
+        // The frame that tells the game the player turned away lets no time pass: play pauses in it. The
+        // sound is held from then until the window has the focus again.
+        world.audio().SetPaused(input.away());
+        if (input.focusLossPending())
+            world.Step(0);
+        else if (options.step)
+            options.step(world, static_cast<float>(dt));
+        else
+            world.Step(static_cast<float>(dt));
 
         PresentLetterboxed(renderer, target, frame, screen);
 
@@ -198,6 +209,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     world.SetFrameRenderer(nullptr);
     world.input().SetSource(nullptr);
     world.SetUrlHandler(nullptr);
+    world.SetClipboardHandler(nullptr);
     if (target)
         SDL_DestroyTexture(target);
     // The frame renderer's textures go before their renderer.
@@ -217,8 +229,10 @@ struct OffscreenRenderer::Impl {
     std::unique_ptr<SdlFrameRenderer> frame;
     RenderStats before; // of the renderers replaced after a change of screen size
     bool drawn = false;
+    std::unique_ptr<FloorFrame> floor;
 
     ~Impl() {
+        floor.reset();
         frame.reset();
         canvas.Free();
     }
@@ -245,6 +259,7 @@ void OffscreenRenderer::DrawFrame(World& world) {
             m.before.texturesEvicted += st.texturesEvicted;
             m.before.missingSprites += st.missingSprites;
         }
+        m.floor.reset();
         m.frame.reset();
         m.canvas.Free();
         m.drawn = false;
@@ -259,6 +274,27 @@ void OffscreenRenderer::DrawFrame(World& world) {
     m.frame->DrawFrame(world);
     SDL_RenderFlush(m.canvas.renderer);
     m.drawn = true;
+}
+
+std::size_t OffscreenRenderer::PrepareFloor(World& world) {
+    Impl& m = *impl_;
+    m.floor.reset();
+    DrawFrame(world); // the image and the renderer at the world's screen size, its textures made
+    if (!m.frame)
+        return 0;
+    FloorRecording rec;
+    m.frame->DrawFrameRecorded(world, rec);
+    SDL_RenderFlush(m.canvas.renderer);
+    m.floor = std::make_unique<FloorFrame>(m.canvas.renderer, std::move(rec));
+    return m.floor->copies();
+}
+
+void OffscreenRenderer::DrawFloor() {
+    Impl& m = *impl_;
+    if (!m.floor)
+        return;
+    m.floor->Draw();
+    SDL_RenderFlush(m.canvas.renderer);
 }
 
 bool OffscreenRenderer::hasFrame() const {
@@ -320,7 +356,7 @@ bool RenderScreenshot(World& world, const std::string& pngPath, std::string& err
         return false;
     }
     OffscreenRenderer r;
-    r.DrawFrame(world);
+    world.Draw(r);
     if (!r.hasFrame()) {
         error = "the frame could not be drawn off screen";
         if (!world.log().lines().empty())

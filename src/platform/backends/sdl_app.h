@@ -2,6 +2,7 @@
 // Nothing here needs SDL's headers.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ struct WindowOptions {
     /// In a browser, the text the page reads when it asks how the game stands (its test does); a desktop
     /// window never asks.
     std::function<std::string()> pageReport;
+    /// Steps the world by a real frame's seconds (null: World::Step). A recorded game steps it in whole
+    /// frames of one length, and the replay viewer plays the replay's frames instead.
+    std::function<void(World&, float)> step;
 };
 
 /// How much work a renderer's texture caches have done since it was made.
@@ -71,6 +75,13 @@ public:
     Color PixelAt(int x, int y) const;
     /// The work done by the texture caches so far.
     RenderStats stats() const;
+
+    /// Draws the world as DrawFrame does and keeps that frame's floor: every picture of it prepared once as
+    /// a texture of exactly the pixels it covers, at its angle, for DrawFloor. Pictures it made.
+    std::size_t PrepareFloor(World& world);
+    /// Draws the prepared floor into the image: the same picture straight through SDL, with no scene walk,
+    /// no cache look-up and no scaling or turning (nothing without PrepareFloor).
+    void DrawFloor();
 
 private:
     struct Impl;

@@ -93,6 +93,13 @@ void SdlInputSource::KeyUp(Key key) {
     keysHeld_.reset(Bit(key));
 }
 
+void SdlInputSource::LoseFocus() {
+    focusLost_ = true;
+    away_ = true;
+    // Keys let go while another window has the focus never send their release.
+    keysHeld_.reset();
+}
+
 void SdlInputSource::HandleEvent(const SDL_Event& e) {
     Key key{};
     switch (e.type) {
@@ -134,9 +141,11 @@ void SdlInputSource::HandleEvent(const SDL_Event& e) {
             KeyUp(key);
         break;
     case SDL_WINDOWEVENT:
-        // Keys let go while another window has the focus never send their release.
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            keysHeld_.reset();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_HIDDEN)
+            LoseFocus();
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+            ComeBack();
         break;
     default:
         break;
@@ -175,6 +184,8 @@ void SdlInputSource::Poll(InputFrame& frame, const InputFrame& /*previous*/) {
     frame.keysHeld = keysHeld_;
     frame.keysPressed = keysPressed_;
     keysPressed_.reset();
+    frame.focusLost = focusLost_;
+    focusLost_ = false;
 }
 
 } // namespace engine

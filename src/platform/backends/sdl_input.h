@@ -42,6 +42,15 @@ public:
     void KeyDown(Key key);
     /// A key went up.
     void KeyUp(Key key);
+    /// The player turned away (the focus went elsewhere, the window was minimised or the page hidden): the
+    /// next frame polled says so once.
+    void LoseFocus();
+    /// The focus is back (the page shows again, the window was restored).
+    void ComeBack() { away_ = false; }
+    /// True while a focus loss waits for the next frame.
+    bool focusLossPending() const { return focusLost_; }
+    /// True from a focus loss until the focus comes back (the window's sound is held meanwhile).
+    bool away() const { return away_; }
 
     void Poll(InputFrame& frame, const InputFrame& previous) override;
 
@@ -59,6 +68,8 @@ private:
     Vector2 position_;
     std::bitset<static_cast<std::size_t>(Key::Count)> keysHeld_;
     std::bitset<static_cast<std::size_t>(Key::Count)> keysPressed_;
+    bool focusLost_ = false;
+    bool away_ = false;
     bool fingerDown_ = false;
     std::int64_t finger_ = 0;
 };

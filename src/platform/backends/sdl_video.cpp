@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backends/floor_frame.h"
 #include "platform/backends/sprite_cache.h"
 #include "platform/camera.h"
 #include "platform/object.h"
@@ -22,6 +23,8 @@ namespace {
 // A pressed button's graphic is darkened to this much of its colour; a disabled one keeps this much alpha.
 constexpr float kPressedShade = 0.78f;
 constexpr float kDisabledAlpha = 0.5f;
+// Translucent tints baked into a software renderer's textures are rounded to this many steps of alpha.
+constexpr float kAlphaSteps = 32;
 // Below this many pixels across, a thing is not drawn.
 constexpr float kMinPixels = 0.25f;
 
@@ -111,6 +114,7 @@ struct SdlFrameRenderer::Impl {
     std::vector<float> lengths;
     bool clipping = false;
     SDL_Rect clip{};
+    FloorRecording* recording = nullptr; // the frame's calls are noted here while set
 
     Impl(SDL_Renderer* renderer, const std::filesystem::path& assets)
         : r(renderer),
@@ -121,13 +125,25 @@ struct SdlFrameRenderer::Impl {
         bake = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
 
-    // The colour to bake into a texture for this tint; the tint keeps only what is left to apply.
-    std::uint32_t Baked(Color& tint) const {
+    // The colour to bake into a texture for this tint; the tint keeps only what is left to apply. With
+    // `alpha`, a translucent tint's alpha is baked too (in kAlphaSteps steps, so that a fade makes only a few
+    // textures): a software renderer blends an image with an alpha of its own several times faster than one
+    // with an alpha of its own and a texture alpha on top.
+    std::uint32_t Baked(Color& tint, bool alpha = false) const {
         if (!bake)
             return kWhite;
         SDL_Color k = ToSdl(tint);
+        std::uint32_t out =
+            static_cast<std::uint32_t>(k.r) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.b;
+        if (alpha && k.a > 0 && k.a < 255) {
+            const auto a = static_cast<std::uint32_t>(
+                std::lround(std::round(Clamp01(tint.a) * kAlphaSteps) * 255.f / kAlphaSteps));
+            out |= (255u - std::min(a, 255u)) << 24;
+            tint = {1, 1, 1, 1};
+            return out;
+        }
         tint = {1, 1, 1, tint.a};
-        return static_cast<std::uint32_t>(k.r) << 16 | static_cast<std::uint32_t>(k.g) << 8 | k.b;
+        return out;
     }
 
     void Draw(World& w);
@@ -146,6 +162,9 @@ struct SdlFrameRenderer::Impl {
     void Placeholder(const std::string& name, SDL_FRect dst, float degrees, Color c);
     void NoteMissing(const std::string& name);
     void SetClip(const Rect& screenClip);
+    void NoteClip(bool on);
+    void NoteGeometry(SDL_Texture* texture);
+    void Fill(SDL_FRect dst, SDL_Color k);
     ButtonState StateOf(const Graphic* g) const;
     SDL_FRect ToTarget(const Rect& screenRect) const {
         return {screenRect.x, height - screenRect.yMax(), screenRect.width, screenRect.height};
@@ -169,6 +188,12 @@ void SdlFrameRenderer::Impl::Draw(World& w) {
     SDL_Color bg = ToSdl(cam ? cam->backgroundColor : Color::Black());
     SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
     SDL_RenderClear(r);
+    if (recording) {
+        FloorOp op;
+        op.kind = FloorOp::Kind::Clear;
+        op.color = {bg.r, bg.g, bg.b, 255};
+        recording->ops.push_back(op);
+    }
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 
     if (cam)
@@ -234,8 +259,10 @@ void SdlFrameRenderer::Impl::SetClip(const Rect& c) {
         y1 = static_cast<int>(std::lround(height - c.yMin()));
     bool whole = x0 <= 0 && y0 <= 0 && static_cast<float>(x1) >= width && static_cast<float>(y1) >= height;
     if (whole) {
-        if (clipping)
+        if (clipping) {
             SDL_RenderSetClipRect(r, nullptr);
+            NoteClip(false);
+        }
         clipping = false;
         return;
     }
@@ -245,6 +272,44 @@ void SdlFrameRenderer::Impl::SetClip(const Rect& c) {
     clip = want;
     clipping = true;
     SDL_RenderSetClipRect(r, &clip);
+    NoteClip(true);
+}
+
+void SdlFrameRenderer::Impl::NoteClip(bool on) {
+    if (!recording)
+        return;
+    FloorOp op;
+    op.kind = FloorOp::Kind::Clip;
+    op.clipOn = on;
+    op.clip = clip;
+    recording->ops.push_back(op);
+}
+
+void SdlFrameRenderer::Impl::NoteGeometry(SDL_Texture* texture) {
+    if (!recording)
+        return;
+    FloorOp op;
+    op.kind = FloorOp::Kind::Geometry;
+    op.texture = texture;
+    op.firstVertex = recording->vertices.size();
+    op.vertexCount = verts.size();
+    op.firstIndex = recording->indices.size();
+    op.indexCount = indices.size();
+    recording->vertices.insert(recording->vertices.end(), verts.begin(), verts.end());
+    recording->indices.insert(recording->indices.end(), indices.begin(), indices.end());
+    recording->ops.push_back(op);
+}
+
+void SdlFrameRenderer::Impl::Fill(SDL_FRect dst, SDL_Color k) {
+    SDL_SetRenderDrawColor(r, k.r, k.g, k.b, k.a);
+    SDL_RenderFillRectF(r, &dst);
+    if (recording) {
+        FloorOp op;
+        op.kind = FloorOp::Kind::Fill;
+        op.dst = dst;
+        op.color = k;
+        recording->ops.push_back(op);
+    }
 }
 
 // --- drawing helpers -------------------------------------------------------------------------------
@@ -254,9 +319,27 @@ void SdlFrameRenderer::Impl::Blit(const CachedTexture& t, SDL_FRect dst, float d
     if (!t.texture || c.a <= 0 || dst.w < kMinPixels || dst.h < kMinPixels)
         return;
     SDL_Color k = ToSdl(c);
+    const bool turned = std::fabs(degrees) >= 1e-3f;
+    if (t.flat)
+        k.a = static_cast<Uint8>((t.flatArgb >> 24) * k.a / 255);
     SDL_SetTextureColorMod(t.texture, k.r, k.g, k.b);
     SDL_SetTextureAlphaMod(t.texture, k.a);
-    if (std::fabs(degrees) < 1e-3f) {
+    // An opaque image at full alpha is copied, not blended.
+    const bool blend = !(t.opaque && k.a == 255 && !turned);
+    SDL_SetTextureBlendMode(t.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    if (recording) {
+        FloorOp op;
+        op.texture = t.texture;
+        op.hasSrc = src != nullptr;
+        if (src)
+            op.src = *src;
+        op.dst = dst;
+        op.degrees = degrees;
+        op.color = k;
+        op.blend = blend;
+        recording->ops.push_back(op);
+    }
+    if (!turned) {
         // A texture made for this size is copied pixel for pixel, on whole pixels.
         if (!src && std::fabs(dst.w - static_cast<float>(t.width)) < 0.75f &&
             std::fabs(dst.h - static_cast<float>(t.height)) < 0.75f) {
@@ -317,7 +400,25 @@ void SdlFrameRenderer::Impl::DrawSprite(const SpriteRenderer& s) {
         variant |= kSpriteFlipY;
     float degrees = o.rotation();
     Color tint = s.color;
-    std::uint32_t baked = Baked(tint);
+    std::uint32_t baked = Baked(tint, true);
+    if (std::fabs(degrees) >= 1e-3f && w <= static_cast<float>(kMaxTurnedSide) &&
+        h <= static_cast<float>(kMaxTurnedSide)) {
+        // A small turned sprite (a ball) is copied from its image baked at the nearest of a few angles.
+        const int turn = TurnStep(degrees);
+        CachedTexture t = sprites.Get(sp.name, w, h, variant, SpriteFit::Cover, baked, nullptr, turn);
+        if (t.texture) {
+            const float a = static_cast<float>(turn) * 2 * kPi / static_cast<float>(kTurnSteps);
+            const float cs = std::fabs(std::cos(a)), sn = std::fabs(std::sin(a));
+            float bw = w * cs + h * sn, bh = w * sn + h * cs;
+            if (std::fabs(bw - static_cast<float>(t.width)) < 1.5f &&
+                std::fabs(bh - static_cast<float>(t.height)) < 1.5f) {
+                bw = static_cast<float>(t.width);
+                bh = static_cast<float>(t.height);
+            }
+            Blit(t, {c.x - bw * 0.5f, c.y - bh * 0.5f, bw, bh}, 0, tint);
+            return;
+        }
+    }
     CachedTexture t = sprites.Get(sp.name, w, h, variant, SpriteFit::Cover, baked);
     if (t.texture)
         Blit(t, dst, degrees, tint);
@@ -432,6 +533,7 @@ void SdlFrameRenderer::Impl::DrawLine(const LineRenderer& lr) {
     }
     SDL_RenderGeometry(r, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
                        static_cast<int>(indices.size()));
+    NoteGeometry(nullptr);
 }
 
 void SdlFrameRenderer::Impl::DrawParticles(const ParticleSystem& ps) {
@@ -465,9 +567,11 @@ void SdlFrameRenderer::Impl::DrawParticles(const ParticleSystem& ps) {
         verts.push_back({{c.x - hw, c.y + hh}, col, {0, 1}});
         indices.insert(indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
     }
-    if (!verts.empty())
+    if (!verts.empty()) {
         SDL_RenderGeometry(r, tex, verts.data(), static_cast<int>(verts.size()), indices.data(),
                            static_cast<int>(indices.size()));
+        NoteGeometry(tex);
+    }
 }
 
 // --- the UI ----------------------------------------------------------------------------------------
@@ -481,16 +585,13 @@ void SdlFrameRenderer::Impl::DrawImage(const Image& img, const UIDrawItem& item,
     if (fill <= 0 || dst.w < kMinPixels || dst.h < kMinPixels)
         return;
     if (!img.sprite) {
-        SDL_Color k = ToSdl(c);
-        SDL_SetRenderDrawColor(r, k.r, k.g, k.b, k.a);
-        SDL_FRect filled{dst.x, dst.y, dst.w * fill, dst.h};
-        SDL_RenderFillRectF(r, &filled);
+        Fill({dst.x, dst.y, dst.w * fill, dst.h}, ToSdl(c));
         return;
     }
     const std::string& name = img.sprite->name;
     unsigned variant = state == ButtonState::Disabled ? kSpriteGrey : kSpritePlain;
     Color tint = c;
-    std::uint32_t baked = Baked(tint);
+    std::uint32_t baked = Baked(tint, true);
 
     if (img.type == ImageType::Sliced) {
         // The image at its own proportions inside the rectangle; its corners (a quarter of its shorter side)
@@ -573,6 +674,13 @@ SdlFrameRenderer::~SdlFrameRenderer() = default;
 
 void SdlFrameRenderer::DrawFrame(World& world) {
     impl_->Draw(world);
+}
+
+void SdlFrameRenderer::DrawFrameRecorded(World& world, FloorRecording& into) {
+    into = {};
+    impl_->recording = &into;
+    impl_->Draw(world);
+    impl_->recording = nullptr;
 }
 
 RenderStats SdlFrameRenderer::stats() const {

@@ -10,6 +10,10 @@
 struct SDL_Renderer;
 
 namespace engine {
+struct FloorRecording;
+}
+
+namespace engine {
 
 /// Draws a world onto an SDL renderer's current target, which must be the size of the world's screen.
 /// Textures are made as sprites and text first appear and kept, so a steady frame makes none.
@@ -23,6 +27,9 @@ public:
     SdlFrameRenderer& operator=(const SdlFrameRenderer&) = delete;
 
     void DrawFrame(World& world) override;
+    /// Draws as DrawFrame does and notes every drawing call it makes in `into` (its textures stay owned by
+    /// this renderer's caches).
+    void DrawFrameRecorded(World& world, FloorRecording& into);
     /// The work done by the texture caches so far.
     RenderStats stats() const;
 

@@ -23,10 +23,15 @@ constexpr std::size_t kStreakBudget = 4096;
 constexpr int kSettleFrames = 3;
 // The largest texture made for one sprite, in either direction.
 constexpr int kMaxTextureSide = 4096;
-// Above this many pixels a sprite is rasterised at half its size and stretched: only screen-filling art (the
-// field's background) gets there, it is soft by nature, and at full size it alone would hold up the first
-// frame for a fifth of a second.
+// Above this many pixels a sprite is rasterised at half its size and stretched once, into a texture of the
+// size it covers: only screen-filling art (the field's background) gets there, it is soft by nature, and
+// rasterised at full size it alone would hold up the first frame for a fifth of a second. Stretched as it
+// is drawn instead, it would cost most of every frame on a software renderer.
 constexpr int kHalfRasterArea = 1'000'000;
+// An image opaque everywhere but in a rim this many pixels wide is taken as opaque, when it is at least
+// kLeastOpaqueSide pixels in both directions (see Inspect).
+constexpr int kSoftRim = 4;
+constexpr int kLeastOpaqueSide = 256;
 // Side of the built-in shapes, in pixels.
 constexpr int kShapeSide = 64;
 
@@ -52,10 +57,13 @@ SDL_Texture* ToTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
     return t;
 }
 
-// Bakes the variant and the tint into a 32-bit ARGB surface: grey levels, mirroring and colour.
+// Bakes the variant and the tint into a 32-bit ARGB surface: grey levels, mirroring, colour and, when the
+// tint's top byte is not 0, the alpha 255 - that byte.
 void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
     if (variant == kSpritePlain && tint == kWhite)
         return;
+    const Uint32 alpha = 255 - (tint >> 24);
+    tint &= 0xffffffu;
     SDL_LockSurface(s);
     auto* base = static_cast<unsigned char*>(s->pixels);
     auto row = [&](int y) {
@@ -83,6 +91,12 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
             }
         }
     }
+    if (alpha != 255)
+        for (int y = 0; y < s->h; ++y) {
+            Uint32* p = row(y);
+            for (int x = 0; x < s->w; ++x)
+                p[x] = (((p[x] >> 24) * alpha / 255) << 24) | (p[x] & 0xffffffu);
+        }
     if (variant & kSpriteFlipX)
         for (int y = 0; y < s->h; ++y)
             std::reverse(row(y), row(y) + s->w);
@@ -92,7 +106,109 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
     SDL_UnlockSurface(s);
 }
 
+// A copy of an ARGB surface turned counter-clockwise (as seen on the screen) by `degrees` about its centre,
+// into a surface that holds the whole turned image; sampled bilinearly with premultiplied alpha, so the
+// transparent rim does not darken the edge.
+SDL_Surface* Turned(SDL_Surface* s, float degrees) {
+    const float r = degrees * 3.14159265358979f / 180.f, c = std::cos(r), sn = std::sin(r);
+    const int ow =
+        std::max(1, static_cast<int>(std::ceil(std::fabs(s->w * c) + std::fabs(s->h * sn) - 0.01f)));
+    const int oh =
+        std::max(1, static_cast<int>(std::ceil(std::fabs(s->w * sn) + std::fabs(s->h * c) - 0.01f)));
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out)
+        return nullptr;
+    SDL_LockSurface(s);
+    SDL_LockSurface(out);
+    auto pixel = [&](int x, int y) -> Uint32 {
+        if (x < 0 || y < 0 || x >= s->w || y >= s->h)
+            return 0;
+        return reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(s->pixels) +
+                                               static_cast<std::ptrdiff_t>(y) * s->pitch)[x];
+    };
+    const float icx = s->w * 0.5f, icy = s->h * 0.5f, ocx = ow * 0.5f, ocy = oh * 0.5f;
+    for (int y = 0; y < oh; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(out->pixels) +
+                                              static_cast<std::ptrdiff_t>(y) * out->pitch);
+        for (int x = 0; x < ow; ++x) {
+            // Screen pixels run y down: a counter-clockwise turn there is the inverse of this mapping.
+            const float dx = static_cast<float>(x) + 0.5f - ocx, dy = static_cast<float>(y) + 0.5f - ocy;
+            const float sx = dx * c - dy * sn + icx - 0.5f, sy = dx * sn + dy * c + icy - 0.5f;
+            const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+            const float fx = sx - static_cast<float>(x0), fy = sy - static_cast<float>(y0);
+            float acc[4] = {0, 0, 0, 0}; // premultiplied r, g, b, and a
+            const Uint32 q[4] = {pixel(x0, y0), pixel(x0 + 1, y0), pixel(x0, y0 + 1), pixel(x0 + 1, y0 + 1)};
+            const float wgt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+            for (int k = 0; k < 4; ++k) {
+                const float a = static_cast<float>(q[k] >> 24) * wgt[k];
+                acc[0] += static_cast<float>((q[k] >> 16) & 0xff) * a;
+                acc[1] += static_cast<float>((q[k] >> 8) & 0xff) * a;
+                acc[2] += static_cast<float>(q[k] & 0xff) * a;
+                acc[3] += a;
+            }
+            Uint32 v = 0;
+            if (acc[3] > 0.5f) {
+                auto channel = [&](float p) {
+                    return static_cast<Uint32>(std::clamp(std::lround(p / acc[3]), 0L, 255L));
+                };
+                v = static_cast<Uint32>(std::clamp(std::lround(acc[3]), 0L, 255L)) << 24 |
+                    channel(acc[0]) << 16 | channel(acc[1]) << 8 | channel(acc[2]);
+            }
+            row[x] = v;
+        }
+    }
+    SDL_UnlockSurface(out);
+    SDL_UnlockSurface(s);
+    return out;
+}
+
+// Whether every pixel is opaque, and whether every pixel is the same. Rasterising rounds a picture's size up,
+// so a full-screen picture's last row and column come out partly covered (a few pixels once stretched from
+// its half-size rasterisation): a large image opaque everywhere but in its outermost kSoftRim pixels is made
+// opaque all over, since blending it would cost most of a software frame for a rim that lies off the screen
+// or under the HUD.
+void Inspect(SDL_Surface* s, CachedTexture& t) {
+    SDL_LockSurface(s);
+    auto row = [&](int y) {
+        return reinterpret_cast<Uint32*>(static_cast<unsigned char*>(s->pixels) +
+                                         static_cast<std::ptrdiff_t>(y) * s->pitch);
+    };
+    const Uint32 first = row(0)[0];
+    Uint32 leastAlpha = 0xff, leastInside = 0xff;
+    bool flat = true;
+    for (int y = 0; y < s->h; ++y) {
+        const Uint32* p = row(y);
+        const bool rimRow = y < kSoftRim || y >= s->h - kSoftRim;
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 a = p[x] >> 24;
+            leastAlpha = std::min(leastAlpha, a);
+            if (!rimRow && x >= kSoftRim && x < s->w - kSoftRim)
+                leastInside = std::min(leastInside, a);
+            flat = flat && p[x] == first;
+        }
+    }
+    const bool opaqueInside = s->w >= kLeastOpaqueSide && s->h >= kLeastOpaqueSide && leastInside == 0xff;
+    if (opaqueInside && leastAlpha < 0xff)
+        for (int y = 0; y < s->h; ++y) {
+            Uint32* p = row(y);
+            for (int x = 0; x < s->w; ++x)
+                p[x] |= 0xff000000u;
+        }
+    SDL_UnlockSurface(s);
+    t.opaque = leastAlpha == 0xff || opaqueInside;
+    t.flat = flat;
+    t.flatArgb = first;
+}
+
 } // namespace
+
+int TurnStep(float degrees) {
+    if (!std::isfinite(degrees))
+        return 0;
+    const float steps = std::fmod(degrees, 360.f) * static_cast<float>(kTurnSteps) / 360.f;
+    const long n = std::lround(steps) % kTurnSteps;
+    return static_cast<int>(n < 0 ? n + kTurnSteps : n);
+}
 
 AssetsLookup DefaultAssetsLookup() {
     AssetsLookup lookup;
@@ -170,7 +286,9 @@ int QuantiseSize(float pixels) {
 
 struct SpriteCache::Source {
     std::vector<unsigned char> svg;
-    float aspect = 0; // width over height of the image, once known
+    float aspect = 0;  // width over height of the image, once known
+    bool flat = false; // one colour all over (flatArgb), as its first rasterisation showed
+    std::uint32_t flatArgb = 0;
     bool ok = false;
     bool reported = false;
 };
@@ -205,7 +323,7 @@ bool SpriteCache::Has(const std::string& name) {
 }
 
 std::string SpriteCache::Key(const std::string& name, unsigned variant, SpriteFit fit, std::uint32_t tint,
-                             char kind, int w, int h) {
+                             char kind, int w, int h, int turn) {
     std::string key = name;
     key += kind;
     key += std::to_string(variant * 2 + (fit == SpriteFit::Fit ? 1 : 0));
@@ -217,11 +335,15 @@ std::string SpriteCache::Key(const std::string& name, unsigned variant, SpriteFi
         key += '*';
         key += std::to_string(tint);
     }
+    if (turn != 0) {
+        key += '@';
+        key += std::to_string(turn);
+    }
     return key;
 }
 
 CachedTexture SpriteCache::Get(const std::string& name, float width, float height, unsigned variant,
-                               SpriteFit fit, std::uint32_t tint, bool* firstMiss) {
+                               SpriteFit fit, std::uint32_t tint, bool* firstMiss, int turn) {
     if (firstMiss)
         *firstMiss = false;
     // A sprite is first rasterised at exactly the size it is drawn, to be copied pixel for pixel. When it
@@ -231,7 +353,7 @@ CachedTexture SpriteCache::Get(const std::string& name, float width, float heigh
     const int eh = std::clamp(static_cast<int>(std::lround(height)), 1, kMaxTextureSide);
     const int qw = QuantiseSize(width), qh = QuantiseSize(height);
     const bool quantised = ew != qw || eh != qh;
-    std::string exactKey = Key(name, variant, fit, tint, '=', ew, eh);
+    std::string exactKey = Key(name, variant, fit, tint, '=', ew, eh, turn);
     if (auto it = entries_.find(exactKey); it != entries_.end()) {
         it->second.lastUsed = frame_;
         return it->second.tex;
@@ -248,7 +370,7 @@ CachedTexture SpriteCache::Get(const std::string& name, float width, float heigh
     }
     std::string quantisedKey;
     if (!settled) {
-        quantisedKey = Key(name, variant, fit, tint, '#', qw, qh);
+        quantisedKey = Key(name, variant, fit, tint, '#', qw, qh, turn);
         if (auto it = entries_.find(quantisedKey); it != entries_.end()) {
             it->second.lastUsed = frame_;
             return it->second.tex;
@@ -264,7 +386,7 @@ CachedTexture SpriteCache::Get(const std::string& name, float width, float heigh
     }
     const bool firstLook = looks_.insert(Key(name, variant, fit, tint, '~', 0, 0)).second;
     const bool exact = settled || firstLook;
-    CachedTexture tex = Make(*src, exact ? ew : qw, exact ? eh : qh, variant, fit, tint, exact);
+    CachedTexture tex = Make(*src, exact ? ew : qw, exact ? eh : qh, variant, fit, tint, exact, turn);
     if (!tex.texture) {
         if (!src->ok && firstMiss && !src->reported)
             *firstMiss = true;
@@ -278,7 +400,7 @@ CachedTexture SpriteCache::Get(const std::string& name, float width, float heigh
 }
 
 CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned variant, SpriteFit fit,
-                                std::uint32_t tint, bool exact) {
+                                std::uint32_t tint, bool exact, int turn) {
     auto rasterise = [&](int w, int h) -> SDL_Surface* {
         SDL_RWops* rw = SDL_RWFromConstMem(src.svg.data(), static_cast<int>(src.svg.size()));
         SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
@@ -307,6 +429,10 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
             return {};
         }
         src.aspect = static_cast<float>(first->w) / static_cast<float>(first->h);
+        CachedTexture look;
+        Inspect(first, look);
+        src.flat = look.flat;
+        src.flatArgb = look.flatArgb;
         if (!probe)
             surface = first;
         else
@@ -322,14 +448,26 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         rw = width;
         rh = height;
     }
-    if (large(rw, rh)) {
+    // A large image is stretched once to the very size it is drawn at, whatever its own proportions, so
+    // that every frame copies it pixel for pixel.
+    const int fullW = std::clamp(width, 1, kMaxTextureSide), fullH = std::clamp(height, 1, kMaxTextureSide);
+    bool half = large(rw, rh);
+    if (half) {
         rw = (rw + 1) / 2;
         rh = (rh + 1) / 2;
-        exact = false;
     }
     if (surface && (std::abs(surface->w - rw) > 1 || std::abs(surface->h - rh) > 1)) {
         SDL_FreeSurface(surface);
         surface = nullptr;
+    }
+    if (!surface && half && src.flat) {
+        // A large image of one colour (a dimming veil) needs no rasterising at all.
+        surface = SDL_CreateRGBSurfaceWithFormat(0, fullW, fullH, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface)
+            SDL_FillRect(surface, nullptr, src.flatArgb);
+        half = false;
+        rw = fullW;
+        rh = fullH;
     }
     if (!surface)
         surface = rasterise(rw, rh);
@@ -342,10 +480,44 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         SDL_FreeSurface(surface);
         surface = cut;
     }
+    if (surface && half) {
+        SDL_Surface* full = SDL_CreateRGBSurfaceWithFormat(0, fullW, fullH, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (full && SDL_SoftStretchLinear(surface, nullptr, full, nullptr) != 0) {
+            SDL_FreeSurface(full);
+            full = nullptr;
+        }
+        SDL_FreeSurface(surface);
+        surface = full;
+    }
     if (!surface)
         return {};
+    // Mirrored before it is turned, as it is drawn: the flips are about the image's own axes.
     Bake(surface, variant, tint);
-    CachedTexture tex{ToTexture(renderer_, surface), surface->w, surface->h};
+    if (turn != 0) {
+        SDL_Surface* turned =
+            Turned(surface, static_cast<float>(turn) * 360.f / static_cast<float>(kTurnSteps));
+        SDL_FreeSurface(surface);
+        surface = turned;
+        if (!surface)
+            return {};
+    }
+    CachedTexture tex;
+    Inspect(surface, tex);
+    if (tex.flat) {
+        // One colour all over (a dimming overlay): an opaque texture of that colour, drawn with the colour's
+        // alpha as the texture's alpha, which a software renderer blends several times faster than an
+        // image with an alpha of its own.
+        SDL_Surface* plain =
+            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+        if (plain) {
+            SDL_FillRect(plain, nullptr, tex.flatArgb & 0xffffffu);
+            SDL_FreeSurface(surface);
+            surface = plain;
+        }
+    }
+    tex.texture = ToTexture(renderer_, surface);
+    tex.width = surface->w;
+    tex.height = surface->h;
     SDL_FreeSurface(surface);
     if (!tex.texture)
         return {};

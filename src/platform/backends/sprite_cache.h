@@ -72,7 +72,23 @@ struct CachedTexture {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    /// Every pixel fully opaque: copied without blending when drawn at full alpha.
+    bool opaque = false;
+    /// Every pixel the same colour (`flatArgb`, 0xAARRGGBB): the texture is then opaque, of that colour, and
+    /// is drawn with the colour's alpha.
+    bool flat = false;
+    std::uint32_t flatArgb = 0;
 };
+
+/// Steps of a full turn that small turned sprites are baked at (5.625 degrees each): a ball drawn at any
+/// angle is copied from one of these instead of being rotated pixel by pixel every frame.
+inline constexpr int kTurnSteps = 64;
+/// The largest side, in pixels, of a sprite drawn turned from a baked angle; larger ones are rotated as
+/// they are drawn.
+inline constexpr int kMaxTurnedSide = 192;
+
+/// The baked step nearest to a turn of `degrees` (counter-clockwise), in 0 .. kTurnSteps - 1.
+int TurnStep(float degrees);
 
 /// How much work the caches have done since they were made.
 struct CacheCounters {
@@ -93,10 +109,13 @@ public:
     SpriteCache& operator=(const SpriteCache&) = delete;
 
     /// The texture of sprite `name` for drawing at `width` × `height` pixels, with its colours multiplied by
-    /// `tint` (0xRRGGBB; white keeps them), or a null texture when the sprite's file is missing or cannot be
-    /// read. `firstMiss` is set when this call found it missing for the first time.
+    /// `tint` (0xRRGGBB; white keeps them; a top byte n > 0 also multiplies its alpha by (255 - n) / 255), or
+    /// a null texture when the sprite's file is missing or cannot be read. `firstMiss` is set when this call
+    /// found it missing for the first time. With `turn` > 0 the image is baked turned counter-clockwise by
+    /// `turn` steps of a full turn (kTurnSteps) about its centre, into a texture large enough for the whole
+    /// turned image.
     CachedTexture Get(const std::string& name, float width, float height, unsigned variant, SpriteFit fit,
-                      std::uint32_t tint = kWhite, bool* firstMiss = nullptr);
+                      std::uint32_t tint = kWhite, bool* firstMiss = nullptr, int turn = 0);
     /// True when the sprite has a readable file.
     bool Has(const std::string& name);
     /// The file a sprite is read from.
@@ -124,10 +143,10 @@ private:
         int frames = 0;
     };
     static std::string Key(const std::string& name, unsigned variant, SpriteFit fit, std::uint32_t tint,
-                           char kind, int w, int h);
+                           char kind, int w, int h, int turn = 0);
     Source* Load(const std::string& name);
     CachedTexture Make(Source& src, int width, int height, unsigned variant, SpriteFit fit,
-                       std::uint32_t tint, bool exact);
+                       std::uint32_t tint, bool exact, int turn);
     SDL_Texture* MakeShape(bool disc);
 
     SDL_Renderer* renderer_;

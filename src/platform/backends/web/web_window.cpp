@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/audio.h"
 #include "platform/backends/sdl_app.h"
 #include "platform/backends/sdl_input.h"
 #include "platform/backends/window_frame.h"
@@ -21,6 +22,19 @@ namespace {
 
 // The longest frame the world is stepped by, in seconds (a tab brought back after a while).
 constexpr double kMaxFrameSeconds = 0.1;
+
+// The phone's motor, through the page's vibration (absent in browsers without one).
+class PageHaptics : public IHapticsOutput {
+public:
+    void Pulse(int milliseconds) override {
+        EM_ASM(
+            {
+                if (navigator.vibrate)
+                    navigator.vibrate($0);
+            },
+            milliseconds);
+    }
+};
 
 // Everything the running loop needs between the browser's calls.
 struct WebLoop {
@@ -35,7 +49,9 @@ struct WebLoop {
     int frames = 0;
     int maxFrames = 0;
     std::function<std::string()> report;
+    std::function<void(World&, float)> step;
     bool held = false; // the page holds the frame (neither stepped nor drawn)
+    PageHaptics haptics;
 };
 
 // The one loop of the page, for the functions the page calls.
@@ -46,6 +62,7 @@ void StopLoop(WebLoop& loop) {
     loop.world->SetFrameRenderer(nullptr);
     loop.world->input().SetSource(nullptr);
     loop.world->SetUrlHandler(nullptr);
+    loop.world->haptics().SetOutput(nullptr);
     EM_ASM({
         if (Module.onStopped)
             Module.onStopped();
@@ -79,8 +96,15 @@ void Frame(void* arg) {
     const double now = Now();
     const double dt = std::clamp(now - loop.last, 0.0, kMaxFrameSeconds);
     loop.last = now;
-
-    world.Step(static_cast<float>(dt));
+    // The frame that tells the game the player turned away lets no time pass: play pauses in it, so the time
+    // the page spent hidden never reaches the game. The sound is held until the page is back.
+    world.audio().SetPaused(loop.input.away());
+    if (loop.input.focusLossPending())
+        world.Step(0);
+    else if (loop.step)
+        loop.step(world, static_cast<float>(dt));
+    else
+        world.Step(static_cast<float>(dt));
     PresentLetterboxed(loop.renderer, loop.target, *loop.frame, loop.screen);
 
     ++loop.frames;
@@ -136,11 +160,16 @@ int RunWindow(World& world, const WindowOptions& options) {
     loop->frame = std::make_unique<WindowFrame>(renderer, loop->target);
     loop->maxFrames = options.maxFrames;
     loop->report = options.pageReport;
+    loop->step = options.step;
     g_loop = loop;
     loop->last = Now();
     world.SetFrameRenderer(loop->frame.get());
     world.input().SetSource(&loop->input);
     world.SetUrlHandler([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+    // A phone vibrates unless the player turned it off.
+    world.haptics().SetOutput(&loop->haptics);
+    world.haptics().SetOnByDefault(true);
+    world.SetClipboardHandler([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     // 0: at the browser's animation frames; true: this call never returns, its caller's objects stay.
     emscripten_set_main_loop_arg(Frame, loop, 0, true);
     return 0;
@@ -177,4 +206,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tovrin_back() {
     e.type = SDL_KEYUP;
     e.key.state = SDL_RELEASED;
     SDL_PushEvent(&e);
+}
+
+/// The page was hidden or lost the focus (nonzero), or is back (0). Going away reaches the game as a focus
+/// loss in the next frame's input, which pauses play; the sound is held until the page is back.
+extern "C" EMSCRIPTEN_KEEPALIVE void tovrin_away(int away) {
+    if (!engine::g_loop)
+        return;
+    if (away) {
+        engine::g_loop->input.LoseFocus();
+    } else {
+        engine::g_loop->input.ComeBack();
+        // The time away is not the game's: the next frame steps from now.
+        engine::g_loop->last = engine::Now();
+    }
 }

@@ -1,0 +1,157 @@
+// The game's own scene drawn as a player sees it, beside its floor: the same picture drawn straight through
+// SDL from textures prepared once at the size and angle each picture is drawn at. Both run in this program,
+// so each ratio is read from one run.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/session.h"
+#include "platform/backends/sdl_app.h"
+#include "shooting/ball.h"
+#include "shooting/player.h"
+
+namespace {
+
+using Kelvaro::Tovrin::Ball;
+using Kelvaro::Tovrin::app::GameSession;
+using Kelvaro::Tovrin::app::SessionOptions;
+
+int BallsInFlight(const GameSession& s) {
+    int n = 0;
+    for (const Ball* b : s.scene().player->balls)
+        if (b->gameObject().activeInHierarchy() && b->canCollide)
+            ++n;
+    return n;
+}
+
+// A game a few turns in (rows of numbered bricks, the hero, the HUD over the field's background) with a
+// volley of `balls` in flight. The volley leaves one ball a frame and flies slowly, so that the whole stock
+// is out at once; the world is then held still while it is drawn. "" or why it could not be set up.
+std::string SetUpVolley(GameSession& s, int balls) {
+    if (std::string why = s.Click("PlayButton"); !why.empty())
+        return why;
+    for (int turn = 0; turn < 6; ++turn) {
+        if (!s.Until([&] { return s.Aiming(); }, 120))
+            return "the launcher never took its turn";
+        if (std::string why = s.Shoot(turn % 2 ? 25.f : -30.f); !why.empty())
+            return why;
+        if (s.GameOverShown())
+            return "the game was lost while setting up";
+    }
+    if (!s.Until([&] { return s.Aiming(); }, 120))
+        return "the launcher never took its turn";
+    Kelvaro::Tovrin::Player& player = *s.scene().player;
+    while (static_cast<int>(player.balls.size()) < balls)
+        player.AddBall();
+    player.Speed = 0.5f;
+    player.SpawnFrequency = 0;
+    if (std::string why = s.Shoot(12); !why.empty())
+        return why;
+    if (!s.Until([&] { return player.launchedBallsCount >= balls; }, 120))
+        return "the volley never left";
+    return "";
+}
+
+struct RealPlay {
+    SessionOptions options;
+    std::unique_ptr<GameSession> session;
+    std::string error;
+    int inFlight = 0;
+
+    explicit RealPlay(int balls) {
+        session = std::make_unique<GameSession>(options);
+        error = SetUpVolley(*session, balls);
+        inFlight = BallsInFlight(*session);
+    }
+};
+
+// The volley set up and drawn a few times, so that the textures of the scene are made; false (the benchmark
+// skipped) when it could not be set up.
+bool Ready(benchmark::State& state, RealPlay& play, engine::OffscreenRenderer& renderer) {
+    if (!play.error.empty()) {
+        state.SkipWithError(play.error.c_str());
+        return false;
+    }
+    for (int i = 0; i < 5; ++i)
+        renderer.DrawFrame(play.session->world());
+    return true;
+}
+
+void BM_RealPlayFrame(benchmark::State& state) {
+    RealPlay play(static_cast<int>(state.range(0)));
+    engine::OffscreenRenderer renderer;
+    if (!Ready(state, play, renderer))
+        return;
+    const int made = renderer.stats().texturesCreated;
+    for (auto _ : state)
+        renderer.DrawFrame(play.session->world());
+    state.counters["balls_in_flight"] = play.inFlight;
+    state.counters["textures_made_while_timed"] = renderer.stats().texturesCreated - made;
+    state.counters["missing_sprites"] = renderer.stats().missingSprites;
+}
+BENCHMARK(BM_RealPlayFrame)->Arg(1)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_RealPlayFrameFloor(benchmark::State& state) {
+    RealPlay play(static_cast<int>(state.range(0)));
+    engine::OffscreenRenderer renderer;
+    if (!Ready(state, play, renderer))
+        return;
+    const std::size_t pictures = renderer.PrepareFloor(play.session->world());
+    for (auto _ : state)
+        renderer.DrawFloor();
+    state.counters["balls_in_flight"] = play.inFlight;
+    state.counters["pictures"] = static_cast<double>(pictures);
+}
+BENCHMARK(BM_RealPlayFrameFloor)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+
+// The title screen of a fresh game, first drawn by a fresh renderer (its font, every sprite of the frame).
+void BM_RealTitleFirstFrame(benchmark::State& state) {
+    GameSession session(SessionOptions{});
+    session.Frames(2);
+    for (auto _ : state) {
+        engine::OffscreenRenderer renderer;
+        renderer.DrawFrame(session.world());
+        benchmark::DoNotOptimize(renderer.PixelAt(540, 960));
+    }
+}
+BENCHMARK(BM_RealTitleFirstFrame)->Unit(benchmark::kMillisecond);
+
+// Each later frame of the title, drawn while the title runs.
+void BM_RealTitleFrame(benchmark::State& state) {
+    GameSession session(SessionOptions{});
+    session.Frames(2);
+    engine::OffscreenRenderer renderer;
+    for (int i = 0; i < 5; ++i) {
+        session.Frame();
+        renderer.DrawFrame(session.world());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        session.Frame();
+        state.ResumeTiming();
+        renderer.DrawFrame(session.world());
+    }
+}
+BENCHMARK(BM_RealTitleFrame)->Unit(benchmark::kMillisecond);
+
+// Its floor: the same title picture drawn straight through SDL.
+void BM_RealTitleFrameFloor(benchmark::State& state) {
+    GameSession session(SessionOptions{});
+    session.Frames(7);
+    engine::OffscreenRenderer renderer;
+    renderer.DrawFrame(session.world());
+    renderer.PrepareFloor(session.world());
+    for (auto _ : state)
+        renderer.DrawFloor();
+}
+BENCHMARK(BM_RealTitleFrameFloor)->Unit(benchmark::kMillisecond);
+
+} // namespace

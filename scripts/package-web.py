@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Makes the browser build an installable app, after the program is linked:
+
+    scripts/package-web.py BUILD_WEB_DIR SOURCE_DIR
+
+- the app icons, rasterised from web/icon.svg by rsvg-convert: icon-192.png, icon-512.png and
+  icon-maskable-512.png (the art inside the safe circle of a maskable icon, on the icon's own background);
+- manifest.webmanifest, the app's name, portrait, standalone, colours and icons;
+- index.html, told the sizes of the .wasm and the packed files (its loading bar counts their bytes);
+- sw.js, the service worker, with the list of the build's files and a version made from their contents;
+- FILE.gz beside every file, so that a server sends it compressed without compressing at every request.
+"""
+import gzip
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+
+# The files of one build, as the page and the service worker fetch them (the page itself first).
+PAGE = ["index.html", "tovrin.js", "tovrin.wasm", "tovrin.data", "icon.svg", "manifest.webmanifest",
+        "icon-192.png", "icon-512.png", "icon-maskable-512.png"]
+# What a maskable icon may show: the circle of 80 % of its side (the rest may be cut by the launcher).
+MASKABLE_SAFE_SHARE = 0.8
+# The icon's background and the page's: the app's splash screen and its bar show these.
+BACKGROUND = "#1d1b3a"
+THEME = "#000000"
+
+
+def rasterise(svg_text: str, size: int, out: str) -> None:
+    subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", out], input=svg_text.encode(),
+                   check=True)
+
+
+def maskable(svg_text: str) -> str:
+    view = re.search(r'viewBox="0 0 ([\d.]+) ([\d.]+)"', svg_text)
+    inner = re.search(r"<svg[^>]*>(.*)</svg>", svg_text, re.S)
+    if not view or not inner:
+        raise SystemExit("package-web: web/icon.svg needs a viewBox from 0 0 and one <svg> element")
+    w, h = float(view.group(1)), float(view.group(2))
+    pad = (1 - MASKABLE_SAFE_SHARE) / 2
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {w} {h}">'
+            f'<rect width="{w}" height="{h}" fill="{BACKGROUND}"/>'
+            f'<g transform="translate({w * pad} {h * pad}) scale({MASKABLE_SAFE_SHARE})">{inner.group(1)}</g></svg>')
+
+
+def write_if_changed(path: str, data: bytes) -> None:
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path + ".tmp", "wb") as f:
+        f.write(data)
+    os.replace(path + ".tmp", path)
+
+
+def main() -> int:
+    if len(sys.argv) != 3:
+        print("usage: package-web.py BUILD_WEB_DIR SOURCE_DIR", file=sys.stderr)
+        return 2
+    build, source = sys.argv[1], sys.argv[2]
+    with open(os.path.join(source, "web", "icon.svg"), encoding="utf-8") as f:
+        icon = f.read()
+    for size in (192, 512):
+        rasterise(icon, size, os.path.join(build, f"icon-{size}.png"))
+    rasterise(maskable(icon), 512, os.path.join(build, "icon-maskable-512.png"))
+
+    manifest = {
+        "name": "Tovrin",
+        "short_name": "Tovrin",
+        "description": "A brick breaker for phones: aim, fire every ball, break the rows before they reach you.",
+        "start_url": "./",
+        "scope": "./",
+        "display": "standalone",
+        "orientation": "portrait",
+        "background_color": BACKGROUND,
+        "theme_color": THEME,
+        "icons": [
+            {"src": "icon-192.png", "sizes": "192x192", "type": "image/png", "purpose": "any"},
+            {"src": "icon-512.png", "sizes": "512x512", "type": "image/png", "purpose": "any"},
+            {"src": "icon-maskable-512.png", "sizes": "512x512", "type": "image/png", "purpose": "maskable"},
+            {"src": "icon.svg", "sizes": "any", "type": "image/svg+xml", "purpose": "any"},
+        ],
+    }
+    write_if_changed(os.path.join(build, "manifest.webmanifest"),
+                     (json.dumps(manifest, indent=2) + "\n").encode())
+
+    # The page counts the bytes of the .wasm and the packed files against their sizes as they arrive.
+    page_path = os.path.join(build, "index.html")
+    with open(page_path, encoding="utf-8") as f:
+        page = f.read()
+    for name, file in (("WASM_BYTES", "tovrin.wasm"), ("DATA_BYTES", "tovrin.data")):
+        page, n = re.subn(r"var " + name + r" = \d+;",
+                          f"var {name} = {os.path.getsize(os.path.join(build, file))};", page)
+        if n != 1:
+            print(f"package-web: index.html has no 'var {name} = N;'", file=sys.stderr)
+            return 1
+    write_if_changed(page_path, page.encode())
+
+    # The version: every file's contents, so that any change makes a new cache and none mixes two builds.
+    digest = hashlib.sha256()
+    for name in PAGE:
+        path = os.path.join(build, name)
+        if not os.path.isfile(path):
+            print(f"package-web: {path} is missing", file=sys.stderr)
+            return 1
+        with open(path, "rb") as f:
+            data = f.read()
+        if name == "index.html":
+            data = re.sub(rb"var BUILD = '[0-9a-f]*';", b"var BUILD = '';", data)
+        digest.update(name.encode() + b"\0" + hashlib.sha256(data).digest())
+    version = digest.hexdigest()[:16]
+    # The page knows its build, to tell a worker of another build (its own line is not in the version).
+    with open(page_path, encoding="utf-8") as f:
+        page = f.read()
+    page, n = re.subn(r"var BUILD = '[0-9a-f]*';", f"var BUILD = '{version}';", page)
+    if n != 1:
+        print("package-web: index.html has no \"var BUILD = '';\"", file=sys.stderr)
+        return 1
+    write_if_changed(page_path, page.encode())
+    with open(os.path.join(source, "web", "sw.js"), encoding="utf-8") as f:
+        worker = f.read()
+    worker = worker.replace("@TOVRIN_VERSION@", version).replace("@TOVRIN_FILES@", json.dumps(PAGE))
+    write_if_changed(os.path.join(build, "sw.js"), worker.encode())
+
+    for name in PAGE + ["sw.js"]:
+        path = os.path.join(build, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        write_if_changed(path + ".gz", gzip.compress(data, compresslevel=9, mtime=0))
+    print(f"package-web: build {version}: icons, manifest, service worker and .gz files in {build}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,492 @@
+#include "app/replay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "content/settings.h"
+#include "platform/number_text.h"
+
+namespace Kelvaro::Tovrin::app {
+
+namespace {
+
+constexpr const char* kMagic = "tovrin-replay";
+// Frame tokens are wrapped onto lines of about this many bytes.
+constexpr std::size_t kLineBytes = 100;
+// The largest step of a pointer move written in parts of a pixel: beyond it the frame is written whole.
+constexpr float kLargestStep = 1e6f;
+constexpr std::size_t kKeyCount = static_cast<std::size_t>(engine::Key::Count);
+
+// The replay writes every field of a frame's input: one added to the input must be added to the format too
+// (docs/replay-format.md), or a replay would lose it. The sizes are those of the four flags, the position
+// and the two key sets, on 64- and 32-bit platforms.
+static_assert(sizeof(engine::InputFrame) == (sizeof(unsigned long) == 8 ? 32 : 20),
+              "the input of a frame changed: write its new fields in the replay format");
+
+bool SameInput(const engine::InputFrame& a, const engine::InputFrame& b) {
+    return a == b;
+}
+
+// The position in parts of a pixel, when it is a whole number of them.
+bool InParts(float v, long long& parts) {
+    const float scaled = v * kPointerParts;
+    if (!(std::fabs(scaled) < 1e7f) || scaled != std::round(scaled))
+        return false;
+    parts = static_cast<long long>(scaled);
+    return true;
+}
+
+std::string Hex(unsigned long v) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%lx", v);
+    return buf;
+}
+
+// The token of one frame after `previous`; "" for a frame with nothing new.
+std::string FrameToken(const engine::InputFrame& f, const engine::InputFrame& previous) {
+    if (SameInput(f, HeldInput(previous)))
+        return "";
+    long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (f.pointerHeld && !f.pointerPressed && !f.pointerReleased && !f.focusLost && f.keysPressed.none() &&
+        f.keysHeld == previous.keysHeld && InParts(previous.pointerPosition.x, x0) &&
+        InParts(previous.pointerPosition.y, y0) && InParts(f.pointerPosition.x, x1) &&
+        InParts(f.pointerPosition.y, y1) && std::llabs(x1 - x0) < kLargestStep &&
+        std::llabs(y1 - y0) < kLargestStep)
+        return "m" + std::to_string(x1 - x0) + "," + std::to_string(y1 - y0);
+    const int bits = (f.pointerHeld ? 1 : 0) | (f.pointerPressed ? 2 : 0) | (f.pointerReleased ? 4 : 0) |
+                     (f.focusLost ? 8 : 0);
+    return "f" + std::to_string(bits) + "," + engine::ShortestText(f.pointerPosition.x) + "," +
+           engine::ShortestText(f.pointerPosition.y) + "," + Hex(f.keysHeld.to_ulong()) + "," +
+           Hex(f.keysPressed.to_ulong());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string& s, char by) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = s.find(by, start);
+        parts.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+bool ParseHexBits(const std::string& s, unsigned long& out) {
+    if (s.empty() || s.size() > 4)
+        return false;
+    unsigned long v = 0;
+    for (char c : s) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0)
+            return false;
+        v = v * 16 + static_cast<unsigned long>(d);
+    }
+    if (v >> kKeyCount)
+        return false;
+    out = v;
+    return true;
+}
+
+bool ParseHex64(const std::string& s, std::uint64_t& out) {
+    if (s.empty() || s.size() > 16)
+        return false;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0)
+            return false;
+        v = v * 16 + static_cast<std::uint64_t>(d);
+    }
+    out = v;
+    return true;
+}
+
+bool Printable(const std::string& s) {
+    for (unsigned char c : s)
+        if ((c < 0x20 && c != '\t') || c > 0x7e)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool ValidDate(const std::string& date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-')
+        return false;
+    int y = 0, m = 0, d = 0;
+    if (!engine::ParseWhole(date.substr(0, 4), y) || !engine::ParseWhole(date.substr(5, 2), m) ||
+        !engine::ParseWhole(date.substr(8, 2), d))
+        return false;
+    if (y < 1970 || y > 9999 || m < 1 || m > 12 || d < 1)
+        return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+engine::InputFrame HeldInput(const engine::InputFrame& previous) {
+    engine::InputFrame f = previous;
+    f.pointerPressed = f.pointerReleased = f.focusLost = false;
+    f.keysPressed.reset();
+    return f;
+}
+
+std::string Base64Url(const std::string& text) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    out.reserve((text.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < text.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, text.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<unsigned char>(text[i + k]) : 0u);
+        for (std::size_t k = 0; k <= n; ++k)
+            out += kAlphabet[(v >> (18 - 6 * k)) & 63];
+    }
+    return out;
+}
+
+std::uint64_t Fnv1a(const std::string& text, std::uint64_t hash) {
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::int64_t Replay::RealFrames() const {
+    std::int64_t n = 0;
+    for (const ReplayRun& r : runs)
+        n += r.count;
+    return n;
+}
+
+std::string WriteReplay(const Replay& r) {
+    std::ostringstream out;
+    out << kMagic << " " << kReplayFormatVersion << "\n";
+    out << "build " << r.build << "\n";
+    out << "seed " << r.seed << "\n";
+    out << "screen " << r.screen.width << "x" << r.screen.height << "\n";
+    out << "frame-dt " << engine::ShortestText(r.frameSeconds) << "\n";
+    for (const auto& [name, value] : r.settings)
+        out << "set " << name << "=" << value << "\n";
+    if (!r.daily.empty())
+        out << "daily " << r.daily << "\n";
+    for (const auto& [key, text] : {std::pair{"save", &r.saveText}, {"prefs", &r.prefsText},
+                                     {"game", &r.gameText}})
+        for (const std::string& line : Lines(*text))
+            out << key << " " << line << "\n";
+    out << "frames\n";
+
+    std::string line;
+    auto put = [&](const std::string& token) {
+        if (!line.empty() && line.size() + 1 + token.size() > kLineBytes) {
+            out << line << "\n";
+            line.clear();
+        }
+        line += line.empty() ? token : " " + token;
+    };
+    std::int64_t idle = 0;
+    auto flushIdle = [&] {
+        if (idle > 0)
+            put(std::to_string(idle));
+        idle = 0;
+    };
+    float seconds = r.frameSeconds;
+    engine::InputFrame previous;
+    for (const ReplayRun& run : r.runs) {
+        if (run.seconds != seconds) {
+            flushIdle();
+            put("d" + engine::ShortestText(run.seconds));
+            seconds = run.seconds;
+        }
+        const std::string token = FrameToken(run.input, previous);
+        if (token.empty()) {
+            ++idle;
+        } else {
+            flushIdle();
+            put(token);
+        }
+        idle += run.count - 1;
+        previous = run.input;
+    }
+    flushIdle();
+    if (!line.empty())
+        out << line << "\n";
+    if (r.result) {
+        const ReplayResult& e = *r.result;
+        char sum[20];
+        std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(e.checksum));
+        out << "end turn=" << e.turn << " best=" << e.best << " coins=" << e.coinsEarned
+            << " frames=" << e.frames << " checksum=" << sum << " start=" << e.gameStart << "\n";
+    }
+    return out.str();
+}
+
+ParsedReplay ReadReplay(const std::string& text) {
+    ParsedReplay parsed;
+    Replay& r = parsed.replay;
+    if (text.size() > kMaxReplayBytes) {
+        parsed.error = "line 1: the file is larger than " + std::to_string(kMaxReplayBytes) + " bytes";
+        return parsed;
+    }
+    const std::vector<std::string> lines = Lines(text);
+    std::size_t n = 0; // the line being read, from 1
+    auto fail = [&](const std::string& why) {
+        parsed.error = "line " + std::to_string(n) + ": " + why;
+        return parsed;
+    };
+    if (lines.empty()) {
+        n = 1;
+        return fail("the file is empty, not a replay");
+    }
+    n = 1;
+    {
+        const std::string& first = lines[0];
+        const std::string magic = std::string(kMagic) + " ";
+        if (first.rfind(magic, 0) != 0)
+            return fail("not a replay (it should begin with '" + std::string(kMagic) + " " +
+                        std::to_string(kReplayFormatVersion) + "')");
+        int version = 0;
+        if (!engine::ParseWhole(first.substr(magic.size()), version) || version != kReplayFormatVersion)
+            return fail("replay format '" + first.substr(magic.size()) + "' is not one this build reads (" +
+                        std::to_string(kReplayFormatVersion) + ")");
+    }
+    bool seenSeed = false, seenScreen = false, seenFrames = false, seenBuild = false;
+    Settings settings;
+    std::string save, prefs, game;
+    std::size_t i = 1;
+    for (; i < lines.size(); ++i) {
+        n = i + 1;
+        const std::string& line = lines[i];
+        if (!Printable(line))
+            return fail("a byte that is not printable text");
+        if (line == "frames") {
+            seenFrames = true;
+            ++i;
+            break;
+        }
+        const std::size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "save" || key == "prefs" || key == "game") {
+            (key == "save" ? save : key == "prefs" ? prefs : game) += value + "\n";
+            continue;
+        }
+        if (space == std::string::npos)
+            return fail("'" + line.substr(0, 40) + "' is not a replay's line");
+        if (key == "build") {
+            if (value.empty() || value.size() > 40)
+                return fail("the build needs a version of 1 to 40 characters");
+            r.build = value;
+            seenBuild = true;
+        } else if (key == "seed") {
+            if (!engine::ParseWhole(value, r.seed))
+                return fail("the seed needs a whole number from 0 up, not '" + value.substr(0, 40) + "'");
+            seenSeed = true;
+        } else if (key == "screen") {
+            const std::size_t x = value.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !engine::ParseWhole(value.substr(0, x), w) ||
+                !engine::ParseWhole(value.substr(x + 1), h) || w < 1 || h < 1 || w > 16384 || h > 16384)
+                return fail("the screen needs WIDTHxHEIGHT in pixels (1 to 16384 each)");
+            r.screen = {w, h};
+            seenScreen = true;
+        } else if (key == "frame-dt") {
+            float dt = 0;
+            if (!engine::ParseFloat(value, dt) || !(dt >= 1e-4f && dt <= 0.1f))
+                return fail("the frame-dt needs seconds from 0.0001 to 0.1");
+            r.frameSeconds = dt;
+        } else if (key == "set") {
+            if (std::string why = ApplyAssignment(settings, value); !why.empty())
+                return fail(why);
+            const std::size_t eq = value.find('=');
+            r.settings.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        } else if (key == "daily") {
+            if (!ValidDate(value))
+                return fail("the daily date needs YYYY-MM-DD, not '" + value.substr(0, 40) + "'");
+            r.daily = value;
+        } else {
+            return fail("'" + key.substr(0, 40) + "' is not a replay's line");
+        }
+    }
+    if (!seenFrames)
+        return fail("the replay has no 'frames' line");
+    if (!seenBuild || !seenSeed || !seenScreen)
+        return fail("the replay needs its build, seed and screen before 'frames'");
+    r.saveText = save;
+    r.prefsText = prefs;
+    r.gameText = game;
+
+    float seconds = r.frameSeconds;
+    engine::InputFrame previous;
+    std::int64_t total = 0;
+    auto add = [&](const engine::InputFrame& f, std::int64_t count) -> bool {
+        if (total + count > kMaxReplayFrames)
+            return false;
+        total += count;
+        if (!r.runs.empty() && r.runs.back().seconds == seconds && SameInput(f, HeldInput(previous)) &&
+            r.runs.back().count + count < 0x7fffffffll) {
+            r.runs.back().count += static_cast<std::uint32_t>(count);
+        } else {
+            // Long idle stretches are split so that a count always fits a run.
+            bool first = true;
+            while (count > 0) {
+                const auto part = static_cast<std::uint32_t>(std::min<std::int64_t>(count, 0x7fffffff));
+                r.runs.push_back({seconds, first ? f : HeldInput(f), part});
+                first = false;
+                count -= part;
+            }
+        }
+        previous = f;
+        return true;
+    };
+    for (; i < lines.size(); ++i) {
+        n = i + 1;
+        const std::string& line = lines[i];
+        if (line.rfind("end ", 0) == 0) {
+            ReplayResult e;
+            bool has[6] = {};
+            for (const std::string& field : Split(line.substr(4), ' ')) {
+                const std::size_t eq = field.find('=');
+                const std::string k = field.substr(0, eq);
+                const std::string v = eq == std::string::npos ? "" : field.substr(eq + 1);
+                bool ok = false;
+                if (k == "turn")
+                    ok = engine::ParseWhole(v, e.turn) && e.turn >= 0, has[0] = true;
+                else if (k == "best")
+                    ok = engine::ParseWhole(v, e.best) && e.best >= 0, has[1] = true;
+                else if (k == "coins")
+                    ok = engine::ParseWhole(v, e.coinsEarned), has[2] = true;
+                else if (k == "frames")
+                    ok = engine::ParseWhole(v, e.frames) && e.frames >= 0, has[3] = true;
+                else if (k == "checksum")
+                    ok = ParseHex64(v, e.checksum), has[4] = true;
+                else if (k == "start")
+                    ok = engine::ParseWhole(v, e.gameStart) && e.gameStart >= 0, has[5] = true;
+                if (!ok)
+                    return fail("'" + field.substr(0, 40) + "' is not a result's field");
+            }
+            for (bool h : has)
+                if (!h)
+                    return fail("the end line needs turn, best, coins, frames, checksum and start");
+            r.result = e;
+            for (++i; i < lines.size(); ++i)
+                if (!lines[i].empty()) {
+                    n = i + 1;
+                    return fail("nothing may follow the end line");
+                }
+            break;
+        }
+        for (const std::string& token : Split(line, ' ')) {
+            if (token.empty())
+                continue;
+            const char kind = token[0];
+            const std::string rest = token.substr(1);
+            if (kind >= '0' && kind <= '9') {
+                std::int64_t count = 0;
+                if (!engine::ParseWhole(token, count) || count < 1)
+                    return fail("'" + token.substr(0, 40) + "' is not a count of frames");
+                if (!add(HeldInput(previous), count))
+                    return fail("more than " + std::to_string(kMaxReplayFrames) + " frames");
+            } else if (kind == 'd') {
+                float dt = 0;
+                if (!engine::ParseFloat(rest, dt) || !(dt >= 0 && dt <= 0.1f))
+                    return fail("'" + token.substr(0, 40) + "': a frame's time step is 0 to 0.1 s");
+                seconds = dt;
+            } else if (kind == 'm') {
+                const std::vector<std::string> p = Split(rest, ',');
+                long long dx = 0, dy = 0, x0 = 0, y0 = 0;
+                if (p.size() != 2 || !engine::ParseWhole(p[0], dx) || !engine::ParseWhole(p[1], dy) ||
+                    std::llabs(dx) >= kLargestStep || std::llabs(dy) >= kLargestStep)
+                    return fail("'" + token.substr(0, 40) + "' is not a pointer move");
+                if (!InParts(previous.pointerPosition.x, x0) || !InParts(previous.pointerPosition.y, y0))
+                    return fail("'" + token.substr(0, 40) + "' moves a pointer that is not on the grid");
+                engine::InputFrame f = HeldInput(previous);
+                f.pointerHeld = true;
+                f.pointerPosition = {static_cast<float>(x0 + dx) / kPointerParts,
+                                     static_cast<float>(y0 + dy) / kPointerParts};
+                if (!add(f, 1))
+                    return fail("more than " + std::to_string(kMaxReplayFrames) + " frames");
+            } else if (kind == 'f') {
+                const std::vector<std::string> p = Split(rest, ',');
+                int bits = 0;
+                engine::InputFrame f;
+                unsigned long held = 0, pressed = 0;
+                if (p.size() != 5 || !engine::ParseWhole(p[0], bits) || bits < 0 || bits > 15 ||
+                    !engine::ParseFloat(p[1], f.pointerPosition.x) ||
+                    !engine::ParseFloat(p[2], f.pointerPosition.y) || !std::isfinite(f.pointerPosition.x) ||
+                    !std::isfinite(f.pointerPosition.y) || !ParseHexBits(p[3], held) ||
+                    !ParseHexBits(p[4], pressed))
+                    return fail("'" + token.substr(0, 60) + "' is not a frame's input");
+                f.pointerHeld = bits & 1;
+                f.pointerPressed = bits & 2;
+                f.pointerReleased = bits & 4;
+                f.focusLost = bits & 8;
+                f.keysHeld = held;
+                f.keysPressed = pressed;
+                if (!add(f, 1))
+                    return fail("more than " + std::to_string(kMaxReplayFrames) + " frames");
+            } else {
+                return fail("'" + token.substr(0, 40) + "' is not a frame");
+            }
+        }
+    }
+    return parsed;
+}
+
+void ReplayRecorder::OnRealFrame(float realSeconds, const engine::InputFrame& input) {
+    if (beforeFrame)
+        beforeFrame();
+    if (stopped_)
+        return;
+    if (frames_ >= kMaxReplayFrames) {
+        stopped_ = true;
+        return;
+    }
+    ++frames_;
+    if (!runs_.empty() && runs_.back().seconds == realSeconds && SameInput(input, HeldInput(last_)) &&
+        runs_.back().count < 0x7fffffff)
+        ++runs_.back().count;
+    else
+        runs_.push_back({realSeconds, input, 1});
+    last_ = input;
+}
+
+std::optional<float> ReplayInput::NextSeconds() const {
+    if (run_ >= runs_.size())
+        return std::nullopt;
+    return runs_[run_].seconds;
+}
+
+void ReplayInput::Poll(engine::InputFrame& frame, const engine::InputFrame& previous) {
+    if (run_ >= runs_.size()) {
+        frame = HeldInput(previous);
+        return;
+    }
+    const ReplayRun& run = runs_[run_];
+    frame = inRun_ == 0 ? run.input : HeldInput(previous);
+    ++played_;
+    if (++inRun_ >= run.count) {
+        inRun_ = 0;
+        ++run_;
+    }
+}
+
+} // namespace Kelvaro::Tovrin::app

@@ -1,0 +1,420 @@
+// Replays: a scripted game and its replay run the same frames, an edited replay fails its check, bad files
+// are refused with their line, and the data folder keeps the best game and the last ones.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/dump.h"
+#include "app/replay.h"
+#include "app/script.h"
+#include "app/session.h"
+#include "game/game_manager.h"
+
+namespace Kelvaro::Tovrin::app {
+namespace {
+
+std::filesystem::path FreshFolder(const std::string& name) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("tovrin_replay_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The dump without its log, whose lines name the data folder of each run, and without the replay's own
+// part, which says which side records and which plays.
+std::string StateOf(GameSession& s) {
+    std::string d = DumpState(s);
+    d = d.substr(0, d.find(",\"log\":"));
+    const std::size_t from = d.find(",\"replay\":"), to = d.find(",\"stores\":");
+    return d.erase(from, to - from);
+}
+
+void Play(GameSession& s, const std::string& script) {
+    ParsedScript p = ParseScript(script);
+    ASSERT_EQ(p.error, "");
+    ScriptResult r = RunScript(s, p.commands);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+}
+
+struct Case {
+    const char* name;
+    std::uint64_t seed;
+    engine::Screen screen;
+    std::vector<std::string> settings;
+    const char* script;
+};
+
+const Case kCases[] = {
+    {"speedUpAndRecall", 7, {1080, 1920}, {},
+     "frames 2\nclick PlayButton\nwait-aim\nshoot -79\nseconds 5.3\nclick FastForwardButton\n"
+     "click FastForwardButton\nwait-aim\nshoot -79\nseconds 1\nclick RecallButton\nwait-aim\n"
+     "autoshoot 0 4\n"},
+    {"rewardedAdOnATallScreen", 3, {1080, 2340}, {"speed=15", "numberOfRow=6"},
+     "frames 2\nclick PlayButton\nwait-aim\nseconds 1.5\nclick Reward10BallsButton\nseconds 0.2\n"
+     "click ConfirmButton\nwait-ad 5\nseconds 5.2\nclick AdCloseButton\nwait-aim\nshoot 10\nwait-aim\n"
+     "autoshoot 5 3\n"},
+    {"interstitialBetweenGames", 11, {1080, 1920}, {"numberOfRow=3"},
+     "frames 2\nclick PlayButton\nautoshoot 0 500\nseconds 1\nclick ReplayButton\nautoshoot 0 500\n"
+     "wait-ad 5\nseconds 2.2\nclick AdCloseButton\nclick ReplayButton\nwait-aim\nshoot 10\nwait-aim\n"},
+};
+
+TEST(ReplayTest, AScriptedGameAndItsReplayGiveEqualDumpsFrameForFrame) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path played = FreshFolder(std::string(c.name) + "_played");
+        SessionOptions o;
+        o.seed = c.seed;
+        o.screen = c.screen;
+        o.dataFolder = played;
+        for (const std::string& s : c.settings)
+            ASSERT_EQ(ApplyAssignment(o.settings, s), "");
+        std::vector<std::string> live;
+        Replay recorded;
+        {
+            GameSession game(o);
+            game.SetFrameObserver([&](GameSession& g) { live.push_back(StateOf(g)); });
+            Play(game, c.script);
+            recorded = game.Recording();
+        }
+        ASSERT_EQ(recorded.settings.size(), c.settings.size());
+        // Through the text, as a file would carry it.
+        ParsedReplay read = ReadReplay(WriteReplay(recorded));
+        ASSERT_EQ(read.error, "");
+        ASSERT_EQ(read.replay.RealFrames(), static_cast<std::int64_t>(live.size()));
+
+        const std::filesystem::path replayed = FreshFolder(std::string(c.name) + "_replayed");
+        ASSERT_EQ(WriteReplayStores(read.replay, replayed), "");
+        GameSession again(ReplaySessionOptions(read.replay, replayed));
+        std::size_t frame = 0;
+        while (!again.replayEnded()) {
+            again.Frame();
+            ASSERT_LT(frame, live.size());
+            ASSERT_EQ(StateOf(again), live[frame]) << "real frame " << frame;
+            ++frame;
+        }
+        EXPECT_EQ(frame, live.size());
+        std::filesystem::remove_all(played);
+        std::filesystem::remove_all(replayed);
+    }
+}
+
+class ReplayFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        options.dataFolder = folder;
+        options.seed = 5;
+        options.settings.numberOfRow = 3;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path folder;
+    SessionOptions options;
+};
+
+TEST_F(ReplayFilesTest, AFinishedGameVerifiesAndAnEditedOneDoesNot) {
+    Replay finished;
+    {
+        GameSession game(options);
+        Play(game, "frames 2\nclick PlayButton\nautoshoot 0 500\n");
+        ASSERT_TRUE(game.GameOverShown());
+        ASSERT_TRUE(game.lastFinished());
+        finished = *game.lastFinished();
+        EXPECT_EQ(finished.result->turn, game.scene().gameManager->nTurn);
+    }
+    EXPECT_TRUE(VerifyReplay(finished).matches);
+
+    struct Edit {
+        const char* what;
+        void (*apply)(Replay&);
+    };
+    const Edit edits[] = {
+        {"a higher turn written in", [](Replay& r) { r.result->turn += 1; }},
+        {"more coins written in", [](Replay& r) { r.result->coinsEarned += 5; }},
+        {"another checksum", [](Replay& r) { r.result->checksum ^= 1; }},
+        {"another seed", [](Replay& r) { r.seed += 1; }},
+        {"the shots aimed elsewhere", [](Replay& r) {
+             // Every press, drag and release after the click on Play moves 30 pixels to the right.
+             bool clicked = false;
+             for (ReplayRun& run : r.runs) {
+                 if (clicked && (run.input.pointerHeld || run.input.pointerReleased))
+                     run.input.pointerPosition.x += 30;
+                 clicked = clicked || run.input.pointerReleased;
+             }
+         }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        Replay edited = finished;
+        e.apply(edited);
+        EXPECT_FALSE(VerifyReplay(edited).matches);
+    }
+}
+
+TEST_F(ReplayFilesTest, TheCommandLineVerifiesWithStatus0And1And2) {
+    {
+        GameSession game(options);
+        Play(game, "frames 2\nclick PlayButton\nautoshoot 0 500\n");
+    }
+    const std::filesystem::path file = folder / kReplayFolder / "game-1.txt";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    auto run = [](const std::filesystem::path& f, std::string& out, std::string& err) {
+        std::ostringstream o, e;
+        const int status = RunCommandLine({"--headless", "--verify-replay", f.string()}, o, e,
+                                          [](const std::string&) { return std::nullopt; });
+        out = o.str();
+        err = e.str();
+        return status;
+    };
+    std::string out, err;
+    EXPECT_EQ(run(file, out, err), 0) << err;
+    EXPECT_NE(out.find("\"match\":true"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"turn\":"), std::string::npos);
+
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find("end turn=");
+    ASSERT_NE(at, std::string::npos);
+    std::string edited = text;
+    edited.replace(at, 9, "end turn=9");
+    const std::filesystem::path bad = folder / "edited.txt";
+    std::ofstream(bad) << edited;
+    EXPECT_EQ(run(bad, out, err), 1);
+    EXPECT_NE(out.find("\"match\":false"), std::string::npos) << out;
+
+    std::ofstream(bad) << "tovrin-replay 1\nbuild 1.0\nseed x\n";
+    EXPECT_EQ(run(bad, out, err), 2);
+    EXPECT_NE(err.find("line 3: the seed needs a whole number"), std::string::npos) << err;
+    EXPECT_EQ(run(folder / "missing.txt", out, err), 2);
+}
+
+TEST_F(ReplayFilesTest, TheDataFolderKeepsTheLastTenGamesAndTheBest) {
+    int bestTurn = 0;
+    {
+        GameSession game(options);
+        Play(game, "frames 2\nclick PlayButton\n");
+        for (int i = 0; i < 12; ++i) {
+            Play(game, i % 3 == 0 ? "autoshoot -40 500\n" : "autoshoot 0 500\n");
+            ASSERT_TRUE(game.GameOverShown());
+            bestTurn = std::max(bestTurn, game.scene().gameManager->nTurn);
+            Play(game, "seconds 3\n");
+            if (game.AdShown()) {
+                ASSERT_EQ(game.DismissAd(10), "");
+            }
+            Play(game, "click ReplayButton\nframes 2\n");
+        }
+        const std::vector<std::filesystem::path> kept = game.KeptReplays();
+        ASSERT_EQ(kept.size(), static_cast<std::size_t>(kReplaysKept));
+        EXPECT_EQ(kept.front().filename(), "game-12.txt");
+        EXPECT_EQ(kept.back().filename(), "game-3.txt");
+    }
+    Replay best;
+    ASSERT_EQ(LoadReplay(folder / kReplayFolder / "best.txt", best), "");
+    ASSERT_TRUE(best.result);
+    EXPECT_EQ(best.result->turn, bestTurn);
+    // Verified once its game is gone: one game at a time.
+    EXPECT_TRUE(VerifyReplay(best).matches);
+}
+
+TEST_F(ReplayFilesTest, TheViewerPausesAndSpeedsUpWithoutChangingTheGame) {
+    Replay finished;
+    {
+        GameSession game(options);
+        Play(game, "frames 2\nclick PlayButton\nautoshoot 0 500\n");
+        ASSERT_TRUE(game.lastFinished());
+        finished = *game.lastFinished();
+    }
+    const std::filesystem::path played = folder / "viewer";
+    std::filesystem::create_directories(played);
+    ASSERT_EQ(WriteReplayStores(finished, played), "");
+    GameSession viewer(ReplaySessionOptions(finished, played));
+    std::int64_t before = viewer.replayedFrames();
+    // Each speed runs that many of the replay's frames a frame of the viewer.
+    for (int speed : {1, 2, 4, 8}) {
+        SCOPED_TRACE(speed);
+        EXPECT_EQ(viewer.replaySpeed(), speed);
+        Play(viewer, "frames 10\n");
+        EXPECT_EQ(viewer.replayedFrames() - before, 10 * speed);
+        if (speed < 8) {
+            ASSERT_EQ(viewer.Click("ReplaySpeedButton"), "");
+        }
+        before = viewer.replayedFrames();
+    }
+    ASSERT_EQ(viewer.Click("ReplayPauseButton"), "");
+    before = viewer.replayedFrames();
+    Play(viewer, "frames 30\nseconds 5\n");
+    EXPECT_EQ(viewer.replayedFrames(), before) << "paused, nothing runs";
+    EXPECT_NE(viewer.Click("PlayButton"), "") << "the game takes no input but the replay's";
+    ASSERT_EQ(viewer.Click("ReplayPauseButton"), "");
+    while (!viewer.replayEnded())
+        viewer.Frame();
+    EXPECT_EQ(viewer.replayProgress(), 1.0);
+    const ReplayResult result = viewer.ResultNow();
+    EXPECT_EQ(result.checksum, finished.result->checksum) << "watched at x8, the game ends as it was played";
+    EXPECT_EQ(result.turn, finished.result->turn);
+    EXPECT_TRUE(viewer.GameOverShown()) << "the result shows at the end";
+}
+
+TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
+    const std::string head = "tovrin-replay 1\nbuild 1.0\nseed 1\nscreen 1080x1920\n";
+    struct Bad {
+        std::string text;
+        const char* error;
+    };
+    const Bad cases[] = {
+        {"", "line 1: the file is empty"},
+        {"hello\n", "line 1: not a replay"},
+        {"tovrin-replay 2\n", "line 1: replay format '2' is not one this build reads"},
+        {"tovrin-replay 1\nbuild 1.0\nseed -3\n", "line 3: the seed needs"},
+        {"tovrin-replay 1\nbuild 1.0\nseed 1\nscreen 0x5\n", "line 4: the screen needs"},
+        {head + "frame-dt 0.5\n", "line 5: the frame-dt needs"},
+        {head + "set speed=99\n", "line 5: setting 'speed' must be"},
+        {head + "set nothing=1\n", "line 5: unknown setting"},
+        {head + "daily 2026-02-30\n", "line 5: the daily date needs"},
+        {head + "colour blue\n", "line 5: 'colour' is not a replay's line"},
+        {head + "save \x01\n", "line 5: a byte that is not printable"},
+        {head, "the replay has no 'frames' line"},
+        {"tovrin-replay 1\nframes\n", "line 2: the replay needs its build, seed and screen"},
+        {head + "frames\nf1,nan,3,0,0\n", "line 6: 'f1,nan,3,0,0' is not a frame's input"},
+        {head + "frames\nf16,1,3,0,0\n", "line 6: 'f16,1,3,0,0' is not a frame's input"},
+        {head + "frames\nf1,1,3,1ff,0\n", "line 6:"},
+        {head + "frames\n0\n", "line 6: '0' is not a count of frames"},
+        {head + "frames\n9999999999\n", "line 6: more than 6000000 frames"},
+        {head + "frames\n3000000 3000001\n", "line 6: more than 6000000 frames"},
+        {head + "frames\nd0.2\n", "line 6: 'd0.2': a frame's time step is 0 to 0.1 s"},
+        {head + "frames\nf1,1.1,3,0,0 m1,1\n", "line 6: 'm1,1' moves a pointer that is not on the grid"},
+        {head + "frames\nx\n", "line 6: 'x' is not a frame"},
+        {head + "frames\nend turn=1\n", "line 6: the end line needs"},
+        {head + "frames\nend turn=1 best=1 coins=0 frames=1 checksum=zz start=0\n",
+         "line 6: 'checksum=zz' is not a result's field"},
+        {head + "frames\nend turn=1 best=1 coins=0 frames=1 checksum=1 start=0\n5\n",
+         "line 7: nothing may follow the end line"},
+    };
+    for (const Bad& b : cases) {
+        SCOPED_TRACE(b.text);
+        const ParsedReplay p = ReadReplay(b.text);
+        EXPECT_NE(p.error.find(b.error), std::string::npos) << p.error;
+    }
+    EXPECT_NE(ReadReplay(std::string(kMaxReplayBytes + 1, 'a')).error.find("larger than"), std::string::npos);
+}
+
+TEST(ReplayReadTest, ALinkCarriesTheReplayInBase64Url) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"M", "TQ"}, {"Ma", "TWE"}, {"Man", "TWFu"}, {"Many", "TWFueQ"}, {"\xfb\xff", "-_8"},
+        {"tovrin-replay 1\n", "dG92cmluLXJlcGxheSAxCg"}};
+    for (const auto& [text, link] : cases)
+        EXPECT_EQ(Base64Url(text), link) << text;
+}
+
+TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
+    // Frames of every kind: idle stretches, moves on the pointer grid, whole frames off it, a focus loss,
+    // keys, and time steps that change.
+    Replay r;
+    r.seed = 42;
+    r.settings = {{"speed", "12.5"}};
+    r.daily = "2026-12-25";
+    r.saveText = "# tovrin store 1\nint COINS 5\n";
+    engine::InputFrame press;
+    press.pointerHeld = press.pointerPressed = true;
+    press.pointerPosition = {100.125f, 200.5f};
+    engine::InputFrame move = HeldInput(press);
+    move.pointerPosition = {101.f, 190.875f};
+    engine::InputFrame offGrid = HeldInput(move);
+    offGrid.pointerPosition = {1.0000001f, 3.3f};
+    engine::InputFrame release;
+    release.pointerReleased = true;
+    release.pointerPosition = offGrid.pointerPosition;
+    engine::InputFrame away;
+    away.focusLost = true;
+    engine::InputFrame key;
+    key.keysHeld.set(3);
+    key.keysPressed.set(3);
+    r.runs = {{1.f / 60, {}, 5},  {1.f / 60, press, 1}, {0.02f, move, 3}, {0.02f, offGrid, 1},
+              {0.f, release, 2},  {0.f, away, 1},       {1.f / 60, key, 4000}};
+    r.result = ReplayResult{9, 12, -3, 4013, 0xfedcba9876543210ull, 6};
+    const ParsedReplay back = ReadReplay(WriteReplay(r));
+    ASSERT_EQ(back.error, "");
+    EXPECT_EQ(WriteReplay(back.replay), WriteReplay(r));
+    EXPECT_EQ(back.replay.RealFrames(), r.RealFrames());
+    EXPECT_EQ(back.replay.daily, "2026-12-25");
+    EXPECT_EQ(back.replay.saveText, r.saveText);
+    ASSERT_TRUE(back.replay.result);
+    EXPECT_EQ(back.replay.result->checksum, 0xfedcba9876543210ull);
+    EXPECT_EQ(back.replay.result->coinsEarned, -3);
+    // Played back, the frames come out as recorded.
+    ReplayInput in(back.replay.runs);
+    engine::InputFrame previous, f;
+    std::vector<engine::InputFrame> got;
+    while (in.NextSeconds()) {
+        in.Poll(f, previous);
+        got.push_back(f);
+        previous = f;
+    }
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(r.RealFrames()));
+    EXPECT_TRUE(got[5].pointerPressed);
+    EXPECT_EQ(got[5].pointerPosition.x, 100.125f);
+    EXPECT_EQ(got[7].pointerPosition.y, 190.875f);
+    EXPECT_EQ(got[9].pointerPosition.x, 1.0000001f);
+    EXPECT_TRUE(got[10].pointerReleased);
+    EXPECT_FALSE(got[11].pointerReleased);
+    EXPECT_TRUE(got[12].focusLost);
+    EXPECT_FALSE(got[13].focusLost);
+    EXPECT_TRUE(got[13].keysPressed.test(3));
+    EXPECT_FALSE(got[14].keysPressed.test(3));
+}
+
+
+TEST(WholeFrameStepperTest, RealFramesOfAnyLengthRunWholeFramesThatKeepUpWithTheClock) {
+    struct Display {
+        const char* name;
+        double seconds; // the display's frame
+        double jitter;  // each measured frame is off by up to this, alternately
+        int most;       // the most game frames one real frame may run
+    };
+    const Display displays[] = {
+        {"60 Hz, steady", 1.0 / 60, 0, 1},
+        {"60 Hz, jittery", 1.0 / 60, 0.003, 1},
+        {"30 Hz", 1.0 / 30, 0.001, 3},
+        {"144 Hz", 1.0 / 144, 0.0005, 1},
+        {"a stall of a second each frame", 1.0, 0, 6},
+    };
+    for (const Display& d : displays) {
+        SCOPED_TRACE(d.name);
+        struct Counter : engine::IFrameRenderer {
+            int draws = 0;
+            void DrawFrame(engine::World&) override { ++draws; }
+        } counter;
+        engine::World world;
+        world.SetFrameRenderer(&counter);
+        WholeFrameStepper step(1.f / 60);
+        double real = 0;
+        int runs = 0, drawnFrames = 0;
+        for (int i = 0; i < 600; ++i) {
+            const double dt = d.seconds + (i % 2 ? d.jitter : -d.jitter);
+            real += std::min(dt, 0.1);
+            const int n = step(world, static_cast<float>(dt));
+            EXPECT_LE(n, d.most) << "real frame " << i;
+            drawnFrames += n > 0 ? 1 : 0;
+            ASSERT_EQ(counter.draws, drawnFrames) << "only the last game frame of a real frame is drawn";
+            runs += n;
+            if (runs > 0) {
+                EXPECT_EQ(world.time().unscaledDeltaTime, 1.f / 60) << "every game frame is of one length";
+            }
+        }
+        EXPECT_EQ(world.time().frameCount, static_cast<std::uint64_t>(runs));
+        EXPECT_NEAR(world.time().realtimeSinceStartup, real, 1.0 / 60) << "the game keeps up with the clock";
+    }
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin::app

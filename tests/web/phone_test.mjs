@@ -1,0 +1,449 @@
+// The browser build as a phone player meets it, in Debian's chromium, headless, touch only, pixel ratio 3:
+//   - the screen has the viewport's own shape at three phone sizes, and a "turn your phone" message shows in
+//     landscape;
+//   - with the autoplay policy of a real phone, the sound starts at the first tap (read without a gesture);
+//   - a page hidden during a volley pauses it: no game time passes, the pause screen shows on return, the
+//     sound stops meanwhile; on the title only the sound stops;
+//   - a coin survives a close 20 ms after the game wrote it;
+//   - a second tab waits, takes over when asked, and the coins and best score stay;
+//   - the loading bar follows the downloads and the start-up, and the toolchain's own words never show;
+//   - a folder where the save or its temporary file goes is said once, with no hand-over at every frame;
+//   - the app has a manifest and its icons, and with the network gone a reload plays.
+//
+//   node phone_test.mjs BUILD_WEB_DIR [OUT_DIR]
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { launch, pageFiles, report, serve, waitFor as waitForReport } from './browser.mjs';
+
+const buildDir = process.argv[2];
+const outDir = path.resolve(process.argv[3] || 'web-phone');
+if (!buildDir) {
+  console.error('usage: node phone_test.mjs BUILD_WEB_DIR [OUT_DIR]');
+  process.exit(2);
+}
+fs.mkdirSync(outDir, { recursive: true });
+const log = [];
+const failures = [];
+
+function check(ok, why) {
+  if (!ok) throw new Error(why);
+}
+
+function waitFor(page, what, test, seconds) {
+  return waitForReport(page, what, test, seconds, path.join(outDir, 'timeout.png'));
+}
+
+function toPage(device, r, p) {
+  const [w, h] = r.screen;
+  const k = Math.min(device.width / w, device.height / h);
+  const x0 = (device.width - w * k) / 2, y0 = (device.height - h * k) / 2;
+  return { x: x0 + p[0] * k, y: y0 + (h - p[1]) * k };
+}
+
+async function tap(page, cdp, p) {
+  const point = { x: p.x, y: p.y, id: 1, radiusX: 2, radiusY: 2, force: 1 };
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+  await page.waitForTimeout(60);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// The page's own state read through the DevTools protocol without a user gesture (page.evaluate counts as
+// one, and would let the sound start by itself).
+async function quietly(cdp, expression) {
+  const r = await cdp.send('Runtime.evaluate', { expression, userGesture: false, returnByValue: true });
+  return r.result.value;
+}
+const audioState = (cdp) => quietly(cdp,
+  '(window.Module && Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : "none"');
+
+async function open(context, url) {
+  const page = await context.newPage();
+  page.on('console', (m) => log.push(`${m.type()}: ${m.text()}`));
+  page.on('pageerror', (e) => log.push(`pageerror: ${e.message}`));
+  await page.goto(url, { waitUntil: 'load' });
+  return page;
+}
+async function started(page) {
+  await page.waitForFunction(() => window.tovrinFirstFrameMs !== undefined, null, { timeout: 60000 });
+  return waitFor(page, 'the title screen', (s) => s.state.screens.title && s.buttons.PlayButton, 20);
+}
+
+async function savedText(page, file) {
+  return page.evaluate(async (key) => {
+    const db = await new Promise((ok, no) => {
+      const q = indexedDB.open('/data');
+      q.onsuccess = () => ok(q.result);
+      q.onerror = () => no(q.error);
+    });
+    if (!db.objectStoreNames.contains('FILE_DATA')) return '';
+    const entry = await new Promise((ok, no) => {
+      const q = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(key);
+      q.onsuccess = () => ok(q.result);
+      q.onerror = () => no(q.error);
+    });
+    db.close();
+    return entry && entry.contents ? new TextDecoder().decode(entry.contents) : '';
+  }, '/data/' + file);
+}
+
+const server = await serve(buildDir, pageFiles);
+const only = process.env.ONLY;
+const cases = [
+  ['the loading bar follows every step', loadingBar],
+  ['the screen takes the phone\'s shape', screenShape],
+  ['the sound starts at the first tap', soundAtFirstTap],
+  ['a hidden page pauses play', hiddenPauses],
+  ['a coin survives a close right after it', closeKeepsCoin],
+  ['one playing tab at a time', twoTabs],
+  ['a save folder that cannot be written', unwritable],
+  ['installable and offline', offline],
+];
+for (const [name, run] of cases.filter(([n]) => !only || n.includes(only))) {
+  const t0 = Date.now();
+  try {
+    await run();
+    console.log(`ok: ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    failures.push(name);
+    log.push(`${name}: ${e && e.stack || e}`);
+    console.error(`FAIL: ${name}: ${e && e.message || e}`);
+  }
+}
+server.close();
+fs.writeFileSync(path.join(outDir, 'console.log'), log.join('\n') + '\n');
+if (failures.length) console.error(`      screenshots and the page console: ${outDir}`);
+process.exit(failures.length ? 1 : 0);
+
+// --- the cases ------------------------------------------------------------------------------------------
+
+// Every width the bar takes and every text the loading screen shows, from the page's first script to the
+// first frame, on a 4G network where a full bar would otherwise sit waiting.
+async function loadingBar() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const b = await launch(device);
+  try {
+    const page = await b.context.newPage();
+    await page.addInitScript(() => {
+      window.tovrinLoading = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        const fill = document.getElementById('fill'), message = document.getElementById('message');
+        const note = () => window.tovrinLoading.push({ at: performance.now(), width: fill.style.width,
+          text: message.textContent });
+        new MutationObserver(note).observe(fill, { attributes: true });
+        new MutationObserver(note).observe(message, { childList: true, characterData: true, subtree: true });
+      });
+    });
+    const cdp = await b.context.newCDPSession(page);
+    await cdp.send('Network.emulateNetworkConditions',
+      { offline: false, latency: 170, downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8 });
+    await page.goto(server.url, { waitUntil: 'load' });
+    await started(page);
+    const seen = await page.evaluate(() => ({ notes: window.tovrinLoading, first: window.tovrinFirstFrameMs }));
+    const widths = seen.notes.map((n) => parseFloat(n.width)).filter((w) => !Number.isNaN(w));
+    const texts = [...new Set(seen.notes.map((n) => n.text))];
+    check(!texts.some((t) => /Running|Downloading|Preparing/.test(t)), `the toolchain's words showed: ${texts}`);
+    check(widths.every((w, i) => i === 0 || w >= widths[i - 1]), `the bar went back: ${widths}`);
+    // The downloads move it on their way (how often depends on the network's chunks), then the start-up.
+    const during = new Set(widths.filter((w) => w > 5 && w < 85));
+    check(during.size >= 2 && widths.some((w) => w > 85 && w < 100) && widths.includes(100),
+      `the bar skipped the downloads or the start-up: ${widths.map((w) => w.toFixed(0))}`);
+    const full = seen.notes.find((n) => parseFloat(n.width) >= 85);
+    console.log(`  ${widths.length} widths, texts ${JSON.stringify(texts)}; at 85 % ` +
+      `${(seen.first - full.at).toFixed(0)} ms before the first frame`);
+  } finally {
+    await b.close();
+  }
+}
+
+async function screenShape() {
+  for (const device of [{ width: 360, height: 780, scale: 3 }, { width: 390, height: 844, scale: 3 },
+    { width: 430, height: 932, scale: 3 }, { width: 390, height: 664, scale: 3 }]) {
+    const b = await launch(device);
+    try {
+      const page = await open(b.context, server.url);
+      const r = await started(page);
+      const w = device.width * 3, h = device.height * 3;
+      // The shape the game lays out closest to the viewport's: the viewport's own within the game's range.
+      const want = h / w > 2.223 ? [w, Math.floor(w * 2.223)] : h / w < 1.777 ? [Math.floor(h / 1.777), h] : [w, h];
+      check(r.screen[0] === want[0] && r.screen[1] === want[1],
+        `at ${device.width}x${device.height} the game's screen is ${r.screen}, not ${want}`);
+      const canvas = await page.evaluate(() => [canvas.width, canvas.height]);
+      check(canvas[0] === w && canvas[1] === h, `the canvas is ${canvas}, not ${w}x${h}`);
+      check(await page.isHidden('#turn'), 'the turn message shows in portrait');
+      if (device.width === 390 && device.height === 844) {
+        await page.screenshot({ path: path.join(outDir, 'portrait.png') });
+        await page.setViewportSize({ width: device.height, height: device.width });
+        await page.waitForTimeout(300);
+        check(await page.isVisible('#turn'), 'no turn message in landscape');
+        await page.screenshot({ path: path.join(outDir, 'landscape.png') });
+      }
+    } finally {
+      await b.close();
+    }
+  }
+}
+
+async function soundAtFirstTap() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const b = await launch(device, ['--autoplay-policy=document-user-activation-required']);
+  try {
+    const page = await open(b.context, server.url);
+    const cdp = await b.context.newCDPSession(page);
+    // Everything is read without a gesture here: a page.evaluate would let the sound start by itself.
+    let r = null;
+    for (const end = Date.now() + 60000; !r && Date.now() < end; await page.waitForTimeout(50)) {
+      const text = await quietly(cdp, 'window.Module && Module._tovrin_report ? ' +
+        'Module.UTF8ToString(Module._tovrin_report()) : ""');
+      if (text && JSON.parse(text).buttons.PlayButton) r = JSON.parse(text);
+    }
+    check(r, 'no title screen');
+    await page.waitForTimeout(300);
+    const before = await audioState(cdp);
+    check(before === 'suspended', `before any touch the sound is '${before}' (the autoplay policy is not on)`);
+    await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+    await page.waitForTimeout(500);
+    const after = await audioState(cdp);
+    check(after === 'running', `after the first tap the sound is '${after}'`);
+  } finally {
+    await b.close();
+  }
+}
+
+async function hiddenPauses() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const b = await launch(device);
+  try {
+    const page = await open(b.context, server.url);
+    const cdp = await b.context.newCDPSession(page);
+    let r = await started(page);
+    await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+    await page.waitForTimeout(300);
+    check(await audioState(cdp) === 'running', 'no sound in play');
+
+    // On the title, turning away stops only the sound: the screen stays.
+    r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
+    // A volley in flight, then the page hidden as when the phone goes to another app.
+    const l = toPage(device, r, r.launcher);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: l.x + 20, y: l.y - 150, id: 1 }] });
+    for (let i = 1; i <= 6; ++i) {
+      await page.waitForTimeout(20);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: l.x + 20 + 8 * i, y: l.y - 150 - 40 * i, id: 1 }] });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFor(page, 'balls in flight', (s) => s.state.ballsInFlight > 0, 10);
+    // The page hidden, as when the phone shows another app. Headless chromium never hides a page, so the
+    // page is told as a browser tells it (its visibility and the event); its frames go on, as they may.
+    const setHidden = (hide) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hide);
+    await setHidden(true);
+    await page.waitForTimeout(200);
+    const away = await report(page);
+    const soundAway = await audioState(cdp);
+    await page.waitForTimeout(1500);
+    const stillAway = await report(page);
+    await setHidden(false);
+    r = await waitFor(page, 'the pause screen on return', (s) => s.state.screens.pause, 5).catch((e) => {
+      throw new Error(e.message + ' (no pause screen after the page came back)');
+    });
+    check(soundAway === 'suspended', `the sound is '${soundAway}' while the page is hidden`);
+    const moved = (a, c) => a.balls.some((p, i) => !c.balls[i] || Math.hypot(p[0] - c.balls[i][0], p[1] - c.balls[i][1]) > 0.5);
+    check(!moved(away, stillAway) && !moved(away, r), 'the balls moved while the page was hidden');
+    await page.waitForTimeout(500);
+    const later = await report(page);
+    check(later.state.screens.pause && !moved(r, later), 'the game went on behind the pause screen');
+  } finally {
+    await b.close();
+  }
+}
+
+// The coins of a watched coin ad in the shop, with the page closed 20 ms after the game wrote them.
+async function closeKeepsCoin() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const b = await launch(device);
+  try {
+    let page = await open(b.context, server.url);
+    const cdp = await b.context.newCDPSession(page);
+    let r = await started(page);
+    // A phone's CPU: a quarter of this machine's.
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    const coins0 = r.state.coins;
+    let wrote = null;
+    await page.exposeBinding('tovrinCoinsWritten', (_source, at) => { wrote = at; });
+    await page.evaluate((coins) => {
+      // Told when save.txt takes a balance other than the one at the start.
+      const FS = Module.FS, rename = FS.rename;
+      FS.rename = function (from, to) {
+        const r = rename.apply(FS, arguments);
+        if (to === '/data/save.txt') {
+          const m = /int COINS (-?\d+)/.exec(FS.readFile(to, { encoding: 'utf8' }));
+          if (m && Number(m[1]) !== coins) window.tovrinCoinsWritten(performance.now());
+        }
+        return r;
+      };
+    }, coins0);
+    const press = async (name, seconds) => {
+      r = await waitFor(page, `the button ${name}`, (s) => s.buttons[name], seconds);
+      await tap(page, cdp, toPage(device, r, r.buttons[name]));
+    };
+    await press('ShopButton', 10);
+    await page.waitForTimeout(600);
+    await press('ShopNextButton', 5);
+    await page.waitForTimeout(600);
+    await press('ShopNextButton', 5);
+    await page.waitForTimeout(1500);
+    await press('watchRewardedAdButtonChest', 5);
+    await waitFor(page, 'the pop-up', (s) => s.state.popup && s.state.popup.shown, 10);
+    // The pop-up's WATCH AD button, in the middle of the screen just below its centre, once it has grown.
+    for (let i = 0; i < 5; ++i) {
+      await page.waitForTimeout(800);
+      await tap(page, cdp, { x: device.width * 0.5, y: device.height * 0.561 });
+      const after = await waitFor(page, 'the ad', (s) => !(s.state.popup && s.state.popup.shown), 3).catch(() => null);
+      if (after) break;
+    }
+    await page.waitForTimeout(6000);
+    // The coins are written when the ad ends (or at its close): the page goes 20 ms after.
+    const end = Date.now() + 25000;
+    let closing = false;
+    while (wrote === null && Date.now() < end) {
+      if (!closing && Date.now() > end - 15000) {
+        closing = true;
+        press('AdCloseButton', 5).catch(() => {});
+      }
+      await new Promise((ok) => setTimeout(ok, 1));
+    }
+    check(wrote !== null, 'the coin ad left no new balance in save.txt');
+    const told = Date.now();
+    await new Promise((ok) => setTimeout(ok, 20));
+    const closedAfter = Date.now() - told;
+    await page.close();
+    // (A page just closed may still hold its lock and answer for a moment.)
+    await new Promise((ok) => setTimeout(ok, 1000));
+    console.log(`  the close began ${closedAfter} ms after the test was told of the write`);
+    page = await open(b.context, server.url);
+    r = await started(page).catch(async (e) => {
+      await page.screenshot({ path: path.join(outDir, 'reopen.png') });
+      throw e;
+    });
+    check(r.state.coins > coins0, `after the close the coins are ${r.state.coins}, as before the ad (${coins0})`);
+    console.log(`  coins ${coins0} -> ${r.state.coins}`);
+  } finally {
+    await b.close();
+  }
+}
+
+// A folder stands where the saves' temporary file goes: the game says so once, plays on, and the page does
+// not hand anything over at every frame.
+async function unwritable() {
+  for (const blocker of ['save.txt', 'save.txt.tmp']) await unwritableAt(blocker);
+}
+async function unwritableAt(blocker) {
+  const device = { width: 390, height: 844, scale: 3 };
+  const b = await launch(device);
+  try {
+    const page = await b.context.newPage();
+    await page.goto(server.url + 'icon.svg');
+    await page.evaluate((path) => new Promise((ok, no) => {
+      const q = indexedDB.open('/data', 21);
+      q.onupgradeneeded = () => q.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+      q.onerror = () => no(q.error);
+      q.onsuccess = () => {
+        const t = q.result.transaction('FILE_DATA', 'readwrite');
+        // 0o40755: a folder.
+        t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o40755 }, path);
+        t.oncomplete = () => { q.result.close(); ok(); };
+        t.onerror = () => no(t.error);
+      };
+    }), '/data/' + blocker);
+    await page.goto(server.url, { waitUntil: 'load' });
+    const cdp = await b.context.newCDPSession(page);
+    await page.waitForFunction(() => window.tovrinFirstFrameMs !== undefined, null, { timeout: 60000 });
+    // Every report hands over the log lines since the last one: all of them are read here.
+    const warnings = [];
+    let played = null, framesBefore = 0, savesBefore = 0;
+    for (const end = Date.now() + 40000; Date.now() < end; await page.waitForTimeout(50)) {
+      const r = await report(page);
+      if (!r) continue;
+      warnings.push(...r.state.log.filter((l) => /could not be written/.test(l)));
+      if (!played && r.state.screens.title && r.buttons.PlayButton) {
+        framesBefore = await page.evaluate(() => window.tovrinFrames);
+        savesBefore = await page.evaluate(() => window.tovrinSaves.synced);
+        await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+        played = Date.now();
+      }
+      if (played && r.state.screens.hud && Date.now() - played > 3000) break;
+    }
+    check(played, 'no title screen');
+    const frames = (await page.evaluate(() => window.tovrinFrames)) - framesBefore;
+    const handOvers = (await page.evaluate(() => window.tovrinSaves.synced)) - savesBefore;
+    const r = await report(page);
+    check(r.state.screens.hud, 'the game does not play');
+    console.log(`  a folder at ${blocker}: ${warnings.length} warning(s), ${handOvers} hand-over(s) in ${frames} frames`);
+    check(warnings.length === 1, `the store said so ${warnings.length} times: ${JSON.stringify(warnings[0])}`);
+    check(frames > 20 && handOvers < frames / 4, `${handOvers} hand-overs in ${frames} frames`);
+  } finally {
+    await b.close();
+  }
+}
+
+async function twoTabs() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const b = await launch(device);
+  try {
+    const first = await open(b.context, server.url);
+    let r = await started(first);
+    const second = await open(b.context, server.url);
+    await second.waitForSelector('#elsewhere:not(.hidden)', { timeout: 10000 });
+    check(!(await second.evaluate(() => !!(window.Module && Module.started))), 'the second tab started a game');
+    const text = await second.textContent('#elsewhere-text');
+    check(/another tab/.test(text), `the second tab says '${text}'`);
+    await second.click('#play-here');
+    r = await started(second);
+    await first.waitForSelector('#elsewhere:not(.hidden)', { timeout: 10000 });
+    const frames = await first.evaluate(() => window.tovrinFrames);
+    await first.waitForTimeout(300);
+    check(await first.evaluate(() => window.tovrinFrames) === frames, 'the first tab still plays');
+    check(r.state.screens.title, 'the second tab does not play');
+  } finally {
+    await b.close();
+  }
+}
+
+async function offline() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const local = await serve(buildDir, pageFiles);
+  const b = await launch(device);
+  try {
+    const page = await open(b.context, local.url);
+    await started(page);
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel=manifest]');
+      const m = await (await fetch(link.href)).json();
+      const sizes = [];
+      for (const icon of m.icons.filter((i) => i.type === 'image/png')) {
+        const img = new Image();
+        img.src = icon.src;
+        await img.decode();
+        sizes.push(`${img.naturalWidth}x${img.naturalHeight} ${icon.purpose}`);
+      }
+      return { display: m.display, orientation: m.orientation, sizes };
+    });
+    check(manifest.display === 'standalone' && manifest.orientation === 'portrait', JSON.stringify(manifest));
+    check(['192x192 any', '512x512 any', '512x512 maskable'].every((s) => manifest.sizes.includes(s)),
+      `the icons are ${manifest.sizes}`);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    local.offline();
+    await page.reload({ waitUntil: 'load' });
+    const cdp = await b.context.newCDPSession(page);
+    const device2 = device;
+    let r = await started(page);
+    await tap(page, cdp, toPage(device2, r, r.buttons.PlayButton));
+    r = await waitFor(page, 'a game offline', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
+  } finally {
+    await b.close();
+    local.close();
+  }
+}
