@@ -14,6 +14,12 @@ PORT       ?= 8080
 HOST       ?= 127.0.0.1
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Builds go through ccache when it is there, keyed on paths relative to the checkout: a scratch copy of the tree
+# (the change-table test) finds the objects of the files it leaves as they were.
+CCACHE     := $(shell command -v ccache 2> /dev/null)
+LAUNCHER   := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: all deps build build-sanitize build-clang fuzz test-out-of-tree play test test-fast bench format clean \
         web serve-web web-test-deps
@@ -24,7 +30,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DTOVRIN_WERROR=ON $(CMAKE_FLAGS) > /dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DTOVRIN_WERROR=ON $(LAUNCHER) $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: deps

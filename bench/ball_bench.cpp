@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/constants.h"
 #include "game/cell.h"
-#include "game/constants.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/collider.h"

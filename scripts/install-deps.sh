@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential clang cmake ninja-build pkg-config
+  build-essential clang cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libbox2d-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev

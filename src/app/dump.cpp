@@ -7,12 +7,15 @@
 
 #include "app/json.h"
 #include "app/session.h"
+#include "content/ball_skins.h"
 #include "content/brick_shapes.h"
+#include "content/heroes.h"
+#include "content/sound_table.h"
+#include "core/utils.h"
 #include "game/cell.h"
 #include "game/daily.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
-#include "game/utils.h"
 #include "platform/ads_local.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
@@ -327,6 +330,26 @@ std::string DumpState(GameSession& session, bool* nonFinite) {
     Store(j, w.saveStore().file());
     j.Key("prefs");
     Store(j, w.prefs().file());
+    j.EndObject();
+
+    // The game's catalogues, each read from its own table: what a new skin, hero, shape or sound adds.
+    j.Key("catalogue").BeginObject();
+    j.Key("ballSkins").BeginArray();
+    for (const content::ShopItem& skin : content::kBallSkins)
+        j.String(skin.name);
+    j.EndArray();
+    j.Key("heroes").BeginArray();
+    for (const content::ShopItem& row : content::HeroShopItems())
+        j.String(row.name);
+    j.EndArray();
+    j.Key("brickShapes").BeginArray();
+    for (const BrickShape& shape : kBrickShapes)
+        j.String(shape.name);
+    j.EndArray();
+    j.Key("sounds").BeginArray();
+    for (const std::string& name : SoundTableNames())
+        j.String(name);
+    j.EndArray();
     j.EndObject();
 
     j.Key("log").BeginArray();

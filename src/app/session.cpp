@@ -9,25 +9,25 @@
 #include <system_error>
 #include <vector>
 
+#include "core/utils.h"
 #include "game/cell.h"
 #include "game/daily.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
-#include "game/utils.h"
 #include "platform/data_file.h"
 #include "platform/number_text.h"
 #include "platform/store.h"
 #include "shooting/ball.h"
 
 #include "platform/ads_local.h"
-#include "platform/capabilities.h"
 #include "platform/camera.h"
+#include "platform/capabilities.h"
 #include "platform/log.h"
 #include "platform/portable_math.h"
 #include "platform/ui.h"
 #include "platform/world.h"
-#include "presentation/notification.h"
 #include "presentation/audio_manager.h"
+#include "presentation/notification.h"
 #include "presentation/redirector.h"
 #include "presentation/ui_manager.h"
 #include "shooting/input_manager.h"
@@ -272,9 +272,8 @@ void GameSession::Frame() {
         const int n = replayPaused_ ? 0 : replaySpeed_;
         for (int i = 0; i < n && playback_->NextSeconds(); ++i) {
             const float seconds = *playback_->NextSeconds();
-            world().SetFrameRenderer(i + 1 == n || playback_->played() + 1 >= options_.replay->RealFrames()
-                                         ? renderer
-                                         : nullptr);
+            world().SetFrameRenderer(
+                i + 1 == n || playback_->played() + 1 >= options_.replay->RealFrames() ? renderer : nullptr);
             world().Step(seconds);
             TrackGame(playback_->played());
         }
@@ -322,11 +321,11 @@ void GameSession::ViewerStep(engine::World& w) {
         const engine::InputFrame previous = viewerInput_;
         window->Poll(viewerInput_, previous);
         if (viewerInput_.pointerPressed)
-            for (const auto& [name, act] :
-                 {std::pair{"ReplayPauseButton", &GameSession::ToggleReplayPause},
-                  {"ReplaySpeedButton", &GameSession::NextReplaySpeed}}) {
+            for (const auto& [name, act] : {std::pair{"ReplayPauseButton", &GameSession::ToggleReplayPause},
+                                            {"ReplaySpeedButton", &GameSession::NextReplaySpeed}}) {
                 const engine::Button* button = scene_.FindButton(name);
-                const auto* rect = button ? button->gameObject().GetComponent<engine::RectTransform>() : nullptr;
+                const auto* rect =
+                    button ? button->gameObject().GetComponent<engine::RectTransform>() : nullptr;
                 if (rect && rect->ScreenRect().Contains(viewerInput_.pointerPosition))
                     (this->*act)();
             }
@@ -599,7 +598,8 @@ std::string GameSession::Click(const std::string& buttonPath) {
         else if (buttonPath == "ReplaySpeedButton")
             NextReplaySpeed();
         else
-            return "a replay plays its own input: only ReplayPauseButton and ReplaySpeedButton can be clicked";
+            return "a replay plays its own input: only ReplayPauseButton and ReplaySpeedButton can be "
+                   "clicked";
         Frame();
         return "";
     }

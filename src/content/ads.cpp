@@ -14,6 +14,7 @@
 #include "platform/world.h"
 #include "presentation/notification.h"
 #include "presentation/ps_boundaries_orthographic.h"
+#include "shooting/player.h"
 #include "shop/interstitial.h"
 #include "shop/rewarded.h"
 
@@ -158,6 +159,7 @@ void BuildAdScreen(Builder& b, ScreenBuilder& s) {
 } // namespace
 
 void BuildAds(Builder& b) {
+    b.Begin(BuildStep::Ads, {BuildStep::Sounds, BuildStep::Launcher, BuildStep::Screens});
     const Settings& st = b.settings;
     if (engine::LocalAdService* local = b.world.localAds()) {
         engine::LocalAdSettings ads;

@@ -1,5 +1,6 @@
 // The brick shapes: one row each of its template name (also its name in a dump), its art, its collider, where
-// its bird sits and how often the grid draws it. Adding a shape is a new enumerator and a new row here.
+// its bird sits and how often the grid draws it. Adding a shape is a new enumerator before `Count` and a new
+// row of kBrickShapes; the count follows the enumerators and the compiler checks one row for each.
 #pragma once
 
 #include <array>
@@ -9,11 +10,12 @@
 
 namespace Kelvaro::Tovrin {
 
-/// The brick shapes; each is a brick template of the scene, in this order.
-enum class CellType { Square = 0, Triangle0 = 1, Triangle90 = 2, Triangle180 = 3, Triangle270 = 4 };
+/// The brick shapes; each is a brick template of the scene, in this order. `Count` is no shape: it stays
+/// last, so that it counts the shapes before it.
+enum class CellType { Square = 0, Triangle0 = 1, Triangle90 = 2, Triangle180 = 3, Triangle270 = 4, Count };
 
-/// How many brick shapes there are: one after the last enumerator.
-inline constexpr std::size_t kCellTypeCount = static_cast<std::size_t>(CellType::Triangle270) + 1;
+/// How many brick shapes there are.
+inline constexpr std::size_t kCellTypeCount = static_cast<std::size_t>(CellType::Count);
 
 /// One brick shape of the table.
 struct BrickShape {

@@ -7,8 +7,8 @@
 #include "content/brick_shapes.h"
 #include "content/builder.h"
 #include "content/count_ink.h"
+#include "core/constants.h"
 #include "game/cell.h"
-#include "game/constants.h"
 #include "game/pick_up.h"
 #include "platform/collider.h"
 #include "platform/object.h"
@@ -96,6 +96,7 @@ template <class T> T* PickUpTemplate(Builder& b, const std::string& name, const 
 } // namespace
 
 void BuildBricks(Builder& b) {
+    b.Begin(BuildStep::Bricks, {});
     for (const BrickShape& shape : kBrickShapes)
         b.brickPrefabs.push_back(Brick(b, shape));
 

@@ -1,7 +1,9 @@
 // The scene builder's shared state: what each area of the scene makes and the others wire together.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +34,24 @@ class UIManager;
 namespace content {
 
 class FeetOnFloorLine;
+
+/// The steps of the scene's build. A step reads what the steps it names as its needs have made, so each says
+/// which those are (`Builder::Begin`), and a step run too early stops the build at once with both names.
+enum class BuildStep {
+    Field,          ///< BuildField
+    Bricks,         ///< BuildBricks
+    Sounds,         ///< BuildSounds
+    Launcher,       ///< BuildLauncher: the balls' hit clips
+    Hero,           ///< BuildHero
+    Screens,        ///< BuildScreens: the skin templates and the hero looks for the shop
+    SceneUtilities, ///< BuildSceneUtilities: the screens' buttons, the launcher
+    Ads,            ///< BuildAds: the sound manager, the canvas, the launcher
+    Wiring,         ///< the launcher's, the hero's and the game manager's references to all of the above
+    Count,          ///< not a step: the number of steps
+};
+
+/// The function name of a step, for messages.
+const char* BuildStepName(BuildStep step);
 
 /// What the areas of the scene make while the scene is built.
 struct Builder {
@@ -75,9 +95,13 @@ struct Builder {
     engine::GameObject* Object(const std::string& name, engine::GameObject* parent = nullptr, int layer = 0);
     /// A template root on a layer.
     engine::GameObject* Template(const std::string& name, int layer);
+    /// Starts `step`: throws std::logic_error naming it and the first of `needs` that has not run yet, or a
+    /// step run twice.
+    void Begin(BuildStep step, std::initializer_list<BuildStep> needs);
 
 private:
     std::map<std::string, engine::SpriteRef> sprites_;
+    std::array<bool, static_cast<std::size_t>(BuildStep::Count)> done_{};
 };
 
 /// The main camera, the background and the four walls.

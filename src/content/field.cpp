@@ -33,6 +33,7 @@ engine::BoxCollider2D* Wall(Builder& b, const std::string& name, const std::stri
 } // namespace
 
 void BuildField(Builder& b) {
+    b.Begin(BuildStep::Field, {});
     engine::GameObject* cameraObject = b.Object("Main Camera");
     cameraObject->tag = "MainCamera";
     cameraObject->localPosition = {0, 0, -10};

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/camera.h"
 #include "platform/object.h"
 #include "platform/store.h"
@@ -46,7 +46,8 @@ void FirstShotHint::LateUpdate() {
     if (!(scale.x > 0) || !(scale.y > 0))
         return;
     const engine::Vector2 start{(at.x - box.xMin()) / scale.x, (at.y - box.yMin()) / scale.y};
-    const double t = std::fmod(world().time().realtimeSinceStartup, static_cast<double>(dragSeconds)) / dragSeconds;
+    const double t =
+        std::fmod(world().time().realtimeSinceStartup, static_cast<double>(dragSeconds)) / dragSeconds;
     const float k = static_cast<float>(t < 0.8 ? t / 0.8 : 1.0);
     const float eased = 1 - (1 - k) * (1 - k);
     hand->anchoredPosition = start + engine::Vector2{-0.45f, 1} * (dragUnits * eased);

@@ -183,6 +183,7 @@ std::shared_ptr<const engine::AnimatorController> HeroController(int index) {
 }
 
 void BuildHero(Builder& b) {
+    b.Begin(BuildStep::Hero, {});
     for (std::size_t i = 0; i < std::size(kHeroRows); ++i) {
         engine::GameObject* look = Look(b, static_cast<int>(i), kHeroRows[i]);
         if (kHeroRows[i].magicCharge)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "content/shop_item.h"
 #include "shop/hero.h"
 
 namespace engine {
@@ -13,12 +14,6 @@ struct AnimatorController;
 }
 
 namespace Kelvaro::Tovrin::content {
-
-/// What the shop sells in one row: its name and its price in coins.
-struct ShopItem {
-    const char* name = nullptr; ///< the row's title
-    int price = 0;              ///< coins; 0 for the free default
-};
 
 /// The heroes' rows in the shop, in the shop's order: row 0 is the free default.
 std::vector<ShopItem> HeroShopItems();

@@ -2,8 +2,9 @@
 // with its ball count, and the aim input with its aim line.
 #include <string>
 
+#include "content/ball_skins.h"
 #include "content/builder.h"
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/audio.h"
 #include "platform/collider.h"
 #include "platform/drawn_place.h"
@@ -39,8 +40,7 @@ Ball* BallTemplate(Builder& b) {
     ball->source = source;
     ball->hitBrick = b.hitBrickClip;
     ball->hitPickable = b.hitPickableClip;
-    ball->timeToConsiderBeingStuck = b.settings.timeToConsiderBeingStuck;
-    ball->collideRate = b.settings.collideRate;
+    static_cast<BallTuning&>(*ball) = b.settings;
     return ball;
 }
 
@@ -63,9 +63,10 @@ engine::GameObject* BallSkin(Builder& b, int index) {
 } // namespace
 
 void BuildLauncher(Builder& b) {
+    b.Begin(BuildStep::Launcher, {BuildStep::Sounds});
     const Settings& s = b.settings;
     b.ballPrefab = BallTemplate(b);
-    for (int i = 0; i < s.ballSkinCount; ++i)
+    for (int i = 0; i < kBallSkinCount; ++i)
         b.ballSkins.push_back(BallSkin(b, i));
 
     engine::GameObject* dot = b.Template("Dot", Layers::Walls);
@@ -97,11 +98,9 @@ void BuildLauncher(Builder& b) {
 
     auto* player = launcher->AddComponent<Player>();
     player->spriteRenderer = launcherSprite;
-    player->offsetRotation = s.offsetRotation;
+    static_cast<LauncherTuning&>(*player) = s;
     player->dotPrefab = dot;
     player->launchSound = b.launchClip;
-    player->numberOfDots = s.numberOfDots;
-    player->numberOfReflectedDots = s.numberOfReflectedDots;
     player->defaultColor = s.dotDefaultColor;
     player->warningColor = s.dotWarningColor;
     b.scene.player = player;
@@ -119,9 +118,7 @@ void BuildLauncher(Builder& b) {
     input->lineRenderer = line;
     // The aim line stops at walls and bricks only.
     input->layerMask = LayerMask(Layers::Walls, Layers::Bricks);
-    input->numberOfReflections = s.numberOfReflections;
-    input->maxLength = s.maxLength;
-    input->secondReflectionLength = s.secondReflectionLength;
+    static_cast<AimLineTuning&>(*input) = s;
     b.scene.inputManager = input;
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/utils.h"
 #include "game/game_manager.h"
-#include "game/utils.h"
 #include "platform/camera.h"
 #include "platform/object.h"
 #include "platform/render.h"

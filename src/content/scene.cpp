@@ -1,18 +1,22 @@
 // The scene as a whole: every area is built, then the game's behaviours are given their references and
 // settings.
+#include "content/scene.h"
 #include "content/pick_up_pops.h"
 #include "content/play_signals.h"
 #include "content/screen_shake.h"
 #include "content/title_info.h"
-#include "content/scene.h"
+
+#include <iterator>
+#include <stdexcept>
+#include <string>
 
 #include "content/back_button.h"
 
 #include "content/builder.h"
 #include "content/feet_on_floor.h"
 #include "content/settings.h"
+#include "core/utils.h"
 #include "game/game_manager.h"
-#include "game/utils.h"
 #include "platform/collider.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -70,6 +74,26 @@ engine::GameObject* Builder::Template(const std::string& name, int layer) {
     return o;
 }
 
+const char* BuildStepName(BuildStep step) {
+    static constexpr const char* kNames[] = {"BuildField",          "BuildBricks", "BuildSounds",
+                                             "BuildLauncher",       "BuildHero",   "BuildScreens",
+                                             "BuildSceneUtilities", "BuildAds",    "the scene's wiring"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(BuildStep::Count), "one name per step");
+    const auto i = static_cast<std::size_t>(step);
+    return i < std::size(kNames) ? kNames[i] : "?";
+}
+
+void Builder::Begin(BuildStep step, std::initializer_list<BuildStep> needs) {
+    for (BuildStep need : needs)
+        if (!done_[static_cast<std::size_t>(need)])
+            throw std::logic_error(std::string(BuildStepName(step)) + " needs " + BuildStepName(need) +
+                                   " first: it reads what that step makes");
+    bool& done = done_[static_cast<std::size_t>(step)];
+    if (done)
+        throw std::logic_error(std::string(BuildStepName(step)) + " runs once");
+    done = true;
+}
+
 namespace {
 
 // The game manager comes last, so that it starts after the sound manager, the screens and the ads.
@@ -106,6 +130,8 @@ GameManager* BuildGameManager(Builder& b) {
 }
 
 void WireLauncher(Builder& b) {
+    b.Begin(BuildStep::Wiring, {BuildStep::Field, BuildStep::Bricks, BuildStep::Sounds, BuildStep::Launcher,
+                                BuildStep::Hero, BuildStep::Screens, BuildStep::Ads});
     Player* player = b.scene.player;
     player->shopManager = b.scene.shopManager;
     player->rewarded = b.scene.rewarded;

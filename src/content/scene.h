@@ -6,8 +6,8 @@
 
 #include "content/brick_shapes.h"
 #include "content/settings.h"
+#include "core/constants.h"
 #include "game/cell.h"
-#include "game/constants.h"
 #include "platform/component.h"
 
 namespace engine {

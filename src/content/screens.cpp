@@ -7,12 +7,12 @@
 #include <string>
 
 #include "content/builder.h"
-#include "content/speed_up_key.h"
 #include "content/coin_offers.h"
 #include "content/mirrored_offer.h"
-#include "content/screen_builder.h"
 #include "content/play_signals.h"
+#include "content/screen_builder.h"
 #include "content/shop_look.h"
+#include "content/speed_up_key.h"
 #include "content/title_info.h"
 #include "content/toggle_look.h"
 #include "platform/animator.h"
@@ -56,6 +56,7 @@ engine::Button* OfferButton(ScreenBuilder& s, const std::string& name, engine::G
 } // namespace
 
 void BuildScreens(Builder& b) {
+    b.Begin(BuildStep::Screens, {BuildStep::Launcher, BuildStep::Hero});
     ScreenBuilder s(b);
     auto* ui = b.Object("UIManager")->AddComponent<UIManager>();
     b.scene.uiManager = ui;
@@ -165,7 +166,8 @@ void BuildScreens(Builder& b) {
         ui->fastForwardButton = &fastForward->gameObject();
         // The speed the volley runs at, just above the button.
         auto* speed = ui->fastForwardButton->AddComponent<SpeedLabel>();
-        speed->label = s.Label("FastForwardSpeed", ui->fastForwardButton, kCentre, {0, 75}, {120, 50}, "", 40, true);
+        speed->label =
+            s.Label("FastForwardSpeed", ui->fastForwardButton, kCentre, {0, 75}, {120, 50}, "", 40, true);
         speed->label->color = engine::Color::FromBytes(255, 230, 138);
         ui->continueButton = &resume->gameObject();
         // The continue button says what it goes on with: the saved game's turn.
@@ -228,8 +230,8 @@ void BuildScreens(Builder& b) {
     // The ad button raises the UI manager's watch-ad action and is also a coin offer.
     engine::Button* watchAd = s.Action("WatchAdButton", g, kCentre, {200, -400}, {180, 180}, "button_ad", "",
                                        ui, &UIManager::OnWatchAdButton);
-    engine::Button* share = s.Button("ShareButton", g, kCentre, {0, -560}, {300, 110}, "button_blank", "SHARE",
-                                     [ui] { ui->ShareButtonClicked.Invoke(); });
+    engine::Button* share = s.Button("ShareButton", g, kCentre, {0, -560}, {300, 110}, "button_blank",
+                                     "SHARE", [ui] { ui->ShareButtonClicked.Invoke(); });
     ui->shareButton = &share->gameObject();
     ui->shareButton->SetActive(false);
     watchAd->onClick.Add(
@@ -298,10 +300,8 @@ void BuildScreens(Builder& b) {
         for (engine::Button* button : {pauseButton, speedButton})
             if (auto* image = button->gameObject().GetComponent<engine::Image>())
                 image->raycastTarget = false;
-        b.scene.replayPauseCaption =
-            pauseButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
-        b.scene.replaySpeedCaption =
-            speedButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
+        b.scene.replayPauseCaption = pauseButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
+        b.scene.replaySpeedCaption = speedButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
     }
 }
 

@@ -141,4 +141,13 @@ std::optional<SettingRange> RangeOfSetting(const std::string& name) {
     return SettingRange{t->min, t->max, std::holds_alternative<int Settings::*>(t->field)};
 }
 
+std::optional<double> SettingValue(const Settings& settings, const std::string& name) {
+    const Tunable* t = FindTunable(name);
+    if (!t)
+        return std::nullopt;
+    if (auto* f = std::get_if<float Settings::*>(&t->field))
+        return settings.*(*f);
+    return settings.*std::get<int Settings::*>(t->field);
+}
+
 } // namespace Kelvaro::Tovrin

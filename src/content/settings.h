@@ -9,8 +9,11 @@
 #include "content/brick_shapes.h"
 #include "content/sound_table.h"
 #include "game/game_rules.h"
+#include "game/store_links.h"
 #include "platform/math.h"
 #include "presentation/sound_names.h"
+#include "shooting/tuning.h"
+#include "shop/tuning.h"
 
 #ifndef TOVRIN_DEVELOPER_ID
 // The build passes its own; this one serves a compile outside it.
@@ -20,8 +23,9 @@
 namespace Kelvaro::Tovrin {
 
 /// The values of one build of the game. The rules (and their defaults) are the game manager's own GameRules,
-/// which the scene hands over whole.
-struct Settings : GameRules {
+/// the launcher's, the ball's and the aim line's values are theirs (shooting/tuning.h); the scene hands each
+/// over whole.
+struct Settings : GameRules, LauncherTuning, BallTuning, AimLineTuning {
     // --- rules of the game manager: the GameRules this struct derives from, then the scene data ---------
     /// The brick colours, from a fresh brick to a hard one.
     std::vector<engine::Color> cellColors = {
@@ -35,31 +39,17 @@ struct Settings : GameRules {
     /// Weight of each brick shape, in CellType order (the weights of kBrickShapes).
     std::array<float, kCellTypeCount> brickProbabilities = BrickWeights();
 
-    // --- launcher and trajectory preview -------------------------------------------------------------
-    float offsetRotation = 10;
-    int numberOfDots = 10;
-    int numberOfReflectedDots = 4;
+    // --- launcher and trajectory preview: LauncherTuning, and the dots' colours --------------------------
     engine::Color dotDefaultColor = engine::Color::White();
     engine::Color dotWarningColor = engine::Color::FromBytes(255, 82, 82);
 
-    // --- balls -----------------------------------------------------------------------------------------
-    float timeToConsiderBeingStuck = 4;
-    float collideRate = 0.1f;
-    /// Number of ball skins in the shop (and on the launcher).
-    int ballSkinCount = 8;
-
-    // --- aim line --------------------------------------------------------------------------------------
-    /// Casts of the aim line: the launcher's segment and the reflected one.
-    int numberOfReflections = 2;
-    /// The first cast reaches across the whole field, corner to corner.
-    float maxLength = 20;
-    /// The reflected segment shows where the shot goes next, not all of it.
-    float secondReflectionLength = 3;
+    // --- balls: BallTuning; aim line: AimLineTuning, and the line's look ----------------------------------
     float aimLineWidth = 0.04f;
     engine::Color aimLineColor{1, 1, 1, 0.6f};
 
     // --- hero --------------------------------------------------------------------------------------------
-    float heroSpeed = 5;
+    /// The hero's walking speed (its default is the hero's own).
+    float heroSpeed = HeroTuning{}.speed;
 
     // --- sounds ------------------------------------------------------------------------------------------
     /// The catalogue of the sound manager, each sound on its own source (the rows of the sound table).
@@ -85,7 +75,7 @@ struct Settings : GameRules {
 
     // --- build ids ---------------------------------------------------------------------------------------
     /// The game's package id in the store.
-    std::string packageId = "com.kelvaro.tovrin";
+    std::string packageId = kDefaultPackageId;
     /// The developer's id in the store: a build setting (TOVRIN_DEVELOPER_ID).
     std::string developerId = TOVRIN_DEVELOPER_ID;
     /// Today in UTC (YYYY-MM-DD), the day of the daily challenge; given by the app, "" offers no daily game.
@@ -98,7 +88,7 @@ struct Settings : GameRules {
     std::string rewardedAdUnitId = "ca-app-pub-3940256099942544/5224354917";
 
     /// The store page of the game, opened by the rate button.
-    std::string RateUrl() const { return "market://details?id=" + packageId; }
+    std::string RateUrl() const { return RateUrlOf(packageId); }
     /// The developer's page in the store, opened by the more-games button.
     std::string MoreGamesUrl() const { return "market://developer?id=" + developerId; }
 };
@@ -129,5 +119,8 @@ struct SettingRange {
 
 /// The range of the tunable setting called `name`, or none for a name that is not one.
 std::optional<SettingRange> RangeOfSetting(const std::string& name);
+
+/// The value `settings` hold for the tunable setting called `name`, or none for a name that is not one.
+std::optional<double> SettingValue(const Settings& settings, const std::string& name);
 
 } // namespace Kelvaro::Tovrin

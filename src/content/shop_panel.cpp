@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/ball_skins.h"
 #include "content/builder.h"
 #include "content/coin_offers.h"
 #include "content/heroes.h"
@@ -21,10 +22,9 @@ namespace {
 
 using engine::Vector2;
 
-// What each row sells, in the order of the launcher's skin and hero lists: row 0 is the free default.
+// What each row sells, in the order of the launcher's skin and hero lists (content/ball_skins.h,
+// content/heroes.cpp): row 0 is the free default.
 using Item = ShopItem;
-constexpr Item kBallSkins[] = {{"CREAM", 0},   {"FOOTBALL", 3}, {"BLUE ORB", 6}, {"MELON", 10},
-                               {"TENNIS", 15}, {"BASKET", 20},  {"EIGHT", 30},   {"GOLD STAR", 40}};
 
 // Sizes in the canvas's UI units (1080 x 1920 reference).
 constexpr Vector2 kPagerSize{940, 1440}; // one page: the view onto the pages (fits a tall phone too)
@@ -137,7 +137,12 @@ engine::RectTransform* Page(Builder& b, engine::GameObject* pages, int i, const 
 void BuildShopPanel(Builder& b, engine::GameObject* panel, UIManager* ui) {
     const std::vector<Item> heroItems = HeroShopItems();
     if (b.ballSkins.size() != std::size(kBallSkins) || b.heroLooks.size() != heroItems.size())
-        throw std::logic_error("the shop's catalogues must match the launcher's skins and the hero looks");
+        throw std::logic_error("BuildShopPanel needs BuildLauncher and BuildHeroes first: the shop has " +
+                               std::to_string(std::size(kBallSkins)) +
+                               " ball skins (content/ball_skins.h) and " + std::to_string(heroItems.size()) +
+                               " heroes (content/heroes.cpp), the scene " +
+                               std::to_string(b.ballSkins.size()) + " skin templates and " +
+                               std::to_string(b.heroLooks.size()) + " hero looks");
 
     // The pager: three pages side by side in a view that shows one.
     engine::RectTransform* view = Place(b, "ShopPager", panel, {0.5f, 0.5f}, {0, kPagerY}, kPagerSize);

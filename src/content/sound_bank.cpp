@@ -716,6 +716,36 @@ template <class First, class Second> Track Together(First first, Second second) 
     return mix;
 }
 
+// How a piece's tune plays its melody, and the echo the whole tune goes through.
+struct TuneVoice {
+    const Instrument& instrument;
+    float amp;          // of each note, before the spread
+    double slip, gap;   // seconds: the notes' looseness and the silence before the next one
+    float spread;       // each note is up to this much quieter, at random
+    float echoFeedback; // of the echo three quarters of a beat behind
+    float echoWet;
+};
+
+// The shape both music pieces share: the band (pads, bass, drums) beside the tune, whose part `arpeggio`
+// fills before the melody is laid over it in `voice`; the tune goes through its echo, wrapped over the loop's
+// join, and the mix becomes the loop.
+template <class Band, class Arpeggio>
+std::vector<float> MusicLoop(const Tempo& tempo, long total, Band band, std::uint32_t tuneSeed,
+                             Arpeggio arpeggio, std::string_view melody, const TuneVoice& voice) {
+    auto tune = [&] {
+        Part p(total, tuneSeed);
+        arpeggio(p);
+        for (const Note& n : ParseMelody(melody, 4))
+            p.Play(tempo, 0, n.beat, n.beats, n.midi, voice.amp, voice.instrument, voice.slip, voice.gap,
+                   voice.spread);
+        Echo echo(tempo.At(0.75), voice.echoFeedback, voice.echoWet);
+        FilterLoop(p.track.samples(), tempo.At(7.5), [&echo](float x, long) { return echo(x); });
+        return std::move(p.track);
+    };
+    Track mix = Together(band, tune);
+    return FinishLoop(std::move(mix.samples()), 0.6f);
+}
+
 // --- the music -------------------------------------------------------------------------------------
 
 // The title's music: 76 bpm in F major, sixteen bars of four phrases (A, A', B, A''), a flute-like tune over
@@ -776,9 +806,8 @@ std::vector<float> MenuMusic() {
         return std::move(p.track);
     };
 
-    // The tune and the arpeggio, through the echo.
-    auto tune = [&] {
-        Part p(total, 0x54554E45u);
+    // The arpeggio under the tune.
+    auto arpeggio = [&](Part& p) {
         for (int b = 8; b < kBars; ++b) {
             // Up and down the chord an octave above the pad, quieter on the off-beats.
             const std::vector<int> v = Voicing(ParseChord(kChords[b]), 65);
@@ -791,15 +820,9 @@ std::vector<float> MenuMusic() {
                        0.12f);
             }
         }
-        for (const Note& n : ParseMelody(kTune, 4))
-            p.Play(tempo, 0, n.beat, n.beats, n.midi, 0.5f, flute, 0.006, 0.04, 0.15f);
-        Echo echo(tempo.At(0.75), 0.35f, 0.35f);
-        FilterLoop(p.track.samples(), tempo.At(7.5), [&echo](float x, long) { return echo(x); });
-        return std::move(p.track);
     };
-
-    Track mix = Together(band, tune);
-    return FinishLoop(std::move(mix.samples()), 0.6f);
+    return MusicLoop(tempo, total, band, 0x54554E45u, arpeggio, kTune,
+                     {flute, 0.5f, 0.006, 0.04, 0.15f, 0.35f, 0.35f});
 }
 
 // The game's music: 120 bpm in A minor, twenty-four bars of six phrases. A bouncing tune over eighth-note
@@ -881,9 +904,8 @@ std::vector<float> GameMusic() {
         return std::move(p.track);
     };
 
-    // The tune and the arpeggio, through the echo.
-    auto tune = [&] {
-        Part p(total, 0x4C454144u);
+    // The arpeggio under the tune, in the lifted phrases and the breakdown.
+    auto arpeggio = [&](Part& p) {
         for (int b = 0; b < kBars; ++b) {
             const int phrase = b / 4;
             if (phrase != 2 && phrase != 3 && phrase != 5 && !breakdown(b))
@@ -899,15 +921,9 @@ std::vector<float> GameMusic() {
                        0.12f);
             }
         }
-        for (const Note& n : ParseMelody(kTune, 4))
-            p.Play(tempo, 0, n.beat, n.beats, n.midi, 0.42f, lead, 0.004, 0.03, 0.15f);
-        Echo echo(tempo.At(0.75), 0.25f, 0.22f);
-        FilterLoop(p.track.samples(), tempo.At(7.5), [&echo](float x, long) { return echo(x); });
-        return std::move(p.track);
     };
-
-    Track mix = Together(band, tune);
-    return FinishLoop(std::move(mix.samples()), 0.6f);
+    return MusicLoop(tempo, total, band, 0x4C454144u, arpeggio, kTune,
+                     {lead, 0.42f, 0.004, 0.03, 0.15f, 0.25f, 0.22f});
 }
 
 // A bed under the menus and the game: wind from two bands of filtered noise, swelling and turning with slow
@@ -1348,6 +1364,13 @@ engine::ClipRef SoundBank::Clip(const std::string& name) const {
         if (names_[i] == name)
             return clips_[i];
     return nullptr;
+}
+
+std::vector<std::string> SoundTableNames() {
+    std::vector<std::string> names;
+    for (const Recipe& r : kRecipes)
+        names.emplace_back(r.name);
+    return names;
 }
 
 std::vector<SoundSetting> SoundCatalogue() {

@@ -17,6 +17,9 @@ struct SoundSetting {
 /// The sounds the sound manager plays, each on its own source, in the table's order.
 std::vector<SoundSetting> SoundCatalogue();
 
+/// The name of every sound of the table, in its order (nothing is synthesised).
+std::vector<std::string> SoundTableNames();
+
 /// The table's volume of a sound of that name; 1 for a name the table does not know.
 float SoundVolume(const std::string& name);
 

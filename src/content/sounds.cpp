@@ -25,6 +25,7 @@ engine::AudioSource* Source(Builder& b, const std::string& name, engine::GameObj
 } // namespace
 
 void BuildSounds(Builder& b) {
+    b.Begin(BuildStep::Sounds, {});
     engine::GameObject* root = b.Object("AudioManager");
     root->tag = "AudioManager";
     auto* audio = root->AddComponent<::AudioManager>();

@@ -88,6 +88,7 @@ void BuildSettingsPanel(Builder& b, ScreenBuilder& s, ::Toggle* statsToggle) {
 } // namespace
 
 void BuildSceneUtilities(Builder& b) {
+    b.Begin(BuildStep::SceneUtilities, {BuildStep::Launcher, BuildStep::Screens});
     ScreenBuilder s(b);
     UIManager* ui = b.scene.uiManager;
 

@@ -1,12 +1,12 @@
 // Bricks: grid cells with a hit count that balls knock down.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "platform/behaviour.h"
 #include "platform/event.h"
 #include "platform/math.h"
+#include "shooting/hitable_by_ball.h"
 
 namespace engine {
 class SpriteRenderer;
@@ -14,24 +14,6 @@ class TextMesh;
 } // namespace engine
 
 namespace Kelvaro::Tovrin {
-
-class Ball;
-class IHitableByBall;
-
-/// The handler type of a brick's destroyed event: it receives the destroyed brick.
-using OnDestroyedEventHandler = std::function<void(IHitableByBall* sender)>;
-
-/// What a ball can hit.
-class IHitableByBall {
-public:
-    virtual ~IHitableByBall() = default;
-    /// Adds a handler to the destroyed event; returns its id.
-    virtual engine::HandlerId AddOnDestroyedByBall(OnDestroyedEventHandler handler) = 0;
-    /// Removes a handler from the destroyed event.
-    virtual void RemoveOnDestroyedByBall(engine::HandlerId id) = 0;
-    /// One hit by a ball.
-    virtual void BallHit(Ball* ball) = 0;
-};
 
 /// A brick: a coloured shape with a bird on it and its remaining hit count as a label.
 class Cell : public engine::Script<Cell>, public IHitableByBall {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/utils.h"
 #include "game/cell.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
-#include "game/utils.h"
 #include "platform/data_file.h"
 #include "platform/log.h"
 #include "platform/store.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/number_text.h"
 #include "platform/store.h"
 
@@ -75,7 +75,8 @@ std::uint64_t DailySeed(const std::string& date) {
 void DailyRecord::Played(int today, int turn) {
     const int last = store_.LoadInt(LAST_DAY, -1);
     if (today > last) {
-        const int streak = last >= 0 && today == last + 1 ? Utils::SaturatingAdd(store_.LoadInt(STREAK, 0), 1) : 1;
+        const int streak =
+            last >= 0 && today == last + 1 ? Utils::SaturatingAdd(store_.LoadInt(STREAK, 0), 1) : 1;
         store_.Save(STREAK, streak);
         store_.Save(LAST_DAY, today);
     }

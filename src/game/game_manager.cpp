@@ -3,11 +3,11 @@
 
 #include <stdexcept>
 
-#include "game/camera_tools.h"
+#include "core/camera_tools.h"
+#include "core/constants.h"
+#include "core/utils.h"
 #include "game/cell.h"
-#include "game/constants.h"
 #include "game/pick_up.h"
-#include "game/utils.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/collider.h"

@@ -11,6 +11,7 @@
 
 #include "game/game_rules.h"
 #include "game/saved_game.h"
+#include "game/store_links.h"
 
 #include "platform/behaviour.h"
 #include "platform/math.h"
@@ -90,7 +91,7 @@ public:
     engine::Camera* hero1Camera = nullptr;
     engine::Camera* hero2Camera = nullptr;
     /// The store page of the game opened by the rate button.
-    std::string rateUrl = "market://details?id=com.kelvaro.tovrin";
+    std::string rateUrl = RateUrlOf(kDefaultPackageId);
 
     // --- state while running -------------------------------------------------------------------------
     /// Visible world rectangle of the main camera.

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <string>
 
+#include "core/simple_tween.h"
+#include "core/utils.h"
 #include "game/cell.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
-#include "game/simple_tween.h"
-#include "game/utils.h"
 #include "platform/ref.h"
 #include "platform/render.h"
 #include "platform/world.h"

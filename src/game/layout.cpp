@@ -1,9 +1,9 @@
 // The play field on any screen: walls, background, grid container, floor line, launcher and hero placement.
 #include <algorithm>
 
+#include "core/layout_constants.h"
 #include "game/cell.h"
 #include "game/game_manager.h"
-#include "game/layout_constants.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/render.h"

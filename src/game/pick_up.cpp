@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/collider.h"
 #include "platform/world.h"
 

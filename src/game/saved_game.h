@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/layout_constants.h"
+#include "core/layout_constants.h"
+#include "game/game_rules.h"
 #include "platform/math.h"
 #include "platform/random.h"
 
@@ -94,10 +95,10 @@ struct SavedGame {
 
 /// What a saved game must keep to be played in this scene; everything read back is checked against it.
 struct SavedGameLimits {
-    /// Columns of a row.
-    int numberOfColumn = 7;
-    /// Brick templates of the scene.
-    int brickTemplates = 5;
+    /// Columns of a row (the game's own, from its rules).
+    int numberOfColumn = GameRules{}.numberOfColumn;
+    /// Brick templates of the scene: the game manager's, when it reads a saved game; none until then.
+    int brickTemplates = 0;
     /// Cell size in world units.
     float stepX = 1;
     /// The lowest local y a grid object can stand at in the container (the floor line).

@@ -1,8 +1,8 @@
 // The screen flow: what each button of the title, HUD, pause, game-over and shop screens does.
+#include "core/layout_constants.h"
+#include "core/utils.h"
 #include "game/daily.h"
 #include "game/game_manager.h"
-#include "game/layout_constants.h"
-#include "game/utils.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/render.h"

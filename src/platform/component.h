@@ -1,7 +1,9 @@
 // Components: the parts attached to a scene object, and how a template copy carries them over.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -30,6 +32,9 @@ public:
     virtual std::unique_ptr<Component> Clone() const = 0;
     /// Passes every reference this component holds to the visitor, so a copy can point into its own tree.
     virtual void VisitRefs(RefVisitor&) {}
+    /// The bytes of the whole component (its most derived object), for the check that a copy holds no
+    /// address inside its original (platform/ref_check.h); made by Cloneable.
+    virtual std::span<const std::byte> ObjectBytes() const = 0;
 
 protected:
     /// Called once the component is attached to its object (also for a copy, after its references moved).
@@ -51,6 +56,9 @@ public:
     using Base::Base;
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    std::span<const std::byte> ObjectBytes() const override {
+        return {reinterpret_cast<const std::byte*>(static_cast<const Derived*>(this)), sizeof(Derived)};
     }
 };
 

@@ -4,8 +4,7 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/audio_manager.h"
-#include "shooting/input_manager.h"
-#include "shop/rewarded.h"
+#include "presentation/pop_up_partners.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ void Notification::Confirm() {
     HideOverlay();
     SetAimInput(true);
     onConfirm.Invoke();
-    ::Rewarded* rewarded = admob ? admob->GetComponent<::Rewarded>() : nullptr;
+    OfferRewardTaker* rewarded = admob ? admob->GetComponent<OfferRewardTaker>() : nullptr;
     if (rewarded && coinsAmount != 0)
         rewarded->RewardedCoinsButton(coinsAmount);
     if (rewarded && ballsAmount != 0)
@@ -113,9 +112,8 @@ void Notification::PlayOneShot(const char* name) {
 }
 
 void Notification::SetAimInput(bool enabled) {
-    using Kelvaro::Tovrin::InputManager;
-    if (auto* aim = inputManager ? inputManager->GetComponent<InputManager>() : nullptr)
-        aim->SetEnabled(enabled);
+    if (auto* aim = inputManager ? inputManager->GetComponent<PopUpAimInput>() : nullptr)
+        aim->SetAimEnabled(enabled);
 }
 
 void Notification::HideOverlay() {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "game/camera_tools.h"
-#include "game/utils.h"
+#include "core/camera_tools.h"
+#include "core/utils.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "platform/world.h"

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/cell.h"
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/audio.h"
 #include "platform/collider.h"
 #include "platform/drawn_place.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/world.h"
+#include "shooting/hitable_by_ball.h"
 #include "shooting/player.h"
 
 namespace Kelvaro::Tovrin {
@@ -75,8 +75,8 @@ void Ball::FixedUpdate() {
 
     const engine::GameObject& other = hit.collider->gameObject();
     if (other.CompareTag(Constants::HITABLE_TAG)) {
-        if (auto* cell = other.GetComponent<Cell>())
-            cell->BallHit(this);
+        if (auto* target = other.GetComponent<IHitableByBall>())
+            target->BallHit(this);
         if (source)
             source->PlayOneShot(hitBrick);
     }

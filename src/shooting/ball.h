@@ -3,10 +3,11 @@
 
 #include <memory>
 
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/behaviour.h"
 #include "platform/event.h"
 #include "platform/math.h"
+#include "shooting/tuning.h"
 
 namespace engine {
 class AudioSource;
@@ -26,7 +27,7 @@ class Player;
 /// trigger contact (the look-ahead looks past the floor and the pick-ups). A ball out of every camera's view
 /// is put back at the launcher, where it may meet the floor anew; one bouncing for too long
 /// is pushed downwards at its next bounce.
-class Ball : public engine::Script<Ball> {
+class Ball : public engine::Script<Ball>, public BallTuning {
 public:
     /// The source the two hit sounds play on.
     engine::AudioSource* source = nullptr;
@@ -36,10 +37,6 @@ public:
     std::shared_ptr<const engine::AudioClip> hitPickable;
     /// The launcher: where an out-of-view ball is put back.
     Player* player = nullptr;
-    /// Flight time after which the next bounce is pushed downwards.
-    float timeToConsiderBeingStuck = 4;
-    /// Time after the ball is shown during which reaching the floor is not reported.
-    float collideRate = 0.1f;
     /// The downward push.
     engine::Vector3 baseOffsetDirection{0, -0.1f, 0};
     /// World units per second; set by the launcher at each launch.

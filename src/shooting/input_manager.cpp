@@ -37,22 +37,69 @@ void InputManager::Awake() {
     lineRenderer = gameObject().GetComponent<engine::LineRenderer>();
 }
 
+void InputManager::StartAim(const engine::Input& input) {
+    aimStarted_ = !IsPointerOverUIObject();
+    if (!aimStarted_) {
+        // A tap on the UI that already ended in this frame leaves the dots as a release over it does.
+        if (input.GetMouseButtonUp(0)) {
+            player->DeactivateAllTrajectoryDots();
+            player->ChangeColorOfDotsToDefault();
+        } else {
+            player->ChangeColorOfDotsToWarning();
+        }
+        return;
+    }
+    OnSwipeStarted.Invoke(firstRayHitPoint);
+}
+
+void InputManager::CastAimLine(engine::Vector3 launcher, engine::Vector3 movement) {
+    if (!lineRenderer->enabled)
+        lineRenderer->enabled = true;
+
+    engine::Vector2 origin{launcher.x, launcher.y};
+    engine::Vector2 direction = engine::Normalize(engine::Vector2(movement));
+    lineRenderer->SetPositionCount(1);
+    lineRenderer->SetPosition(0, launcher);
+    auto append = [this](engine::Vector3 p) {
+        const int n = lineRenderer->positionCount();
+        lineRenderer->SetPositionCount(n + 1);
+        lineRenderer->SetPosition(n, p);
+    };
+
+    // The first cast runs to the first wall or brick a ball would touch; the later ones follow the
+    // reflections. Only the first two decide the vectors the preview is drawn from.
+    float distance = maxLength;
+    for (int i = 0; i < numberOfReflections; ++i) {
+        const engine::RaycastHit2D hit =
+            world().physics().CircleCast(origin, kCastRadius, direction, distance, layerMask);
+        if (!hit) {
+            const engine::Vector3 end = (origin + direction * distance).To3();
+            if (i == 1)
+                reflectedRayDirection = end - engine::Vector3{firstRayHitPoint.x, firstRayHitPoint.y, 0};
+            append(end);
+            continue;
+        }
+        // The contact point is where the centre of a ball would be when it touches the surface.
+        const engine::Vector3 contact = hit.centroid.To3();
+        append(contact);
+        if (i == 0) {
+            firstRayHitPoint = contact;
+            firstRayDirection = contact - engine::Vector3{launcher.x, launcher.y, 0};
+        } else if (i == 1) {
+            reflectedRayDirection = contact - engine::Vector3{firstRayHitPoint.x, firstRayHitPoint.y, 0};
+        }
+        distance = secondReflectionLength;
+        direction = engine::Normalize(engine::Reflect(direction, hit.normal));
+        // The next cast starts one world unit past the contact, so it does not find the same surface again.
+        origin = hit.centroid + direction;
+    }
+}
+
 void InputManager::Update() {
     const engine::Input& input = world().input();
     // One branch a frame; a press and a release in the same frame count as a press.
     if (input.GetMouseButtonDown(0)) {
-        aimStarted_ = !IsPointerOverUIObject();
-        if (!aimStarted_) {
-            // A tap on the UI that already ended in this frame leaves the dots as a release over it does.
-            if (input.GetMouseButtonUp(0)) {
-                player->DeactivateAllTrajectoryDots();
-                player->ChangeColorOfDotsToDefault();
-            } else {
-                player->ChangeColorOfDotsToWarning();
-            }
-            return;
-        }
-        OnSwipeStarted.Invoke(firstRayHitPoint);
+        StartAim(input);
         return;
     }
 
@@ -98,47 +145,7 @@ void InputManager::Update() {
         return;
     }
 
-    if (!lineRenderer->enabled)
-        lineRenderer->enabled = true;
-
-    engine::Vector2 origin{launcher.x, launcher.y};
-    engine::Vector2 direction = engine::Normalize(engine::Vector2(movement));
-    lineRenderer->SetPositionCount(1);
-    lineRenderer->SetPosition(0, launcher);
-    auto append = [this](engine::Vector3 p) {
-        const int n = lineRenderer->positionCount();
-        lineRenderer->SetPositionCount(n + 1);
-        lineRenderer->SetPosition(n, p);
-    };
-
-    // The first cast runs to the first wall or brick a ball would touch; the later ones follow the
-    // reflections. Only the first two decide the vectors the preview is drawn from.
-    float distance = maxLength;
-    for (int i = 0; i < numberOfReflections; ++i) {
-        const engine::RaycastHit2D hit =
-            world().physics().CircleCast(origin, kCastRadius, direction, distance, layerMask);
-        if (!hit) {
-            const engine::Vector3 end = (origin + direction * distance).To3();
-            if (i == 1)
-                reflectedRayDirection = end - engine::Vector3{firstRayHitPoint.x, firstRayHitPoint.y, 0};
-            append(end);
-            continue;
-        }
-        // The contact point is where the centre of a ball would be when it touches the surface.
-        const engine::Vector3 contact = hit.centroid.To3();
-        append(contact);
-        if (i == 0) {
-            firstRayHitPoint = contact;
-            firstRayDirection = contact - engine::Vector3{launcher.x, launcher.y, 0};
-        } else if (i == 1) {
-            reflectedRayDirection = contact - engine::Vector3{firstRayHitPoint.x, firstRayHitPoint.y, 0};
-        }
-        distance = secondReflectionLength;
-        direction = engine::Normalize(engine::Reflect(direction, hit.normal));
-        // The next cast starts one world unit past the contact, so it does not find the same surface again.
-        origin = hit.centroid + direction;
-    }
-
+    CastAimLine(launcher, movement);
     OnSwipe.Invoke(firstRayDirection, reflectedRayDirection, firstRayHitPoint);
 }
 

@@ -1,14 +1,17 @@
 // Aim input: press, drag and release of the pointer turned into aiming, with the aim line.
 #pragma once
 
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/behaviour.h"
 #include "platform/event.h"
 #include "platform/math.h"
+#include "presentation/pop_up_partners.h"
+#include "shooting/tuning.h"
 
 namespace engine {
+class Input;
 class LineRenderer;
-}
+} // namespace engine
 
 namespace Kelvaro::Tovrin {
 
@@ -17,8 +20,10 @@ class Player;
 /// Reads the primary pointer every frame. While it is held it draws the aim line from the launcher to the
 /// first wall or brick a ball would touch and on along the reflection; it publishes the aim through three
 /// events. A pointer over the UI does not aim.
-class InputManager : public engine::Script<InputManager> {
+class InputManager : public engine::Script<InputManager>, public PopUpAimInput, public AimLineTuning {
 public:
+    /// Turns the aim on or off (the behaviour's own enabled flag).
+    void SetAimEnabled(bool enabled) override { SetEnabled(enabled); }
     /// The launcher: the start of every aim, and the preview operations.
     Player* player = nullptr;
     /// The aim line on this object.
@@ -26,12 +31,6 @@ public:
     /// The layers the aim casts see; until the scene sets them, a layer no object is on, so an aim of an
     /// unset input stops at nothing.
     std::uint32_t layerMask = LayerMask(Layers::Nothing);
-    /// Casts per frame: the number of segments of the line.
-    int numberOfReflections = 0;
-    /// Length of the first cast.
-    float maxLength = 0;
-    /// Length of every cast after the first contact.
-    float secondReflectionLength = 0;
     /// The first contact point of the latest aim (z = 0).
     engine::Vector3 firstRayHitPoint;
     /// From the launcher to firstRayHitPoint (z = 0).
@@ -61,6 +60,12 @@ public:
     void VisitRefs(engine::RefVisitor& v) override;
 
 private:
+    // The frame of a press: the aim starts unless the press is over the UI.
+    void StartAim(const engine::Input& input);
+    // Draws the aim line from the launcher along `movement` and its reflections, and keeps the first two
+    // contacts' vectors for the preview.
+    void CastAimLine(engine::Vector3 launcher, engine::Vector3 movement);
+
     // True from a press this input took (enabled, not over the UI) to its release: drags and releases of
     // a press it did not see, such as the tap on a pop-up's button that turns it back on, aim at nothing.
     bool aimStarted_ = false;

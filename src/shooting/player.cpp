@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "game/layout_constants.h"
-#include "game/simple_tween.h"
+#include "core/layout_constants.h"
+#include "core/simple_tween.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/ref.h"
@@ -84,6 +84,14 @@ void Player::AddBall() {
     Ball* ball = go->GetComponent<Ball>();
     ball->HitFloor.Add(this, &Player::OnBallHitFloor);
     balls.push_back(ball);
+}
+
+engine::Vector3 Player::LauncherPosition() const {
+    return gameObject().position();
+}
+
+std::size_t Player::HeroLookCount() const {
+    return allHeroesPrefabs.size();
 }
 
 void Player::AddRewardBalls(int rewardBallsAmount) {

@@ -5,10 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "game/layout_constants.h"
+#include "core/layout_constants.h"
 #include "platform/behaviour.h"
 #include "platform/event.h"
 #include "platform/math.h"
+#include "shooting/tuning.h"
+#include "shop/launcher_link.h"
 
 namespace engine {
 class SpriteRenderer;
@@ -28,7 +30,7 @@ class Ball;
 /// aim input, lets the trajectory preview follow the aim, and on a release at an allowed angle fires its
 /// whole stock, one ball every SpawnFrequency seconds along the same direction. The first ball back decides
 /// where it stands next; when the last one is back it raises TurnEnded.
-class Player : public engine::Script<Player> {
+class Player : public engine::Script<Player>, public LauncherLink, public LauncherTuning {
 public:
     // --- scene references ----------------------------------------------------------------------------
     /// Source of the equipped ball skin and hero indices.
@@ -53,16 +55,10 @@ public:
     engine::TextMesh* nRemainingBalls = nullptr;
     /// The launcher's own sprite.
     engine::SpriteRenderer* spriteRenderer = nullptr;
-    /// Margin of the allowed aim, in degrees.
-    float offsetRotation = 10;
 
     // --- trajectory preview --------------------------------------------------------------------------
     /// One dot: a sprite renderer, tagged "Dot" (a template).
     engine::GameObject* dotPrefab = nullptr;
-    /// Dots on the first segment.
-    int numberOfDots = 10;
-    /// Dots on the reflected segment.
-    int numberOfReflectedDots = 4;
     /// Dot colour for an allowed aim.
     engine::Color defaultColor = engine::Color::White();
     /// Dot colour for a refused aim or a pointer over the UI.
@@ -137,7 +133,11 @@ public:
     /// One more ball in the stock.
     void AddBall();
     /// 10 or 50 more balls.
-    void AddRewardBalls(int rewardBallsAmount);
+    void AddRewardBalls(int rewardBallsAmount) override;
+    /// The launcher's world position.
+    engine::Vector3 LauncherPosition() const override;
+    /// The size of `allHeroesPrefabs`.
+    std::size_t HeroLookCount() const override;
     /// Takes the rewarded balls back out of the stock (and destroys them).
     void DestroyRewardedBalls();
     /// The launcher takes the turn.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/constants.h"
+#include "core/constants.h"
 #include "platform/render.h"
 #include "platform/world.h"
 #include "shooting/player.h"

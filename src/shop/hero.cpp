@@ -10,7 +10,7 @@
 #include "platform/animator.h"
 #include "platform/world.h"
 #include "presentation/audio_manager.h"
-#include "shooting/player.h"
+#include "shop/launcher_link.h"
 #include "shop/shop_manager.h"
 
 namespace {
@@ -31,8 +31,8 @@ constexpr float kAfterAttackSeconds = 0.2f;
 int Hero::equippedHeroIndex() const {
     // The launcher shows row 0 for an index outside its list of looks: branch on the look it really shows.
     const int index = shopManager->equippedHeroIndex();
-    if (player && !player->allHeroesPrefabs.empty() &&
-        (index < 0 || static_cast<std::size_t>(index) >= player->allHeroesPrefabs.size()))
+    if (player && player->HeroLookCount() != 0 &&
+        (index < 0 || static_cast<std::size_t>(index) >= player->HeroLookCount()))
         return 0;
     return index;
 }
@@ -62,7 +62,7 @@ void Hero::Awake() {
 
 void Hero::OnEnable() {
     if (player)
-        playerTransform = player->gameObject().position();
+        playerTransform = player->LauncherPosition();
 }
 
 void Hero::GetAnimator() {
@@ -115,7 +115,7 @@ void Hero::ResetHeroToDefault() {
     GetAnimator();
     if (const HeroLook* look = EquippedLook()) {
         gameObject().SetPosition({kStartX, look->standsAtCatY ? catY : kFloorY, 0});
-        playerTransform = player->gameObject().position();
+        playerTransform = player->LauncherPosition();
         if (look->byParameters)
             SetFloat("Speed", 0);
     }

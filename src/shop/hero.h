@@ -7,16 +7,14 @@
 #include "platform/behaviour.h"
 #include "platform/math.h"
 #include "platform/ref.h"
+#include "shop/tuning.h"
 
 namespace engine {
 class Animator;
 }
 
-namespace Kelvaro::Tovrin {
-class Player;
-}
-
 class AudioManager;
+class LauncherLink;
 class ShopManager;
 
 /// How the hero drives one look's model, where that look stands and how close it stops. The scene gives one
@@ -46,18 +44,16 @@ struct HeroLook {
 };
 
 /// Drives the equipped hero's model under its holder as its look says: by animator parameters or by states.
-class Hero : public engine::Script<Hero> {
+class Hero : public engine::Script<Hero>, public HeroTuning {
 public:
     /// Plays and stops "Footsteps" and "BatHitBall".
     AudioManager* audioManager = nullptr;
     /// The launcher: the walk target when the hero is shown or reset.
-    Kelvaro::Tovrin::Player* player = nullptr;
+    LauncherLink* player = nullptr;
     /// Source of equippedHeroIndex.
     ShopManager* shopManager = nullptr;
     /// The stars effect shown beside a dead hero (a template).
     engine::GameObject* stars = nullptr;
-    /// Walking speed in world units per second.
-    float speed = 5;
     /// The animator of the hero's model.
     engine::Ref<engine::Animator> anim;
     /// The stars copy made by the last Die, or none.

@@ -1,6 +1,6 @@
 #include "shop/rewarded.h"
 
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/ads.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
@@ -10,7 +10,7 @@
 #include "presentation/audio_manager.h"
 #include "presentation/notification.h"
 #include "presentation/ui_manager.h"
-#include "shooting/player.h"
+#include "shop/launcher_link.h"
 
 namespace {
 

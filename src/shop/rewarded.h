@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/behaviour.h"
+#include "presentation/pop_up_partners.h"
 
 namespace engine {
 class Ad;
@@ -15,22 +16,22 @@ class ParticleSystem;
 } // namespace engine
 
 namespace Kelvaro::Tovrin {
-class Player;
 class UIManager;
 } // namespace Kelvaro::Tovrin
 
 class AudioManager;
+class LauncherLink;
 
 /// Keeps one rewarded ad of the ad service loaded and offers rewards for watching it: coins, or 10 or 50
 /// extra balls once per game. Each offer is confirmed in a fresh pop-up before the ad shows; the reward is
 /// given on the earned-reward event. The launcher enables and disables the two ball-reward buttons and reads
 /// the grants of the current game.
-class Rewarded : public engine::Script<Rewarded> {
+class Rewarded : public engine::Script<Rewarded>, public OfferRewardTaker {
 public:
     /// Plays "ButtonClick" and "Fireworks".
     AudioManager* audioManager = nullptr;
     /// The launcher: receives the extra balls.
-    Kelvaro::Tovrin::Player* player = nullptr;
+    LauncherLink* player = nullptr;
     /// Counts the coin labels up to the new balance when coins are given.
     Kelvaro::Tovrin::UIManager* uiManager = nullptr;
     /// Its animator plays "RewardedPopUp" when coins are given.
@@ -75,9 +76,9 @@ public:
     /// Offer of a ball button (10 or 50): dims the screen and opens a pop-up carrying `amount` balls.
     void ShowRewardBallsNotification(int amount);
     /// The coin pop-up was confirmed: the click, a pending coin reward, and the ad if one is loaded.
-    void RewardedCoinsButton(int rewardCoinsAmount);
+    void RewardedCoinsButton(int rewardCoinsAmount) override;
     /// The ball pop-up was confirmed: the click, a pending ball reward, and the ad if one is loaded.
-    void RewardedBallsButton(int rewardBallsAmount);
+    void RewardedBallsButton(int rewardBallsAmount) override;
     /// Shows the ad for coins, or falls back to "PLEASE WAIT" with the coin buttons off.
     void ShowRewardedCoinsAd(int rewardCoinsAmount);
     /// Shows the ad for balls, or turns that ball button off.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/object.h"
 #include "platform/store.h"
 #include "platform/ui.h"

@@ -10,8 +10,8 @@
 
 #include "app/dump.h"
 #include "app/session.h"
+#include "core/utils.h"
 #include "game/game_manager.h"
-#include "game/utils.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "platform/world.h"

@@ -17,9 +17,9 @@
 #include "app/autoplay.h"
 #include "app/session.h"
 #include "app/watch.h"
+#include "core/utils.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
-#include "game/utils.h"
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -241,7 +241,8 @@ MonkeyResult PlayMonkey(engine::Screen screen, std::uint64_t seed) {
                 break;
             }
             // The shop's close and the game-over screen's way home change the screen one wait later.
-            if (std::string(m.button) == "ShopCloseButton" || std::string(m.button) == "GameOverMainMenuButton")
+            if (std::string(m.button) == "ShopCloseButton" ||
+                std::string(m.button) == "GameOverMainMenuButton")
                 session.Frame();
             place = m.to;
             if (place == Place::Play && std::string(m.button) != "ResumeButton")

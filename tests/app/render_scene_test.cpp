@@ -9,16 +9,13 @@
 
 #include "app/session.h"
 #include "content/scene.h"
-#include "game/cell.h"
-#include "game/constants.h"
-#include "game/game_manager.h"
-#include "game/layout_constants.h"
 #include "content/title_info.h"
+#include "core/constants.h"
+#include "core/layout_constants.h"
+#include "core/utils.h"
+#include "game/cell.h"
+#include "game/game_manager.h"
 #include "game/saved_game.h"
-#include "game/utils.h"
-#include "presentation/ui_manager.h"
-#include "platform/world.h"
-#include "shooting/player.h"
 #include "platform/audio.h"
 #include "platform/backends/sdl_app.h"
 #include "platform/camera.h"
@@ -27,6 +24,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "presentation/ui_manager.h"
 #include "shooting/player.h"
 #include "shop/hero.h"
 
@@ -143,13 +141,16 @@ TEST_F(RenderSceneTest, TheMuteButtonsShowWhetherSoundAndMusicAreOn) {
     };
     // A point of the button's face left of its icon.
     auto face = [&](const char* name) {
-        const engine::Rect r =
-            session.scene().FindButton(name)->gameObject().GetComponent<engine::RectTransform>()->ScreenRect();
+        const engine::Rect r = session.scene()
+                                   .FindButton(name)
+                                   ->gameObject()
+                                   .GetComponent<engine::RectTransform>()
+                                   ->ScreenRect();
         return At({r.center().x - r.width * 0.3f, r.center().y});
     };
-    auto looksOn = [](engine::Color c) { return c.b > c.r + 0.3f; }; // blue or purple
+    auto looksOn = [](engine::Color c) { return c.b > c.r + 0.3f; };                 // blue or purple
     auto looksOff = [](engine::Color c) { return c.b < c.r + 0.25f && c.b > 0.4f; }; // slate grey
-    Draw(); // the very first frame
+    Draw();                                                                          // the very first frame
     for (const char* name : {"MuteButton", "MuteMusicButton"}) {
         const engine::Color c = face(name);
         EXPECT_TRUE(looksOn(c)) << name << " first frame " << c.r << "," << c.g << "," << c.b;
@@ -170,7 +171,8 @@ TEST_F(RenderSceneTest, TheMuteButtonsShowWhetherSoundAndMusicAreOn) {
                 << "," << seen.b;
         }
     }
-    // Silenced from outside (an ad sets the listener volume), the sound button still shows the player's choice.
+    // Silenced from outside (an ad sets the listener volume), the sound button still shows the player's
+    // choice.
     session.world().audio().SetListenerVolume(0);
     Draw();
     EXPECT_TRUE(looksOn(face("MuteButton")));

@@ -12,7 +12,9 @@
 #include "app/json_reader.h"
 #include "app/script.h"
 #include "app/session.h"
-#include "game/utils.h"
+#include "content/ball_skins.h"
+#include "content/heroes.h"
+#include "core/utils.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -83,8 +85,8 @@ TEST_F(ShopGameTest, EarnBuyAndEquipAHeroThenPlayWithItAndFindItAfterARestart) {
 
     const int earned = d[0]["coins"].i();
     EXPECT_GE(earned, 10);
-    EXPECT_EQ(d[0]["shop"]["balls"]["rows"].size(), 8u);
-    EXPECT_EQ(d[0]["shop"]["heroes"]["rows"].size(), 3u);
+    EXPECT_EQ(d[0]["shop"]["balls"]["rows"].size(), std::size(content::kBallSkins));
+    EXPECT_EQ(d[0]["shop"]["heroes"]["rows"].size(), content::HeroShopItems().size());
 
     const Json& opened = d[1]["shop"];
     EXPECT_TRUE(d[1]["screens"]["shop"].b());
@@ -174,7 +176,8 @@ TEST_F(ShopGameTest, ArrowsKeysAndSwipesTurnThePages) {
         {"Right key", "key Right\n", 1},
         {"Right then Left", "key Right\nframes 60\nkey Left\n", 0},
         {"Left under an offer's pop-up",
-         "click ShopNextButton\nclick ShopNextButton\nframes 60\nclick watchRewardedAdButtonChest\nframes 20\n"
+         "click ShopNextButton\nclick ShopNextButton\nframes 60\nclick watchRewardedAdButtonChest\nframes "
+         "20\n"
          "key Left\n",
          2},
         {"swipe to the later page", kSwipeToNextPage, 1},
@@ -217,14 +220,15 @@ TEST_F(ShopGameTest, TheListScrollsToShowItsLastRows) {
 
 TEST_F(ShopGameTest, BadPathsAndPointsStopTheRunAtTheirLine) {
     struct Case {
-        const char* script;
-        const char* error; // part of the error
+        std::string script;
+        std::string error; // part of the error
     };
+    const std::string skins = std::to_string(content::kBallSkinCount); // one past the last row
     const Case cases[] = {
         {"click contentBalls/1/BuyButton\n",
          "line 1 (click contentBalls/1/BuyButton): there is no shown object"},
-        {"click ShopButton\nframes 5\nclick contentBalls/8/BuyButton\n",
-         "contentBalls has no child 8 (it has 8)"},
+        {"click ShopButton\nframes 5\nclick contentBalls/" + skins + "/BuyButton\n",
+         "contentBalls has no child " + skins + " (it has " + skins + ")"},
         {"click ShopButton\nframes 5\nclick contentBalls/0/SellButton\n", "has no child called SellButton"},
         {"click ShopButton\nframes 5\nclick contentBalls//BuyButton\n", "has an empty part"},
         {"click ShopButton\nframes 5\nclick contentBalls/0/BuyButton\n", "is not shown"},
@@ -314,7 +318,9 @@ TEST(ShopLookTest, RowsNoticeCoinsAndTheFieldBehind) {
         }
         return o;
     };
-    auto caption = [&](int row) { return part(row, "EquippedButton/Caption")->GetComponent<engine::Text>()->text; };
+    auto caption = [&](int row) {
+        return part(row, "EquippedButton/Caption")->GetComponent<engine::Text>()->text;
+    };
     EXPECT_EQ(caption(0), "IN USE");
     EXPECT_FALSE(part(0, "Price")->activeSelf()) << "row 0 is owned: no price";
     EXPECT_TRUE(part(1, "Price")->activeSelf());

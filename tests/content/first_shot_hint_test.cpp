@@ -3,7 +3,7 @@
 
 #include "app/session.h"
 #include "content/first_shot_hint.h"
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/object.h"
 #include "platform/store.h"
 #include "platform/world.h"

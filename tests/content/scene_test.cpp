@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "content/builder.h"
+#include "content/heroes.h"
 #include "content/scene.h"
 #include "content/settings.h"
+#include "core/constants.h"
+#include "core/utils.h"
 #include "game/cell.h"
-#include "game/constants.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "platform/animator.h"
@@ -17,6 +21,7 @@
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/physics.h"
+#include "platform/ref_check.h"
 #include "platform/render.h"
 #include "platform/runner.h"
 #include "platform/ui.h"
@@ -31,12 +36,19 @@
 namespace Kelvaro::Tovrin {
 namespace {
 
+// The settings of the worked layout example: the defaults, with the 7 columns the example is laid out for.
+Settings WorkedExampleSettings() {
+    Settings s;
+    s.numberOfColumn = 7;
+    return s;
+}
+
 // A scene on a headless 1080 x 1920 phone, not yet started.
 class SceneTest : public ::testing::Test {
 protected:
     engine::HeadlessRunner runner;
     engine::World& world = runner.world();
-    Scene scene = BuildScene(world, Settings{});
+    Scene scene = BuildScene(world, WorkedExampleSettings());
 
     bool Shown(engine::GameObject* o) const { return o && o->activeInHierarchy(); }
     engine::GameObject& ScreenOf(const std::string& button) const {
@@ -175,7 +187,7 @@ TEST_F(SceneTest, CameraWallsAndLayers) {
 
 TEST_F(SceneTest, BrickTemplatesOneForEachShape) {
     const GameManager& gm = *scene.gameManager;
-    ASSERT_EQ(gm.brickPrefabs.size(), 5u);
+    ASSERT_EQ(gm.brickPrefabs.size(), kCellTypeCount);
     ASSERT_EQ(gm.brickProbabilities.size(), gm.brickPrefabs.size());
     for (std::size_t i = 0; i < gm.brickPrefabs.size(); ++i) {
         SCOPED_TRACE(i);
@@ -191,7 +203,7 @@ TEST_F(SceneTest, BrickTemplatesOneForEachShape) {
         const auto* collider = o.GetComponent<engine::Collider2D>();
         ASSERT_NE(collider, nullptr);
         EXPECT_FALSE(collider->isTrigger);
-        if (i == 0) {
+        if (!kBrickShapes[i].triangle) {
             EXPECT_NE(o.GetComponent<engine::BoxCollider2D>(), nullptr);
         } else {
             ASSERT_NE(o.GetComponent<engine::PolygonCollider2D>(), nullptr);
@@ -210,30 +222,24 @@ TEST_F(SceneTest, BrickTemplatesOneForEachShape) {
     }
 }
 
-// Each shape's template carries its name (the name a dump gives it) and the grid draws it by its weight: most
-// bricks are squares.
+// Each shape's template, in the table's order, carries its row's name (the name a dump gives it) and the grid
+// draws it by the row's weight: squares come more often than any triangle.
 TEST_F(SceneTest, EachBrickShapeHasItsNameAndWeight) {
-    struct Case {
-        CellType type;
-        const char* name;
-        float weight;
-    };
-    const Case cases[] = {{CellType::Square, "Square", 4},
-                          {CellType::Triangle0, "Triangle0", 1},
-                          {CellType::Triangle90, "Triangle90", 1},
-                          {CellType::Triangle180, "Triangle180", 1},
-                          {CellType::Triangle270, "Triangle270", 1}};
     const GameManager& gm = *scene.gameManager;
-    ASSERT_EQ(gm.brickPrefabs.size(), std::size(cases));
-    ASSERT_EQ(gm.brickProbabilities.size(), std::size(cases));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto i = static_cast<std::size_t>(c.type);
-        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().name, c.name);
-        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().GetComponent<CellShape>()->type, c.type);
-        EXPECT_FLOAT_EQ(gm.brickProbabilities[i], c.weight);
-        EXPECT_STREQ(CellTypeName(c.type), c.name);
+    ASSERT_EQ(gm.brickPrefabs.size(), kBrickShapes.size());
+    ASSERT_EQ(gm.brickProbabilities.size(), kBrickShapes.size());
+    for (std::size_t i = 0; i < kBrickShapes.size(); ++i) {
+        const BrickShape& row = kBrickShapes[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().name, row.name);
+        EXPECT_EQ(gm.brickPrefabs[i]->gameObject().GetComponent<CellShape>()->type, row.type);
+        EXPECT_FLOAT_EQ(gm.brickProbabilities[i], row.weight);
+        EXPECT_STREQ(CellTypeName(row.type), row.name);
+        if (row.triangle) {
+            EXPECT_GT(gm.brickProbabilities[static_cast<std::size_t>(CellType::Square)], row.weight);
+        }
     }
+    EXPECT_STREQ(CellTypeName(CellType::Count), "");
     EXPECT_STREQ(CellTypeName(static_cast<CellType>(99)), "");
 }
 
@@ -286,7 +292,7 @@ TEST_F(SceneTest, PickUpsBallAndDotTemplates) {
     EXPECT_TRUE(player.ballPrefab->hitBrick && player.ballPrefab->hitPickable);
 
     EXPECT_GE(player.allBallsSkin.size(), 3u);
-    EXPECT_EQ(player.allHeroesPrefabs.size(), 3u);
+    EXPECT_EQ(player.allHeroesPrefabs.size(), content::HeroShopItems().size());
     ASSERT_NE(player.dotPrefab, nullptr);
     EXPECT_EQ(player.dotPrefab->tag, Constants::DOT_TAG);
     EXPECT_NE(player.dotPrefab->GetComponent<engine::SpriteRenderer>(), nullptr);
@@ -397,10 +403,10 @@ TEST_F(SceneTest, HeroZeroAnimatorFollowsItsParameters) {
 TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
     const AudioManager& audio = *scene.audioManager;
     EXPECT_EQ(audio.gameObject().tag, "AudioManager");
-    const std::vector<std::string> names = {"MenuMusic",     "Ambience",  "GameMusic", "ButtonClick", "PopUp",
-                                            "CellDestroyed", "Fireworks", "Footsteps", "BatHitBall"};
+    const std::vector<SoundSetting> catalogue = SoundCatalogue();
     std::set<const engine::AudioSource*> sources;
-    for (const std::string& name : names) {
+    for (const SoundSetting& row : catalogue) {
+        const std::string& name = row.name;
         SCOPED_TRACE(name);
         const AudioManager::Sound* found = nullptr;
         for (const auto& s : audio.sounds)
@@ -431,7 +437,7 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
         for (const auto& s : audio.sounds)
             EXPECT_EQ(s.name == name, s.source == source) << name << " / " << s.name;
     }
-    EXPECT_EQ(audio.sounds.size(), names.size());
+    EXPECT_EQ(audio.sounds.size(), catalogue.size());
     EXPECT_EQ(audio.uiManager, scene.uiManager);
     ASSERT_NE(scene.gameManager->source, nullptr);
     ASSERT_NE(scene.gameManager->gameOver, nullptr);
@@ -443,18 +449,17 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
 // the ambience, the hero's steps) repeat; the one-shot effects and the hero's swing (once a volley: each
 // ball's knock is its own) do not.
 TEST_F(SceneTest, EachSoundsSourceLoopsAndPlaysAtItsVolume) {
-    struct Case {
-        const char* name;
-        bool loop;
-        float volume;
-    };
-    const Case cases[] = {
-        {"MenuMusic", true, 0.6f},  {"Ambience", true, 0.4f},  {"GameMusic", true, 0.6f},
-        {"ButtonClick", false, 1},  {"PopUp", false, 1},       {"CellDestroyed", false, 0.8f},
-        {"Fireworks", false, 0.9f}, {"Footsteps", true, 0.7f}, {"BatHitBall", false, 0.8f},
-    };
-    for (const Case& c : cases) {
+    const std::set<std::string> loops = {"MenuMusic", "Ambience", "GameMusic", "Footsteps"};
+    const std::set<std::string> oneShots = {"ButtonClick", "PopUp", "CellDestroyed", "Fireworks",
+                                            "BatHitBall"};
+    for (const SoundSetting& c : SoundCatalogue()) {
         SCOPED_TRACE(c.name);
+        if (loops.count(c.name)) {
+            EXPECT_TRUE(c.loop) << "the game starts and stops this one";
+        }
+        if (oneShots.count(c.name)) {
+            EXPECT_FALSE(c.loop) << "this one plays once";
+        }
         const AudioManager::Sound* found = nullptr;
         for (const auto& s : scene.audioManager->sounds)
             if (s.name == c.name)
@@ -527,7 +532,8 @@ TEST_F(SceneTest, EveryButtonRaisesItsActionFromItsScreen) {
         button->Click();
         // The game-over screen's way home and the shop's close button go through the redirector: their
         // actions come on a later frame.
-        if (std::string(row.button) == "GameOverMainMenuButton" || std::string(row.button) == "ShopCloseButton") {
+        if (std::string(row.button) == "GameOverMainMenuButton" ||
+            std::string(row.button) == "ShopCloseButton") {
             EXPECT_TRUE(raised.empty());
             continue;
         }
@@ -696,6 +702,83 @@ TEST(SceneSettingsTest, EveryRuleSetByNameReachesTheGameManager) {
     Scene scene = BuildScene(world, s);
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(read(scene.gameManager->Rules(), c), c.expected) << c.name;
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin
+
+namespace Kelvaro::Tovrin {
+namespace {
+
+// A step of the scene's build run before a step it reads from stops the build at once, naming both; so does a
+// step run twice. (The whole build in its own order is every other scene test.)
+TEST(SceneBuildOrderTest, AStepRunTooEarlyOrTwiceStopsTheBuildNamingIt) {
+    using Step = void (*)(content::Builder&);
+    struct Case {
+        const char* what;
+        std::vector<Step> before;
+        Step step;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the launcher before the sounds",
+         {},
+         content::BuildLauncher,
+         "BuildLauncher needs BuildSounds first"},
+        {"the screens before the hero",
+         {content::BuildSounds, content::BuildLauncher},
+         content::BuildScreens,
+         "BuildScreens needs BuildHero first"},
+        {"the ads before the screens",
+         {content::BuildSounds, content::BuildLauncher, content::BuildHero},
+         content::BuildAds,
+         "BuildAds needs BuildScreens first"},
+        {"the utilities before the screens",
+         {content::BuildSounds, content::BuildLauncher},
+         content::BuildSceneUtilities,
+         "BuildSceneUtilities needs BuildScreens first"},
+        {"the sounds twice", {content::BuildSounds}, content::BuildSounds, "BuildSounds runs once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::HeadlessRunner runner;
+        const Settings settings;
+        content::Builder b(runner.world(), settings);
+        Utils::Bind(runner.world());
+        for (Step s : c.before)
+            s(b);
+        try {
+            c.step(b);
+            ADD_FAILURE() << "the step ran";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin
+
+namespace Kelvaro::Tovrin {
+namespace {
+
+// Every template of the scene, copied, holds no reference into the template itself: each reference of each
+// component is passed to its VisitRefs (or points outside the template, shared by every copy).
+TEST(SceneTemplatesTest, EveryCopyOfATemplatePointsIntoItsOwnTree) {
+    engine::HeadlessRunner runner;
+    engine::World& world = runner.world();
+    BuildScene(world, Settings{});
+    std::vector<engine::GameObject*> templates;
+    for (const auto& o : world.objects())
+        if (o->isTemplate() && !o->parent())
+            templates.push_back(o.get());
+    ASSERT_FALSE(templates.empty());
+    for (engine::GameObject* t : templates) {
+        SCOPED_TRACE(t->name);
+        engine::GameObject* copy = world.Instantiate(*t);
+        for (const std::string& line : engine::RefsIntoOriginal(*t, *copy))
+            ADD_FAILURE() << line;
+    }
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
 #include <string>
 
 #include "content/settings.h"
@@ -65,7 +69,7 @@ TEST(SettingsTest, DefaultsAreTheGameFieldDefaults) {
     const ::Hero hero;
     EXPECT_EQ(s.heroSpeed, hero.speed);
 
-    EXPECT_EQ(s.brickProbabilities.size(), 5u);
+    EXPECT_EQ(s.brickProbabilities.size(), kCellTypeCount);
     EXPECT_FALSE(s.cellColors.empty());
 }
 
@@ -211,6 +215,41 @@ TEST(SettingsTest, SpeedUpSettingsTakeGameSecondsAndASpeedTheClockRuns) {
     ASSERT_EQ(ApplyAssignment(s, "maxGameSpeed=2"), "");
     EXPECT_FLOAT_EQ(s.fastForwardDelay, 2.5f);
     EXPECT_EQ(s.maxGameSpeed, 2);
+}
+
+} // namespace
+} // namespace Kelvaro::Tovrin
+
+namespace Kelvaro::Tovrin {
+namespace {
+
+// The README's list of settings is written for players, so it is checked against the table the game reads:
+// every tunable setting is named there, and each row of its table of settings gives the setting's range and
+// default as the game has them, with no row for a setting the game does not know.
+TEST(SettingsTest, TheReadmeListsEveryTunableSettingWithItsRangeAndDefault) {
+    std::ifstream file(std::string(TOVRIN_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(file) << "README.md not found under " << TOVRIN_SOURCE_DIR;
+    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const std::string& name : TunableSettingNames())
+        EXPECT_NE(readme.find("`" + name + "`"), std::string::npos) << name << " is missing from README.md";
+
+    // A cell of the table: | `name` | MIN to MAX | DEFAULT |
+    const std::regex row(R"(\| `([A-Za-z0-9]+)` \| (-?[0-9.]+) to (-?[0-9.]+) \| (-?[0-9.]+) \|)");
+    const Settings defaults;
+    int rows = 0;
+    for (auto m = std::sregex_iterator(readme.begin(), readme.end(), row); m != std::sregex_iterator(); ++m) {
+        const std::string name = (*m)[1];
+        SCOPED_TRACE(name);
+        ++rows;
+        const std::optional<SettingRange> range = RangeOfSetting(name);
+        ASSERT_TRUE(range) << "README.md lists a setting the game does not know";
+        EXPECT_DOUBLE_EQ(std::stod((*m)[2]), range->min);
+        EXPECT_DOUBLE_EQ(std::stod((*m)[3]), range->max);
+        // The README rounds nothing: a float default reads back as the same float.
+        EXPECT_FLOAT_EQ(static_cast<float>(std::stod((*m)[4])),
+                        static_cast<float>(*SettingValue(defaults, name)));
+    }
+    EXPECT_GT(rows, 0) << "the table of settings was not found";
 }
 
 } // namespace

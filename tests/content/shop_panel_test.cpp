@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "content/ball_skins.h"
+#include "content/heroes.h"
 #include "content/scene.h"
 #include "content/settings.h"
 #include "platform/object.h"
@@ -53,8 +55,8 @@ TEST_F(ShopPanelTest, CataloguesFollowTheLaunchersListsWithRisingPricesFromAFree
         {"balls", shop.contentBalls, scene.player->allBallsSkin.size(), ballPrices},
         {"heroes", shop.contentHeroes, scene.player->allHeroesPrefabs.size(), heroPrices},
     };
-    EXPECT_GE(shop.ballsToSell.size(), 8u);
-    EXPECT_EQ(shop.heroesToSell.size(), 3u);
+    EXPECT_EQ(shop.ballsToSell.size(), std::size(content::kBallSkins));
+    EXPECT_EQ(shop.heroesToSell.size(), content::HeroShopItems().size());
     for (const Side& s : sides) {
         SCOPED_TRACE(s.name);
         ASSERT_NE(s.content, nullptr);

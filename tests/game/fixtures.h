@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "content/heroes.h"
+#include "core/constants.h"
 #include "game/cell.h"
-#include "game/constants.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
 #include "platform/animator.h"
@@ -230,6 +230,8 @@ struct MiniScene {
         };
         GameObject* gmObject = w.CreateObject("GameManager");
         gm = gmObject->AddComponent<GameManager>();
+        // The worked examples of these tests are laid out for 7 columns, whatever the game's default.
+        gm->numberOfColumn = 7;
         gm->leftWall = wall("LeftWall", 0);
         gm->rightWall = wall("RightWall", 0);
         gm->topWall = wall("TopWall", 0);

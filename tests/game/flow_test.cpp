@@ -6,8 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/utils.h"
 #include "fixtures.h"
-#include "game/utils.h"
 #include "platform/ref.h"
 
 using namespace game_test;

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
+#include "core/utils.h"
 #include "fixtures.h"
-#include "game/utils.h"
 #include "platform/ref.h"
 
 using namespace game_test;
@@ -20,7 +20,8 @@ protected:
     void SetUp() override {
         Utils::Bind(w);
         gm = w.CreateObject("GameManager")->AddComponent<GameManager>();
-        gm->SetEnabled(false); // driven by hand: no start-up
+        gm->SetEnabled(false);  // driven by hand: no start-up
+        gm->numberOfColumn = 7; // the rows below are laid out for 7 columns, whatever the game's default
         gm->uiManager = w.CreateObject("UI")->AddComponent<UIManager>();
         gm->audioManager = w.CreateObject("Audio")->AddComponent<AudioManager>();
         gm->brickPrefabs = {MakeBrickTemplate(w, "T0"), MakeBrickTemplate(w, "T1"),

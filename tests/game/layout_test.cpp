@@ -1,8 +1,8 @@
 // The play field laid out on a given screen, from the main camera's view.
 #include <gtest/gtest.h>
 
+#include "core/camera_tools.h"
 #include "fixtures.h"
-#include "game/camera_tools.h"
 
 using namespace game_test;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/runner.h"

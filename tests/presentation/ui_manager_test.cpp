@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/camera.h"
 #include "platform/runner.h"
 #include "platform/ui.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "content/heroes.h"
+#include "core/constants.h"
 #include "game/cell.h"
-#include "game/constants.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/camera.h"

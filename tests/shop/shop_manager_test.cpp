@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/object.h"
 #include "platform/store.h"
 #include "platform/ui.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/simple_tween.h"
+#include "core/simple_tween.h"
 #include "platform/behaviour.h"
 #include "platform/ref.h"
 #include "platform/world.h"

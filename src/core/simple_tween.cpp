@@ -1,4 +1,4 @@
-#include "game/simple_tween.h"
+#include "core/simple_tween.h"
 
 #include "platform/behaviour.h"
 #include "platform/object.h"

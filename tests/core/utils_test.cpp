@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/utils.h"
+#include "core/utils.h"
 #include "platform/store.h"
 #include "platform/world.h"
 

@@ -1,4 +1,4 @@
-#include "game/utils.h"
+#include "core/utils.h"
 
 #include <algorithm>
 #include <cstdint>

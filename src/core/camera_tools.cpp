@@ -1,4 +1,4 @@
-#include "game/camera_tools.h"
+#include "core/camera_tools.h"
 
 #include "platform/camera.h"
 #include "platform/object.h"
