@@ -26,18 +26,18 @@ set_property(TARGET tovrin APPEND PROPERTY LINK_DEPENDS ${TOVRIN_WEB_SPRITES})
 
 # The page and its icon, beside the program. The page keeps the game's screen within the portrait shapes the
 # layout is made for: their two ratios are read from the layout's constants.
-file(READ ${CMAKE_SOURCE_DIR}/src/game/layout_constants.h TOVRIN_LAYOUT_TEXT)
+file(READ ${CMAKE_SOURCE_DIR}/src/core/layout_constants.h TOVRIN_LAYOUT_TEXT)
 foreach(bound WIDEST TALLEST)
   string(TOLOWER ${bound} lower)
   string(SUBSTRING ${lower} 0 1 first)
   string(TOUPPER ${first} first)
   string(SUBSTRING ${lower} 1 -1 rest)
   if(NOT TOVRIN_LAYOUT_TEXT MATCHES "k${first}${rest}ScreenRatio = ([0-9.]+)f;")
-    message(FATAL_ERROR "src/game/layout_constants.h lacks k${first}${rest}ScreenRatio")
+    message(FATAL_ERROR "src/core/layout_constants.h lacks k${first}${rest}ScreenRatio")
   endif()
   set(TOVRIN_${bound}_RATIO ${CMAKE_MATCH_1})
 endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/game/layout_constants.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/core/layout_constants.h)
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/web/icon.svg ${CMAKE_BINARY_DIR}/icon.svg COPYONLY)
 

@@ -6,6 +6,7 @@
 #include "app/dump.h"
 #include "app/json.h"
 #include "app/session.h"
+#include "platform/drawn_place.h"
 #include "platform/number_text.h"
 #include "platform/object.h"
 #include "platform/ui.h"
@@ -33,7 +34,13 @@ std::string PageReport(GameSession& game) {
     for (const Ball* ball : game.scene().player->balls) {
         if (!ball->gameObject().activeInHierarchy() || !ball->canCollide)
             continue;
-        const engine::Vector3 b = ball->gameObject().position();
+        // Where the ball is drawn in this frame: between its last two fixed steps, as the page shows it.
+        const engine::GameObject& go = ball->gameObject();
+        engine::Vector3 b = go.position();
+        if (const auto* drawn = go.GetComponent<engine::DrawnPlace>()) {
+            const engine::Vector3 local = drawn->DrawnLocalPosition(game.world().fixedStepFraction());
+            b = go.parent() ? go.parent()->TransformPoint(local) : local;
+        }
         out << comma << Point(game.ToScreen({b.x, b.y}));
         comma = ",";
     }
