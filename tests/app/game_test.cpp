@@ -19,6 +19,7 @@
 #include "app/page_report.h"
 #include "app/script.h"
 #include "app/session.h"
+#include "platform/drawn_place.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -460,7 +461,12 @@ TEST(PageReportTest, PlacesMatchTheScene) {
     game.Frames(5);
     r = Parse(PageReport(game));
     ASSERT_EQ(r["balls"].items.size(), 1u);
-    const engine::Vector3 b = game.scene().player->balls[0]->gameObject().position();
+    // A ball is reported where this frame draws it, between its last two fixed steps.
+    const engine::GameObject& ball = game.scene().player->balls[0]->gameObject();
+    const auto* drawn = ball.GetComponent<engine::DrawnPlace>();
+    ASSERT_NE(drawn, nullptr);
+    const engine::Vector3 local = drawn->DrawnLocalPosition(game.world().fixedStepFraction());
+    const engine::Vector3 b = ball.parent() ? ball.parent()->TransformPoint(local) : local;
     EXPECT_FLOAT_EQ(static_cast<float>(r["balls"][0][0].number), game.ToScreen({b.x, b.y}).x);
     EXPECT_FLOAT_EQ(static_cast<float>(r["balls"][0][1].number), game.ToScreen({b.x, b.y}).y);
     EXPECT_EQ(r["state"]["ballsInFlight"].number, 1);
