@@ -277,63 +277,55 @@ std::filesystem::path DataFolder(const Options& options, const Environment& env)
     return {};
 }
 
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const Environment& env) {
-    ParsedOptions parsed = ParseCommandLine(args);
-    if (!parsed.error.empty()) {
-        err << "tovrin: " << parsed.error << "\n" << Usage();
-        return 2;
-    }
-    const Options& o = parsed.options;
-    if (o.help) {
-        out << Usage();
+namespace {
+
+// The steps of a run, in the order RunCommandLine takes them. A step that ends the run gives its exit status;
+// 0 from a checking step means "go on".
+
+// A window needs a display: without one the run is refused with the ways to play without a window.
+bool WindowCanOpen(std::ostream& err) {
+    std::string why;
+    if (engine::DisplayAvailable(why))
+        return true;
+    err << "tovrin: the game's window cannot open here (" << why
+        << ").\n"
+           "Play it without a window instead:\n"
+           "  with a script:       build/tovrin --headless --script FILE   (see Scripting the game "
+           "in README.md)\n"
+           "  or watch a bot play: build/tovrin --headless --autoplay 3 --bot lowest\n";
+    return false;
+}
+
+// The script is read and checked before anything runs, so a bad line never leaves a half-played game.
+int ReadScriptFile(const Options& o, ParsedScript& script, std::ostream& err) {
+    if (o.script.empty())
         return 0;
+    std::ifstream in(o.script, std::ios::binary);
+    std::string text;
+    bool read = in.is_open();
+    // A file that cannot be opened, or opens and then fails to read (the library throws then), is
+    // refused.
+    try {
+        if (read)
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        read = false;
     }
-    if (!o.headless) {
-        std::string why;
-        if (!engine::DisplayAvailable(why)) {
-            err << "tovrin: the game's window cannot open here (" << why
-                << ").\n"
-                   "Play it without a window instead:\n"
-                   "  with a script:       build/tovrin --headless --script FILE   (see Scripting the game "
-                   "in README.md)\n"
-                   "  or watch a bot play: build/tovrin --headless --autoplay 3 --bot lowest\n";
-            return 1;
-        }
-    }
-
-    if (std::string why = CheckFiles(o); !why.empty()) {
-        err << "tovrin: " << why << "\n";
+    if (!read || in.bad()) {
+        err << "tovrin: cannot read the script " << o.script.string() << "\n";
         return 2;
     }
-
-    // The script is read and checked before anything runs, so a bad line never leaves a half-played game.
-    ParsedScript script;
-    if (!o.script.empty()) {
-        std::ifstream in(o.script, std::ios::binary);
-        std::string text;
-        bool read = in.is_open();
-        // A file that cannot be opened, or opens and then fails to read (the library throws then), is
-        // refused.
-        try {
-            if (read)
-                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } catch (const std::exception&) {
-            read = false;
-        }
-        if (!read || in.bad()) {
-            err << "tovrin: cannot read the script " << o.script.string() << "\n";
-            return 2;
-        }
-        script = ParseScript(text);
-        if (!script.error.empty()) {
-            err << "tovrin: " << o.script.string() << ": " << script.error << "\n";
-            return 2;
-        }
+    script = ParseScript(text);
+    if (!script.error.empty()) {
+        err << "tovrin: " << o.script.string() << ": " << script.error << "\n";
+        return 2;
     }
+    return 0;
+}
 
-    // A replay brings its own seed, screen and settings, and the stores it started from.
-    Replay replay;
+// A replay brings its own seed, screen and settings, and the stores it started from: it is read into
+// `replay`, and the field is checked against the screen the run will really play on.
+int ReadReplayAndCheckField(const Options& o, Replay& replay, std::ostream& err) {
     const std::filesystem::path& replayFile = o.replay.empty() ? o.verifyReplay : o.replay;
     Options checked = o;
     if (!replayFile.empty()) {
@@ -360,33 +352,36 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "tovrin: the game stopped: " << e.what() << "\n";
         return 1;
     }
+    return 0;
+}
 
-    if (!o.verifyReplay.empty()) {
-        if (!o.daily.empty() && replay.daily != o.daily) {
-            err << "tovrin: " << replayFile.string() << " was played on " << replay.daily << ", not on "
-                << o.daily << "\n";
-            return 1;
-        }
-        try {
-            const Verification v = VerifyReplay(replay);
-            out << v.json << "\n";
-            return v.matches ? 0 : 1;
-        } catch (const std::exception& e) {
-            err << "tovrin: the game stopped: " << e.what() << "\n";
-            return 1;
-        }
+// --verify-replay: the replay played again on its day, its result printed and compared with the file's.
+int RunVerification(const Options& o, const Replay& replay, std::ostream& out, std::ostream& err) {
+    if (!o.daily.empty() && replay.daily != o.daily) {
+        err << "tovrin: " << o.verifyReplay.string() << " was played on " << replay.daily << ", not on "
+            << o.daily << "\n";
+        return 1;
     }
+    try {
+        const Verification v = VerifyReplay(replay);
+        out << v.json << "\n";
+        return v.matches ? 0 : 1;
+    } catch (const std::exception& e) {
+        err << "tovrin: the game stopped: " << e.what() << "\n";
+        return 1;
+    }
+}
 
-    SessionOptions session;
+// The session the run plays, and its data folder made. A replay plays in a folder of its own
+// (`replayFolder`), from the stores it started from: the player's data is left alone.
+int PrepareSession(const Options& o, const Environment& env, const Replay& replay, SessionOptions& session,
+                   std::unique_ptr<TempFolder>& replayFolder, std::ostream& err) {
     session.seed = o.seed;
     session.screen = o.screen;
     session.frameSeconds = o.frameSeconds;
     session.settings = o.settings;
     session.today = o.daily;
     session.dataFolder = DataFolder(o, env);
-    // A replay plays in a folder of its own, from the stores it started from: the player's data is left
-    // alone.
-    std::unique_ptr<TempFolder> replayFolder;
     if (!o.replay.empty()) {
         replayFolder = std::make_unique<TempFolder>();
         if (std::string why = WriteReplayStores(replay, replayFolder->path()); !why.empty()) {
@@ -406,110 +401,184 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             << "\n";
         return 1;
     }
+    return 0;
+}
 
-    try {
-        GameSession game(session);
-        // What the mixer puts out goes to the sound device in a window, and to a WAV file when asked.
-        engine::SdlAudioOutput device;
-        std::unique_ptr<engine::WavRecorder> recorder;
-        std::unique_ptr<engine::TeeOutput> tee;
+// What the mixer puts out goes to the sound device in a window, and to a WAV file when asked. The outputs
+// are detached from the world on every way out, before they go.
+class SessionAudio {
+public:
+    SessionAudio(engine::World& world, const Options& o, std::ostream& err) : world_(world) {
         bool deviceOpen = false;
         if (!o.headless) {
             std::string why;
-            deviceOpen = device.Open(why);
+            deviceOpen = device_.Open(why);
             if (!deviceOpen)
                 err << "tovrin: playing without sound: " << why << "\n";
         }
         if (!o.recordAudio.empty()) {
-            recorder = std::make_unique<engine::WavRecorder>(o.recordAudio.string(),
-                                                             deviceOpen ? device.sampleRate() : 44100);
+            recorder_ = std::make_unique<engine::WavRecorder>(o.recordAudio.string(),
+                                                              deviceOpen ? device_.sampleRate() : 44100);
             if (deviceOpen)
-                tee = std::make_unique<engine::TeeOutput>(device, *recorder);
+                tee_ = std::make_unique<engine::TeeOutput>(device_, *recorder_);
         }
-        engine::IAudioOutput* output = tee          ? static_cast<engine::IAudioOutput*>(tee.get())
-                                       : recorder   ? static_cast<engine::IAudioOutput*>(recorder.get())
-                                       : deviceOpen ? static_cast<engine::IAudioOutput*>(&device)
+        engine::IAudioOutput* output = tee_         ? static_cast<engine::IAudioOutput*>(tee_.get())
+                                       : recorder_  ? static_cast<engine::IAudioOutput*>(recorder_.get())
+                                       : deviceOpen ? static_cast<engine::IAudioOutput*>(&device_)
                                                     : nullptr;
-        game.world().audio().SetOutput(output);
-        // The outputs go before the world: detach them on every way out.
-        struct Detach {
-            engine::World& world;
-            ~Detach() { world.audio().SetOutput(nullptr); }
-        } detach{game.world()};
-        auto finishRecording = [&]() -> bool {
-            game.world().audio().SetOutput(nullptr);
-            std::string why;
-            if (recorder && !recorder->Close(why)) {
-                err << "tovrin: " << why << "\n";
-                return false;
-            }
-            return true;
-        };
+        world_.audio().SetOutput(output);
+    }
+    ~SessionAudio() { world_.audio().SetOutput(nullptr); }
+    SessionAudio(const SessionAudio&) = delete;
+    SessionAudio& operator=(const SessionAudio&) = delete;
 
+    // Detaches the outputs and closes the recording: false (said on `err`) when the WAV file could not be
+    // finished.
+    bool Finish(std::ostream& err) {
+        world_.audio().SetOutput(nullptr);
+        std::string why;
+        if (recorder_ && !recorder_->Close(why)) {
+            err << "tovrin: " << why << "\n";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    engine::World& world_;
+    engine::SdlAudioOutput device_;
+    std::unique_ptr<engine::WavRecorder> recorder_;
+    std::unique_ptr<engine::TeeOutput> tee_;
+};
+
+// The game in a window until it closes.
+int PlayInWindow(GameSession& game, const Options& o, const SessionOptions& session, SessionAudio& audio,
+                 std::ostream& err) {
+    engine::WindowOptions window;
+    window.fullscreen = o.fullscreen;
+    window.pageReport = [&game] { return PageReport(game); };
+    // A drag recorded in the window then takes a few bytes a frame (see the replay format).
+    game.world().input().SetPointerStep(1.f / kPointerParts);
+    WholeFrameStepper stepper(session.frameSeconds);
+    if (game.playing())
+        window.step = [&game](engine::World& w, float) { game.ViewerStep(w); };
+    else
+        window.step = [stepper](engine::World& w, float seconds) mutable { stepper(w, seconds); };
+    int status = engine::RunWindow(game.world(), window);
+    return audio.Finish(err) ? status : 1;
+}
+
+// --autoplay: the bot's games, a line each and the summary.
+int PlayAutoplay(GameSession& game, const Options& o, SessionAudio& audio, std::ostream& out,
+                 std::ostream& err) {
+    AutoplayOptions autoplay;
+    autoplay.games = o.autoplayGames;
+    autoplay.bot = o.bot;
+    autoplay.seed = o.seed;
+    AutoplayReport report = Autoplay(game, autoplay);
+    for (const std::string& line : DescribeAutoplay(report))
+        out << line << "\n";
+    if (!report.error.empty()) {
+        err << "tovrin: " << report.error << "\n";
+        return 1;
+    }
+    return audio.Finish(err) ? 0 : 1;
+}
+
+// --screenshot: the last frame drawn into the PNG file, when one was asked for. False (said) when it could
+// not be written.
+bool WriteScreenshot(GameSession& game, const Options& o, std::ostream& err) {
+    if (o.screenshot.empty())
+        return true;
+    std::string why;
+    if (!engine::RenderScreenshot(game.world(), o.screenshot.string(), why)) {
+        err << "tovrin: the screenshot could not be written: " << why << "\n";
+        return false;
+    }
+    return true;
+}
+
+// --headless --replay without a script: the replay played to its end.
+int WatchReplay(GameSession& game, const Options& o, SessionAudio& audio, std::ostream& err) {
+    while (!game.replayEnded() && !game.quit())
+        game.Frame();
+    if (!WriteScreenshot(game, o, err))
+        return 1;
+    return audio.Finish(err) ? 0 : 1;
+}
+
+// --script: its commands played, each dump printed as it comes; the exit status is the script's.
+int PlayScript(GameSession& game, const Options& o, const ParsedScript& script, SessionAudio& audio,
+               std::ostream& out, std::ostream& err) {
+    ScriptResult result = RunScript(game, script.commands, [&out](const std::string& line) {
+        out << line << "\n";
+        out.flush();
+    });
+    if (result.exitCode != 0)
+        err << "tovrin: " << o.script.string() << ": " << result.error << "\n";
+    if (!WriteScreenshot(game, o, err))
+        return 1;
+    if (!audio.Finish(err))
+        return 1;
+    return result.exitCode;
+}
+
+// The game itself, in the one way the options ask for.
+int PlaySession(const Options& o, const SessionOptions& session, const ParsedScript& script,
+                std::ostream& out, std::ostream& err) {
+    try {
+        GameSession game(session);
+        SessionAudio audio(game.world(), o, err);
         // Only a script's dump reads the sound manager's record of requests.
         if (o.autoplayGames > 0 || !o.headless)
             game.scene().audioManager->recordRequests = false;
-        if (!o.headless) {
-            engine::WindowOptions window;
-            window.fullscreen = o.fullscreen;
-            window.pageReport = [&game] { return PageReport(game); };
-            // A drag recorded in the window then takes a few bytes a frame (see the replay format).
-            game.world().input().SetPointerStep(1.f / kPointerParts);
-            WholeFrameStepper stepper(session.frameSeconds);
-            if (game.playing())
-                window.step = [&game](engine::World& w, float) { game.ViewerStep(w); };
-            else
-                window.step = [stepper](engine::World& w, float seconds) mutable { stepper(w, seconds); };
-            int status = engine::RunWindow(game.world(), window);
-            return finishRecording() ? status : 1;
-        }
-        if (o.autoplayGames > 0) {
-            AutoplayOptions autoplay;
-            autoplay.games = o.autoplayGames;
-            autoplay.bot = o.bot;
-            autoplay.seed = o.seed;
-            AutoplayReport report = Autoplay(game, autoplay);
-            for (const std::string& line : DescribeAutoplay(report))
-                out << line << "\n";
-            if (!report.error.empty()) {
-                err << "tovrin: " << report.error << "\n";
-                return 1;
-            }
-            return finishRecording() ? 0 : 1;
-        }
-        if (!o.replay.empty() && o.script.empty()) {
-            while (!game.replayEnded() && !game.quit())
-                game.Frame();
-            if (!o.screenshot.empty()) {
-                std::string why;
-                if (!engine::RenderScreenshot(game.world(), o.screenshot.string(), why)) {
-                    err << "tovrin: the screenshot could not be written: " << why << "\n";
-                    return 1;
-                }
-            }
-            return finishRecording() ? 0 : 1;
-        }
-        ScriptResult result = RunScript(game, script.commands, [&out](const std::string& line) {
-            out << line << "\n";
-            out.flush();
-        });
-        if (result.exitCode != 0)
-            err << "tovrin: " << o.script.string() << ": " << result.error << "\n";
-        if (!o.screenshot.empty()) {
-            std::string why;
-            if (!engine::RenderScreenshot(game.world(), o.screenshot.string(), why)) {
-                err << "tovrin: the screenshot could not be written: " << why << "\n";
-                return 1;
-            }
-        }
-        if (!finishRecording())
-            return 1;
-        return result.exitCode;
+        if (!o.headless)
+            return PlayInWindow(game, o, session, audio, err);
+        if (o.autoplayGames > 0)
+            return PlayAutoplay(game, o, audio, out, err);
+        if (!o.replay.empty() && o.script.empty())
+            return WatchReplay(game, o, audio, err);
+        return PlayScript(game, o, script, audio, out, err);
     } catch (const std::exception& e) {
         // The game stops on a fault of its own set-up (such as a scene that does not fit its rules).
         err << "tovrin: the game stopped: " << e.what() << "\n";
         return 1;
     }
+}
+
+} // namespace
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const Environment& env) {
+    ParsedOptions parsed = ParseCommandLine(args);
+    if (!parsed.error.empty()) {
+        err << "tovrin: " << parsed.error << "\n" << Usage();
+        return 2;
+    }
+    const Options& o = parsed.options;
+    if (o.help) {
+        out << Usage();
+        return 0;
+    }
+    if (!o.headless && !WindowCanOpen(err))
+        return 1;
+    if (std::string why = CheckFiles(o); !why.empty()) {
+        err << "tovrin: " << why << "\n";
+        return 2;
+    }
+    ParsedScript script;
+    if (int status = ReadScriptFile(o, script, err))
+        return status;
+    Replay replay;
+    if (int status = ReadReplayAndCheckField(o, replay, err))
+        return status;
+    if (!o.verifyReplay.empty())
+        return RunVerification(o, replay, out, err);
+    SessionOptions session;
+    std::unique_ptr<TempFolder> replayFolder;
+    if (int status = PrepareSession(o, env, replay, session, replayFolder, err))
+        return status;
+    return PlaySession(o, session, script, out, err);
 }
 
 } // namespace Kelvaro::Tovrin::app
