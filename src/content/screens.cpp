@@ -53,46 +53,66 @@ engine::Button* OfferButton(ScreenBuilder& s, const std::string& name, engine::G
     return button;
 }
 
-} // namespace
+// What the screens' steps hand on to each other: the UI manager the buttons are bound to, the rewarded ads
+// the offers call, and the objects a later step hangs its parts on.
+struct ScreenParts {
+    UIManager* ui = nullptr;
+    ::Rewarded* rewarded = nullptr;
+    engine::GameObject* canvas = nullptr; // every screen's parent
+    engine::RectTransform* hud = nullptr; // the HUD's screen
+    engine::GameObject* title = nullptr;  // the title screen
+    TitleInfo* titleInfo = nullptr;       // the title's best score, birds and the continue button's turn
+    engine::Button* reward10 = nullptr;   // the HUD's ball offers
+    engine::Button* reward50 = nullptr;
+    engine::Button* watchAd = nullptr; // the game-over screen's coin offer
+};
 
-void BuildScreens(Builder& b) {
-    b.Begin(BuildStep::Screens, {BuildStep::Launcher, BuildStep::Hero});
-    ScreenBuilder s(b);
-    auto* ui = b.Object("UIManager")->AddComponent<UIManager>();
-    b.scene.uiManager = ui;
-    // The rewarded ads, which the offer buttons below are bound to; the pop-up finds them by tag.
+// The UI manager, the rewarded ads and the canvas that scales the 1080 x 1920 layout to the screen.
+ScreenParts BuildCanvas(Builder& b) {
+    ScreenParts parts;
+    parts.ui = b.Object("UIManager")->AddComponent<UIManager>();
+    b.scene.uiManager = parts.ui;
+    // The rewarded ads, which the offer buttons are bound to; the pop-up finds them by tag.
     engine::GameObject* admob = b.Object("AdMob");
     admob->tag = "AdMob";
-    auto* rewarded = admob->AddComponent<::Rewarded>();
-    b.scene.rewarded = rewarded;
+    parts.rewarded = admob->AddComponent<::Rewarded>();
+    b.scene.rewarded = parts.rewarded;
 
-    engine::GameObject* canvasObject = b.Object("Canvas", nullptr, Layers::UI);
-    canvasObject->AddComponent<engine::RectTransform>();
-    auto* canvas = canvasObject->AddComponent<engine::Canvas>();
+    parts.canvas = b.Object("Canvas", nullptr, Layers::UI);
+    parts.canvas->AddComponent<engine::RectTransform>();
+    auto* canvas = parts.canvas->AddComponent<engine::Canvas>();
     canvas->referenceResolution = {1080, 1920};
     canvas->matchWidthOrHeight = 0.5f;
     b.scene.canvas = canvas;
+    return parts;
+}
 
-    // --- the panels above and below the field (always shown) -------------------------------------------
-    engine::RectTransform* top = s.Rect("TopPanel", canvasObject, kTop, {0, 0}, {0, 200});
+// The panels above and below the field, always shown.
+void BuildPanels(Builder& b, ScreenBuilder& s, const ScreenParts& parts) {
+    engine::RectTransform* top = s.Rect("TopPanel", parts.canvas, kTop, {0, 0}, {0, 200});
     top->anchorMin = {0, 1};
     top->anchorMax = {1, 1};
     top->gameObject().AddComponent<engine::Image>()->sprite = b.Sprite("panel_top", {1, 1}, {1080, 200});
     // The layout gives the bottom panel its height from where the floor shows on the screen.
-    engine::RectTransform* bottom = s.Rect("BotPanel", canvasObject, {{0.5f, 0}}, {0, 0}, {0, 120});
+    engine::RectTransform* bottom = s.Rect("BotPanel", parts.canvas, {{0.5f, 0}}, {0, 0}, {0, 120});
     bottom->anchorMin = {0, 0};
     bottom->anchorMax = {1, 0};
     // See-through: the launcher's ball count stands just below the floor line, over this panel.
     auto* bottomImage = bottom->gameObject().AddComponent<engine::Image>();
     bottomImage->sprite = b.Sprite("panel_bottom", {1, 1}, {1080, 200});
     bottomImage->color = {1, 1, 1, 0.35f};
-    ui->topPanel = top;
-    ui->botPanel = bottom;
+    parts.ui->topPanel = top;
+    parts.ui->botPanel = bottom;
+}
 
-    // --- the HUD: scores, coins, pause and the ball offers, all in the top panel --------------------------
-    engine::RectTransform* hud = s.Stretch("HUD", canvasObject);
+// The HUD: scores, coins, pause and the ball offers, all in the top panel.
+void BuildHud(ScreenBuilder& s, ScreenParts& parts) {
+    UIManager* ui = parts.ui;
+    ::Rewarded* rewarded = parts.rewarded;
+    engine::RectTransform* hud = s.Stretch("HUD", parts.canvas);
     engine::GameObject* h = &hud->gameObject();
     ui->hud = hud;
+    parts.hud = hud;
     s.Picture("HUDCoinIcon", h, kTopLeft, {30, -35}, {60, 60}, "icon_coin");
     ui->hudCoins = s.Label("HUDCoins", h, kTopLeft, {100, -30}, {220, 70}, "0", 52);
     ui->hudCoins->align = engine::TextAlign::Left;
@@ -103,20 +123,28 @@ void BuildScreens(Builder& b) {
     ui->hudBestScore->align = engine::TextAlign::Left;
     s.Action("PauseButton", h, kTopRight, {-24, -24}, {kMinTouchPixels, kMinTouchPixels}, "button_pause", "",
              ui, &UIManager::OnPauseButton);
-    engine::Button* reward10 = OfferButton(s, "Reward10BallsButton", h, {25, -48}, "+10",
-                                           [rewarded] { rewarded->ShowRewardBallsNotification(10); });
-    engine::Button* reward50 = OfferButton(s, "Reward50BallsButton", h, {195, -48}, "+50",
-                                           [rewarded] { rewarded->ShowRewardBallsNotification(50); });
+    parts.reward10 = OfferButton(s, "Reward10BallsButton", h, {25, -48}, "+10",
+                                 [rewarded] { rewarded->ShowRewardBallsNotification(10); });
+    parts.reward50 = OfferButton(s, "Reward50BallsButton", h, {195, -48}, "+50",
+                                 [rewarded] { rewarded->ShowRewardBallsNotification(50); });
+    ui->reward10Button = &parts.reward10->gameObject();
+    ui->reward50Button = &parts.reward50->gameObject();
+}
 
-    // --- the title screen -------------------------------------------------------------------------------
-    engine::RectTransform* title = s.Stretch("Titlecard", canvasObject);
+// The title screen: the logo, the best score and the birds, Play, the shop and the row of the rate, sound,
+// music and exit buttons.
+void BuildTitle(Builder& b, ScreenBuilder& s, ScreenParts& parts) {
+    UIManager* ui = parts.ui;
+    engine::RectTransform* title = s.Stretch("Titlecard", parts.canvas);
     engine::GameObject* t = &title->gameObject();
     s.Backdrop(title, "overlay", {10, 10});
     ui->titlecard = title;
+    parts.title = t;
     s.Picture("GameTitle", t, kTop, {0, -320}, {800, 260}, "title");
     // The title's life: the best score under the logo, two birds bobbing beside it (the continue button's
-    // turn is added with the button below).
+    // turn is added with the button, among the comforts).
     auto* titleInfo = t->AddComponent<TitleInfo>();
+    parts.titleInfo = titleInfo;
     titleInfo->best = s.Label("TitleBestScore", t, kTop, {0, -610}, {700, 70}, "BEST 0", 52, true);
     // Inside the narrowest canvas a tall phone gives (about 980 units wide).
     titleInfo->open = b.Sprite("bird", {1, 1}, {90, 90});
@@ -150,49 +178,52 @@ void BuildScreens(Builder& b) {
     ui->musicButton = &muteMusic->gameObject();
     ShowToggleState(b, mute, ui->soundButton, "Sound_TurnOff", "button_sound");
     ShowToggleState(b, muteMusic, ui->musicButton, "Music_TurnOff", "button_music");
+}
 
-    // --- the comforts: recall and speed-up in the bottom corners of the HUD, below the floor line where
-    // the bottom panel already keeps the pointer from aiming; continue beside Play on the title ----------
-    {
-        const engine::Vector2 touch{kMinTouchPixels, kMinTouchPixels};
-        engine::Button* recall = s.Action("RecallButton", h, kBottomLeft, {12, 0}, touch, "button_recall", "",
-                                          ui, &UIManager::OnRecallButton);
-        engine::Button* fastForward =
-            s.Action("FastForwardButton", h, kBottomRight, {-12, 0}, touch, "button_fast_forward", "", ui,
-                     &UIManager::OnFastForwardButton);
-        engine::Button* resume = s.Action("ContinueButton", t, kCentre, {300, 60}, {200, 200},
-                                          "button_continue", "", ui, &UIManager::OnContinueButton);
-        ui->recallButton = &recall->gameObject();
-        ui->fastForwardButton = &fastForward->gameObject();
-        // The speed the volley runs at, just above the button.
-        auto* speed = ui->fastForwardButton->AddComponent<SpeedLabel>();
-        speed->label =
-            s.Label("FastForwardSpeed", ui->fastForwardButton, kCentre, {0, 75}, {120, 50}, "", 40, true);
-        speed->label->color = engine::Color::FromBytes(255, 230, 138);
-        ui->continueButton = &resume->gameObject();
-        // The continue button says what it goes on with: the saved game's turn.
-        titleInfo->continueTurn =
-            s.Label("ContinueTurn", ui->continueButton, kCentre, {0, -135}, {300, 60}, "", 44, true);
-        // Each shows only while it can act; the game manager decides.
-        for (engine::GameObject* o : {ui->recallButton, ui->fastForwardButton, ui->continueButton})
-            o->SetActive(false);
-        auto* key = b.Object("SpeedUpKey")->AddComponent<SpeedUpKey>();
-        key->button = fastForward;
-    }
+// The comforts: recall and speed-up in the bottom corners of the HUD, below the floor line where the bottom
+// panel already keeps the pointer from aiming; continue beside Play on the title.
+void BuildComforts(Builder& b, ScreenBuilder& s, const ScreenParts& parts) {
+    UIManager* ui = parts.ui;
+    engine::GameObject* h = &parts.hud->gameObject();
+    const engine::Vector2 touch{kMinTouchPixels, kMinTouchPixels};
+    engine::Button* recall = s.Action("RecallButton", h, kBottomLeft, {12, 0}, touch, "button_recall", "", ui,
+                                      &UIManager::OnRecallButton);
+    engine::Button* fastForward = s.Action("FastForwardButton", h, kBottomRight, {-12, 0}, touch,
+                                           "button_fast_forward", "", ui, &UIManager::OnFastForwardButton);
+    engine::Button* resume = s.Action("ContinueButton", parts.title, kCentre, {300, 60}, {200, 200},
+                                      "button_continue", "", ui, &UIManager::OnContinueButton);
+    ui->recallButton = &recall->gameObject();
+    ui->fastForwardButton = &fastForward->gameObject();
+    // The speed the volley runs at, just above the button.
+    auto* speed = ui->fastForwardButton->AddComponent<SpeedLabel>();
+    speed->label =
+        s.Label("FastForwardSpeed", ui->fastForwardButton, kCentre, {0, 75}, {120, 50}, "", 40, true);
+    speed->label->color = engine::Color::FromBytes(255, 230, 138);
+    ui->continueButton = &resume->gameObject();
+    // The continue button says what it goes on with: the saved game's turn.
+    parts.titleInfo->continueTurn =
+        s.Label("ContinueTurn", ui->continueButton, kCentre, {0, -135}, {300, 60}, "", 44, true);
+    // Each shows only while it can act; the game manager decides.
+    for (engine::GameObject* o : {ui->recallButton, ui->fastForwardButton, ui->continueButton})
+        o->SetActive(false);
+    auto* key = b.Object("SpeedUpKey")->AddComponent<SpeedUpKey>();
+    key->button = fastForward;
+}
 
-    // --- the daily challenge: its button left of Play with today's best and streak under it, and the share
-    // button on the game-over screen of a daily game ----------------------------------------------------
-    {
-        engine::Button* daily = s.Button("DailyButton", t, kCentre, {-300, 60}, {200, 200}, "button_blank",
-                                         "DAILY", [ui] { ui->DailyButtonClicked.Invoke(); });
-        ui->dailyButton = &daily->gameObject();
-        ui->dailyInfo = s.Label("DailyInfo", t, kCentre, {-300, -75}, {320, 56}, "", 36);
-        ui->reward10Button = &reward10->gameObject();
-        ui->reward50Button = &reward50->gameObject();
-    }
+// The daily challenge's button left of Play, with today's best and streak under it (its share button is on
+// the game-over screen).
+void BuildDailyButton(ScreenBuilder& s, const ScreenParts& parts) {
+    UIManager* ui = parts.ui;
+    engine::Button* daily = s.Button("DailyButton", parts.title, kCentre, {-300, 60}, {200, 200},
+                                     "button_blank", "DAILY", [ui] { ui->DailyButtonClicked.Invoke(); });
+    ui->dailyButton = &daily->gameObject();
+    ui->dailyInfo = s.Label("DailyInfo", parts.title, kCentre, {-300, -75}, {320, 56}, "", 36);
+}
 
-    // --- the pause screen -------------------------------------------------------------------------------
-    engine::RectTransform* pause = s.Stretch("Pause", canvasObject);
+// The pause screen: resume, or home.
+void BuildPauseScreen(ScreenBuilder& s, const ScreenParts& parts) {
+    UIManager* ui = parts.ui;
+    engine::RectTransform* pause = s.Stretch("Pause", parts.canvas);
     engine::GameObject* p = &pause->gameObject();
     s.Backdrop(pause, "overlay", {10, 10});
     ui->pause = pause;
@@ -201,9 +232,14 @@ void BuildScreens(Builder& b) {
              &UIManager::OnResumeButton);
     s.Action("PauseMainMenuButton", p, kCentre, {0, -200}, {180, 180}, "button_home", "", ui,
              &UIManager::OnMainMenuButton);
+}
 
-    // --- the game-over screen ---------------------------------------------------------------------------
-    engine::RectTransform* over = s.Stretch("GameOver", canvasObject);
+// The game-over screen: the score and the best, "NEW BEST", replay, home, the coin ad and the daily game's
+// share button.
+void BuildGameOverScreen(Builder& b, ScreenBuilder& s, ScreenParts& parts) {
+    UIManager* ui = parts.ui;
+    ::Rewarded* rewarded = parts.rewarded;
+    engine::RectTransform* over = s.Stretch("GameOver", parts.canvas);
     engine::GameObject* g = &over->gameObject();
     s.Backdrop(over, "overlay", {10, 10});
     ui->gameOver = over;
@@ -215,8 +251,8 @@ void BuildScreens(Builder& b) {
     ui->gameOverBestScore = s.Label("GameOverBestScore", g, kCentre, {0, 120}, {600, 100}, "0", 90);
     // "NEW BEST" under the best score when the game beat it.
     {
-        auto* badge = canvasObject->AddComponent<NewBestBadge>();
-        badge->hud = &hud->gameObject();
+        auto* badge = parts.canvas->AddComponent<NewBestBadge>();
+        badge->hud = &parts.hud->gameObject();
         badge->gameOver = g;
         engine::Text* label = s.Label("NewBest", g, kCentre, {0, 40}, {600, 70}, "NEW BEST", 60, true);
         label->color = engine::Color::FromBytes(255, 214, 74);
@@ -236,9 +272,14 @@ void BuildScreens(Builder& b) {
     ui->shareButton->SetActive(false);
     watchAd->onClick.Add(
         [rewarded, coins = b.settings.gameOverCoinsAmount] { rewarded->ShowRewardCoinsNotification(coins); });
+    parts.watchAd = watchAd;
+}
 
-    // --- the shop panel, over the title: its pages, the shop and the coin display --------------------------
-    engine::RectTransform* shop = s.Stretch("Shop", canvasObject);
+// The shop panel, over the title: its pages, the shop and the coin display, and its look (the notice of a
+// refused buy, the launcher hidden behind it).
+void BuildShop(Builder& b, ScreenBuilder& s, const ScreenParts& parts) {
+    UIManager* ui = parts.ui;
+    engine::RectTransform* shop = s.Stretch("Shop", parts.canvas);
     engine::GameObject* sp = &shop->gameObject();
     s.Backdrop(shop, "panel", {800, 1000});
     ScreenBuilder::Animate(sp, {"ShopIdle", "ShopOpen"});
@@ -265,44 +306,66 @@ void BuildScreens(Builder& b) {
         look->ballCount = b.ballCount ? &b.ballCount->gameObject() : nullptr;
     }
     sp->SetActive(false);
+}
 
-    // The game-over screen's ad button is the same coin offer as the shop's: greyed with them while no ad
-    // can be shown.
-    auto* mirror = watchAd->gameObject().AddComponent<MirroredOffer>();
-    mirror->like = rewarded->watchRewardedAdButtonChest;
-    mirror->button = watchAd;
+// The offers' links once the shop's coin offers exist: the game-over screen's ad button is the same coin
+// offer as the shop's, greyed with them while no ad can be shown, and the rewarded ads hold the HUD's ball
+// offers.
+void LinkOffers(const ScreenParts& parts) {
+    auto* mirror = parts.watchAd->gameObject().AddComponent<MirroredOffer>();
+    mirror->like = parts.rewarded->watchRewardedAdButtonChest;
+    mirror->button = parts.watchAd;
     mirror->Follow();
 
-    rewarded->reward10balls = reward10;
-    rewarded->reward50balls = reward50;
+    parts.rewarded->reward10balls = parts.reward10;
+    parts.rewarded->reward50balls = parts.reward50;
+}
 
-    // --- the replay viewer's bar, over everything while a replay plays: pause, speed and the progress.
-    // None of it takes the pointer the replay plays back (the viewer reads its own clicks), so the game
-    // plays exactly as it was played.
-    if (b.settings.replayControls) {
-        engine::GameObject* bar = b.Object("ReplayControls", nullptr, Layers::UI);
-        bar->AddComponent<engine::RectTransform>();
-        auto* barCanvas = bar->AddComponent<engine::Canvas>();
-        barCanvas->referenceResolution = {1080, 1920};
-        barCanvas->matchWidthOrHeight = 0.5f;
-        barCanvas->sortingOrder = 150;
-        constexpr float kBarWidth = 640;
-        s.Picture("ReplayProgressBack", bar, kBottomLeft, {230, 40}, {kBarWidth, 40}, "button_blank");
-        b.scene.replayProgress =
-            s.Picture("ReplayProgress", bar, kBottomLeft, {230, 40}, {0, 40}, "button_blank_pink")
-                ->gameObject()
-                .GetComponent<engine::RectTransform>();
-        b.scene.replayBarWidth = kBarWidth;
-        engine::Button* pauseButton =
-            s.Button("ReplayPauseButton", bar, kBottomLeft, {40, 20}, {160, 90}, "button_blank", "II", {});
-        engine::Button* speedButton =
-            s.Button("ReplaySpeedButton", bar, kBottomRight, {-40, 20}, {160, 90}, "button_blank", "x1", {});
-        for (engine::Button* button : {pauseButton, speedButton})
-            if (auto* image = button->gameObject().GetComponent<engine::Image>())
-                image->raycastTarget = false;
-        b.scene.replayPauseCaption = pauseButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
-        b.scene.replaySpeedCaption = speedButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
-    }
+// The replay viewer's bar, over everything while a replay plays: pause, speed and the progress. None of it
+// takes the pointer the replay plays back (the viewer reads its own clicks), so the game plays exactly as it
+// was played.
+void BuildReplayBar(Builder& b, ScreenBuilder& s) {
+    engine::GameObject* bar = b.Object("ReplayControls", nullptr, Layers::UI);
+    bar->AddComponent<engine::RectTransform>();
+    auto* barCanvas = bar->AddComponent<engine::Canvas>();
+    barCanvas->referenceResolution = {1080, 1920};
+    barCanvas->matchWidthOrHeight = 0.5f;
+    barCanvas->sortingOrder = 150;
+    constexpr float kBarWidth = 640;
+    s.Picture("ReplayProgressBack", bar, kBottomLeft, {230, 40}, {kBarWidth, 40}, "button_blank");
+    b.scene.replayProgress =
+        s.Picture("ReplayProgress", bar, kBottomLeft, {230, 40}, {0, 40}, "button_blank_pink")
+            ->gameObject()
+            .GetComponent<engine::RectTransform>();
+    b.scene.replayBarWidth = kBarWidth;
+    engine::Button* pauseButton =
+        s.Button("ReplayPauseButton", bar, kBottomLeft, {40, 20}, {160, 90}, "button_blank", "II", {});
+    engine::Button* speedButton =
+        s.Button("ReplaySpeedButton", bar, kBottomRight, {-40, 20}, {160, 90}, "button_blank", "x1", {});
+    for (engine::Button* button : {pauseButton, speedButton})
+        if (auto* image = button->gameObject().GetComponent<engine::Image>())
+            image->raycastTarget = false;
+    b.scene.replayPauseCaption = pauseButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
+    b.scene.replaySpeedCaption = speedButton->gameObject().GetChild(0)->GetComponent<engine::Text>();
+}
+
+} // namespace
+
+void BuildScreens(Builder& b) {
+    b.Begin(BuildStep::Screens, {BuildStep::Launcher, BuildStep::Hero});
+    ScreenBuilder s(b);
+    ScreenParts parts = BuildCanvas(b);
+    BuildPanels(b, s, parts);
+    BuildHud(s, parts);
+    BuildTitle(b, s, parts);
+    BuildComforts(b, s, parts);
+    BuildDailyButton(s, parts);
+    BuildPauseScreen(s, parts);
+    BuildGameOverScreen(b, s, parts);
+    BuildShop(b, s, parts);
+    LinkOffers(parts);
+    if (b.settings.replayControls)
+        BuildReplayBar(b, s);
 }
 
 } // namespace Kelvaro::Tovrin::content
