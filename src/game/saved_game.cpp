@@ -120,6 +120,182 @@ std::string RewardsProblem(const SavedGame& g) {
     return "";
 }
 
+// Reads a saved game's lines after its header, one at a time, into `game`, and keeps what the checks across
+// lines need: the values seen once, the places of the cells and of the taken pick-ups, the end.
+class SavedGameLines {
+public:
+    explicit SavedGameLines(const SavedGameLimits& limits) : limits_(limits) {}
+
+    // Takes one line: "" when it reads (an empty line reads as nothing), else what is wrong with it.
+    std::string Take(const std::string& line) {
+        if (ended_)
+            return "text after the end";
+        Words w(line);
+        if (w.size() == 0)
+            return "";
+        const std::string& key = w[0];
+        if (key != "cell" && key != "taken" && key != "granted" && !seen_.insert(key).second)
+            return "a second " + key;
+        if (key == "cell")
+            return Cell(w);
+        if (key == "taken")
+            return Taken(w);
+        if (key == "granted")
+            return Granted(w);
+        return Value(key, w);
+    }
+
+    // After the last line: "" when the file ended and every value line came, else what is missing.
+    std::string Missing() const {
+        if (!ended_)
+            return "no end";
+        for (const char* key :
+             {"turn", "cellCount", "ballToAddCount", "balls", "rewards", "launcherX", "random"})
+            if (!seen_.count(key))
+                return std::string("no ") + key;
+        return "";
+    }
+
+    SavedGame game;
+
+private:
+    // A line of one value, which comes once.
+    std::string Value(const std::string& key, const Words& w) {
+        SavedGame& g = game;
+        const SavedGameLimits& limits = limits_;
+        bool ok = true;
+        if (key == "end") {
+            ok = w.size() == 1;
+            ended_ = true;
+        } else if (key == "turn") {
+            ok = w.size() == 2 && w.Number(1, g.turn) && Within(g.turn, 1, limits.maxTurn);
+        } else if (key == "coinPickUps") {
+            ok = w.size() == 2 && w.Number(1, g.coinPickUps) && g.coinPickUps >= 0;
+        } else if (key == "cellCount") {
+            ok = w.size() == 3 && w.Number(1, g.minCellCount) && w.Number(2, g.maxCellCount) &&
+                 Within(g.minCellCount, -limits.maxCount, limits.maxCount) &&
+                 Within(g.maxCellCount, -limits.maxCount, limits.maxCount);
+        } else if (key == "ballToAddCount") {
+            ok = w.size() == 2 && w.Number(1, g.ballToAddCount) &&
+                 Within(g.ballToAddCount, 0, SavedGameBounds::kMaxBalls);
+        } else if (key == "balls") {
+            ok = w.size() == 3 && w.Number(1, g.balls) && w.Number(2, g.savedBallsCount) &&
+                 Within(g.balls, 1, SavedGameBounds::kMaxBalls) && Within(g.savedBallsCount, 0, g.balls);
+        } else if (key == "rewards") {
+            ok = w.size() == 4 && w.Flag(1, g.is10BallsRewarded) && w.Flag(2, g.is50BallsRewarded) &&
+                 w.Flag(3, g.is50ballsDestroyedOnce);
+        } else if (key == "launcherX") {
+            ok = w.size() == 2 && w.Number(1, g.launcherX) && g.launcherX >= limits.launcherMinX &&
+                 g.launcherX <= limits.launcherMaxX;
+        } else if (key == "random") {
+            // The generator's stream is always odd; an even one was never written by the game.
+            ok = w.size() == 3 && w.Number(1, g.random.state) && w.Number(2, g.random.inc) &&
+                 (g.random.inc & 1u) == 1u;
+        } else {
+            return "unknown line " + key;
+        }
+        return ok ? "" : "bad " + key;
+    }
+
+    // A ball reward granted in the turn: each once a game, 10 or 50 balls.
+    std::string Granted(const Words& w) {
+        int amount = 0;
+        const bool ok = w.size() == 2 && w.Number(1, amount) && (amount == 10 || amount == 50) &&
+                        std::find(game.granted.begin(), game.granted.end(), amount) == game.granted.end();
+        if (!ok)
+            return "bad granted";
+        game.granted.push_back(amount);
+        return "";
+    }
+
+    // A pick-up the turn has taken.
+    std::string Taken(const Words& w) {
+        TakenPickUp p;
+        const bool ok = w.size() == 4 && PickUpKind(w[1], p.kind) && w.Number(2, p.column) &&
+                        w.Number(3, p.row) && Within(p.column, 0, limits_.numberOfColumn - 1) && p.row >= 1;
+        if (!ok)
+            return "bad taken";
+        // It stood in the grid when the turn began (one row higher), or came with the turn's row.
+        if (!(-limits_.stepX * static_cast<float>(p.row - 1) > limits_.floorLocalY))
+            return "a taken pick-up outside the grid";
+        if (!takenPlaces_.insert({p.column, p.row}).second)
+            return "a pick-up taken twice";
+        game.taken.push_back(p);
+        return "";
+    }
+
+    // A cell of the grid: a brick with its shape and count, or a pick-up, at its place.
+    std::string Cell(const Words& w) {
+        SavedCell c;
+        std::size_t i = 2;
+        bool ok = true;
+        if (w.size() < 2) {
+            ok = false;
+        } else if (w[1] == "brick") {
+            c.kind = SavedCell::Kind::Brick;
+            ok = w.size() == 8 && w.Number(i++, c.shape) && Within(c.shape, 0, limits_.brickTemplates - 1);
+        } else if (PickUpKind(w[1], c.kind)) {
+            ok = w.size() == 6;
+        } else {
+            return "unknown kind " + w[1];
+        }
+        ok = ok && w.Number(i, c.column) && w.Number(i + 1, c.row) && w.Number(i + 2, c.local.x) &&
+             w.Number(i + 3, c.local.y);
+        if (ok && c.kind == SavedCell::Kind::Brick)
+            // Settings that lower the count range every turn can make bricks of any count, even 0 or less.
+            ok = w.Number(i + 4, c.count) && Within(c.count, -limits_.maxCount, limits_.maxCount);
+        if (!ok)
+            return "bad cell";
+        if (!PlaceFits(c, limits_))
+            return "a cell outside the grid";
+        if (!places_.insert({c.column, c.row}).second)
+            return "two cells in one place";
+        game.cells.push_back(c);
+        return "";
+    }
+
+    const SavedGameLimits& limits_;
+    // Every value line comes once; the file ends with "end", so a cut file is never taken for a game.
+    std::set<std::string> seen_;
+    std::set<std::pair<int, int>> places_, takenPlaces_;
+    bool ended_ = false;
+};
+
+// What no game leaves, seen across the lines: more balls than its turns can gather, a reward granted twice,
+// rewards that do not match the stock.
+std::string GameProblem(const SavedGame& g, const SavedGameLimits& limits) {
+    // No game gathers more balls than one pick-up per column and turn and the two rewards.
+    const long long perTurn = std::max(limits.numberOfColumn, 1);
+    if (g.ballToAddCount > perTurn * g.turn || g.balls > 1 + perTurn * g.turn + kRewardBalls)
+        return "more balls than a game of " + std::to_string(g.turn) + " turns can have";
+    for (int amount : g.granted)
+        if (amount == 10 ? g.is10BallsRewarded : g.is50BallsRewarded)
+            return "a ball reward granted twice";
+    return RewardsProblem(g);
+}
+
+// The grid lists its cells in the order it made them: older rows first (they stand lower), each row from the
+// left. The loss test takes the first brick of that list for the lowest.
+void SortCellsAsTheGridMadeThem(SavedGame& g) {
+    std::stable_sort(g.cells.begin(), g.cells.end(), [](const SavedCell& a, const SavedCell& b) {
+        return a.row != b.row ? a.row > b.row : a.column < b.column;
+    });
+}
+
+// A pick-up taken in the turn stood one row higher when it began, or came with the turn's row (row 1).
+std::string TakenProblem(const SavedGame& g) {
+    for (const TakenPickUp& p : g.taken) {
+        if (p.row == 1)
+            continue;
+        const auto was = std::find_if(g.cells.begin(), g.cells.end(), [&](const SavedCell& c) {
+            return c.column == p.column && c.row == p.row - 1;
+        });
+        if (was == g.cells.end() || was->kind != p.kind)
+            return "a taken pick-up that was not in the grid";
+    }
+    return "";
+}
+
 } // namespace
 
 bool SavedGame::WithinBounds() const {
@@ -160,151 +336,31 @@ std::string SavedGame::Write() const {
 
 std::optional<SavedGame> ReadSavedGame(const std::string& text, const SavedGameLimits& limits,
                                        std::string& problem) {
-    SavedGame g;
     std::istringstream in(text);
     std::string line;
     if (!std::getline(in, line) || line != kHeader) {
         problem = "unknown header";
         return std::nullopt;
     }
-    // Every value line comes once; the file ends with "end", so a cut file is never taken for a game.
-    std::set<std::string> seen;
-    std::set<std::pair<int, int>> places, takenPlaces;
-    bool ended = false;
-    int number = 1;
-    auto fail = [&](const std::string& why) {
-        problem = why + " on line " + std::to_string(number);
-        return std::nullopt;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        if (ended)
-            return fail("text after the end");
-        Words w(line);
-        if (w.size() == 0)
-            continue;
-        const std::string& key = w[0];
-        if (key != "cell" && key != "taken" && key != "granted" && !seen.insert(key).second)
-            return fail("a second " + key);
-        bool ok = true;
-        if (key == "end") {
-            ok = w.size() == 1;
-            ended = true;
-        } else if (key == "turn") {
-            ok = w.size() == 2 && w.Number(1, g.turn) && Within(g.turn, 1, limits.maxTurn);
-        } else if (key == "coinPickUps") {
-            ok = w.size() == 2 && w.Number(1, g.coinPickUps) && g.coinPickUps >= 0;
-        } else if (key == "granted") {
-            // Each reward once a game, 10 or 50 balls.
-            int amount = 0;
-            ok = w.size() == 2 && w.Number(1, amount) && (amount == 10 || amount == 50) &&
-                 std::find(g.granted.begin(), g.granted.end(), amount) == g.granted.end();
-            if (ok)
-                g.granted.push_back(amount);
-        } else if (key == "taken") {
-            TakenPickUp p;
-            ok = w.size() == 4 && PickUpKind(w[1], p.kind) && w.Number(2, p.column) && w.Number(3, p.row) &&
-                 Within(p.column, 0, limits.numberOfColumn - 1) && p.row >= 1;
-            // It stood in the grid when the turn began (one row higher), or came with the turn's row.
-            if (ok && !(-limits.stepX * static_cast<float>(p.row - 1) > limits.floorLocalY))
-                return fail("a taken pick-up outside the grid");
-            if (ok && !takenPlaces.insert({p.column, p.row}).second)
-                return fail("a pick-up taken twice");
-            if (ok)
-                g.taken.push_back(p);
-        } else if (key == "cellCount") {
-            ok = w.size() == 3 && w.Number(1, g.minCellCount) && w.Number(2, g.maxCellCount) &&
-                 Within(g.minCellCount, -limits.maxCount, limits.maxCount) &&
-                 Within(g.maxCellCount, -limits.maxCount, limits.maxCount);
-        } else if (key == "ballToAddCount") {
-            ok = w.size() == 2 && w.Number(1, g.ballToAddCount) &&
-                 Within(g.ballToAddCount, 0, SavedGameBounds::kMaxBalls);
-        } else if (key == "balls") {
-            ok = w.size() == 3 && w.Number(1, g.balls) && w.Number(2, g.savedBallsCount) &&
-                 Within(g.balls, 1, SavedGameBounds::kMaxBalls) && Within(g.savedBallsCount, 0, g.balls);
-        } else if (key == "rewards") {
-            ok = w.size() == 4 && w.Flag(1, g.is10BallsRewarded) && w.Flag(2, g.is50BallsRewarded) &&
-                 w.Flag(3, g.is50ballsDestroyedOnce);
-        } else if (key == "launcherX") {
-            ok = w.size() == 2 && w.Number(1, g.launcherX) && g.launcherX >= limits.launcherMinX &&
-                 g.launcherX <= limits.launcherMaxX;
-        } else if (key == "random") {
-            // The generator's stream is always odd; an even one was never written by the game.
-            ok = w.size() == 3 && w.Number(1, g.random.state) && w.Number(2, g.random.inc) &&
-                 (g.random.inc & 1u) == 1u;
-        } else if (key == "cell") {
-            SavedCell c;
-            std::size_t i = 2;
-            if (w.size() < 2) {
-                ok = false;
-            } else if (w[1] == "brick") {
-                c.kind = SavedCell::Kind::Brick;
-                ok = w.size() == 8 && w.Number(i++, c.shape) && Within(c.shape, 0, limits.brickTemplates - 1);
-            } else if (PickUpKind(w[1], c.kind)) {
-                ok = w.size() == 6;
-            } else {
-                return fail("unknown kind " + w[1]);
-            }
-            ok = ok && w.Number(i, c.column) && w.Number(i + 1, c.row) && w.Number(i + 2, c.local.x) &&
-                 w.Number(i + 3, c.local.y);
-            if (ok && c.kind == SavedCell::Kind::Brick)
-                // Settings that lower the count range every turn can make bricks of any count, even 0 or
-                // less.
-                ok = w.Number(i + 4, c.count) && Within(c.count, -limits.maxCount, limits.maxCount);
-            if (ok && !PlaceFits(c, limits))
-                return fail("a cell outside the grid");
-            if (ok && !places.insert({c.column, c.row}).second)
-                return fail("two cells in one place");
-            if (ok)
-                g.cells.push_back(c);
-        } else {
-            return fail("unknown line " + key);
-        }
-        if (!ok)
-            return fail("bad " + key);
-    }
-    if (!ended) {
-        problem = "no end";
-        return std::nullopt;
-    }
-    for (const char* key : {"turn", "cellCount", "ballToAddCount", "balls", "rewards", "launcherX", "random"})
-        if (!seen.count(key)) {
-            problem = std::string("no ") + key;
+    SavedGameLines lines(limits);
+    for (int number = 2; std::getline(in, line); ++number)
+        if (std::string why = lines.Take(line); !why.empty()) {
+            problem = why + " on line " + std::to_string(number);
             return std::nullopt;
         }
-    // No game gathers more balls than one pick-up per column and turn and the two rewards.
-    const long long perTurn = std::max(limits.numberOfColumn, 1);
-    if (g.ballToAddCount > perTurn * g.turn || g.balls > 1 + perTurn * g.turn + kRewardBalls) {
-        problem = "more balls than a game of " + std::to_string(g.turn) + " turns can have";
-        return std::nullopt;
+    SavedGame& g = lines.game;
+    std::string why = lines.Missing();
+    if (why.empty())
+        why = GameProblem(g, limits);
+    if (why.empty()) {
+        SortCellsAsTheGridMadeThem(g);
+        why = TakenProblem(g);
     }
-    for (int amount : g.granted)
-        if (amount == 10 ? g.is10BallsRewarded : g.is50BallsRewarded) {
-            problem = "a ball reward granted twice";
-            return std::nullopt;
-        }
-    if (std::string why = RewardsProblem(g); !why.empty()) {
+    if (!why.empty()) {
         problem = why;
         return std::nullopt;
     }
-    // The grid lists its cells in the order it made them: older rows first (they stand lower), each row
-    // from the left. The loss test takes the first brick of that list for the lowest.
-    std::stable_sort(g.cells.begin(), g.cells.end(), [](const SavedCell& a, const SavedCell& b) {
-        return a.row != b.row ? a.row > b.row : a.column < b.column;
-    });
-    // A pick-up taken in the turn stood one row higher when it began, or came with the turn's row (row 1).
-    for (const TakenPickUp& p : g.taken) {
-        if (p.row == 1)
-            continue;
-        const auto was = std::find_if(g.cells.begin(), g.cells.end(), [&](const SavedCell& c) {
-            return c.column == p.column && c.row == p.row - 1;
-        });
-        if (was == g.cells.end() || was->kind != p.kind) {
-            problem = "a taken pick-up that was not in the grid";
-            return std::nullopt;
-        }
-    }
-    return g;
+    return std::move(g);
 }
 
 } // namespace Kelvaro::Tovrin
