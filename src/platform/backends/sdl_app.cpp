@@ -84,16 +84,19 @@ bool DisplayAvailable(std::string& why) {
 }
 
 #ifndef __EMSCRIPTEN__
-// The desktop's loop; the browser's is in web/web_window.cpp.
-int RunWindow(World& world, const WindowOptions& options) {
-    // Touch reaches the game as touch only; the mouse copies SDL makes of it are skipped by the input.
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "tovrin: cannot open a window: %s\n", SDL_GetError());
-        return 1;
-    }
-    Screen screen = world.screen();
+namespace {
+
+// The window, its renderer and the texture of the screen's size the world is drawn into, then letterboxed.
+struct DesktopWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* target = nullptr;
+    Screen screen; // the size `target` was made at
+};
+
+// The window's size in the screen's shape: kWindowHeightShare of the display's height, within its usable
+// area.
+SDL_Point WindowSize(Screen screen) {
     SDL_Rect display{0, 0, 1080, 1920}, usable{0, 0, 1080, 1920};
     if (SDL_GetDisplayBounds(0, &display) != 0)
         display = {0, 0, screen.width, screen.height};
@@ -105,118 +108,187 @@ int RunWindow(World& world, const WindowOptions& options) {
         winW = usable.w;
         winH = screen.width > 0 ? winW * screen.height / screen.width : winW;
     }
+    return {winW, winH};
+}
+
+// Opens the window with a renderer (accelerated with vsync, else in software) and its target. False, said on
+// stderr and with all it made undone, when it cannot.
+bool OpenWindow(Screen screen, bool fullscreen, DesktopWindow& w) {
+    w.screen = screen;
+    const SDL_Point size = WindowSize(screen);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen)
+    if (fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow("Tovrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          std::max(winW, 1), std::max(winH, 1), flags);
-    if (!window) {
+    w.window = SDL_CreateWindow("Tovrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(size.x, 1),
+                                std::max(size.y, 1), flags);
+    if (!w.window) {
         std::fprintf(stderr, "tovrin: cannot open a window: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return 1;
+        return false;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(
-        window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer)
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-    SDL_Texture* target = renderer ? MakeTarget(renderer, screen) : nullptr;
-    if (!renderer || !target) {
+    w.renderer = SDL_CreateRenderer(
+        w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!w.renderer)
+        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    w.target = w.renderer ? MakeTarget(w.renderer, screen) : nullptr;
+    if (!w.renderer || !w.target) {
         std::fprintf(stderr, "tovrin: cannot draw in the window: %s\n", SDL_GetError());
-        if (renderer)
-            SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
+        if (w.renderer)
+            SDL_DestroyRenderer(w.renderer);
+        SDL_DestroyWindow(w.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return 1;
+        return false;
     }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer, &info);
-    bool limit = (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0;
-    SDL_DisplayMode mode{};
-    double refreshSeconds = kFallbackFrameSeconds;
-    if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
-        refreshSeconds = 1.0 / mode.refresh_rate;
+    return true;
+}
 
-    WindowFrame frame(renderer, target);
-    SdlInputSource input;
-    world.SetFrameRenderer(&frame);
-    world.input().SetSource(&input);
-    world.SetUrlHandler([](const std::string& url) { SDL_OpenURL(url.c_str()); });
-    world.SetClipboardHandler([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+// Holds the frames to kFallbackFrameSeconds where presenting does not wait for the display: a renderer
+// without vsync, or one whose first frames come much faster than the display refreshes.
+class FramePacer {
+public:
+    FramePacer(const DesktopWindow& w, double start) : probeStart_(start) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(w.renderer, &info);
+        limit_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0;
+        SDL_DisplayMode mode{};
+        if (SDL_GetWindowDisplayMode(w.window, &mode) == 0 && mode.refresh_rate > 0)
+            refreshSeconds_ = 1.0 / mode.refresh_rate;
+    }
 
-    bool fullscreen = options.fullscreen;
-    bool running = true;
-    int frames = 0;
-    double last = Now(), probeStart = last;
-    double dt = kFallbackFrameSeconds;
-    while (running) {
-        const double frameStart = Now();
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
-        input.SetLayout({static_cast<float>(ww), static_cast<float>(wh)}, world.screen());
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) {
-                running = false;
-            } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                fullscreen = !fullscreen;
-                SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            } else if (e.type == SDL_RENDER_DEVICE_RESET) {
-                // Every texture is gone: start the caches and the target afresh.
-                SDL_DestroyTexture(target);
-                target = MakeTarget(renderer, world.screen());
-                screen = world.screen();
-                frame.Reset();
-            }
-            input.HandleEvent(e);
-        }
-        if (!running)
-            break;
-        if (world.screen().width != screen.width || world.screen().height != screen.height) {
-            SDL_DestroyTexture(target);
-            screen = world.screen();
-            target = MakeTarget(renderer, screen);
-        }
-
-        // The frame that tells the game the player turned away lets no time pass: play pauses in it. The
-        // sound is held from then until the window has the focus again.
-        world.audio().SetPaused(input.away());
-        if (input.focusLossPending())
-            world.Step(0);
-        else if (options.step)
-            options.step(world, static_cast<float>(dt));
-        else
-            world.Step(static_cast<float>(dt));
-
-        PresentLetterboxed(renderer, target, frame, screen);
-
-        ++frames;
-        if (world.quitRequested() || (options.maxFrames > 0 && frames >= options.maxFrames))
-            running = false;
-        // Presenting that does not wait for the display shows in the first frames: hold the rate then.
-        if (!limit && frames == kPacingProbeFrames &&
-            (Now() - probeStart) / kPacingProbeFrames < kUnpacedShare * refreshSeconds)
-            limit = true;
-        if (limit) {
+    // After the `frames`-th frame, begun at `frameStart`: waits out the rest of the frame when holding the
+    // rate. Presenting that does not wait for the display shows in the first frames: the rate is held then.
+    void Wait(int frames, double frameStart) {
+        if (!limit_ && frames == kPacingProbeFrames &&
+            (Now() - probeStart_) / kPacingProbeFrames < kUnpacedShare * refreshSeconds_)
+            limit_ = true;
+        if (limit_) {
             double left = kFallbackFrameSeconds - (Now() - frameStart);
             if (left > 0.001)
                 SDL_Delay(static_cast<Uint32>(left * 1000));
         }
+    }
+
+private:
+    bool limit_ = true;
+    double refreshSeconds_ = kFallbackFrameSeconds;
+    double probeStart_;
+};
+
+// The window's events of a frame, each handed to the input as well: F11 switches full screen, and a lost
+// render device makes the target and the caches afresh. False once the window is closed.
+bool TakeEvents(World& world, DesktopWindow& w, WindowFrame& frame, SdlInputSource& input, bool& fullscreen) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w.window, &ww, &wh);
+    input.SetLayout({static_cast<float>(ww), static_cast<float>(wh)}, world.screen());
+    bool running = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            running = false;
+        } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+            fullscreen = !fullscreen;
+            SDL_SetWindowFullscreen(w.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        } else if (e.type == SDL_RENDER_DEVICE_RESET) {
+            // Every texture is gone: start the caches and the target afresh.
+            SDL_DestroyTexture(w.target);
+            w.target = MakeTarget(w.renderer, world.screen());
+            w.screen = world.screen();
+            frame.Reset();
+        }
+        input.HandleEvent(e);
+    }
+    return running;
+}
+
+// A world whose screen changed size is drawn into a target of the new size.
+void FollowScreenSize(const World& world, DesktopWindow& w) {
+    if (world.screen().width != w.screen.width || world.screen().height != w.screen.height) {
+        SDL_DestroyTexture(w.target);
+        w.screen = world.screen();
+        w.target = MakeTarget(w.renderer, w.screen);
+    }
+}
+
+// One step of the world. The frame that tells the game the player turned away lets no time pass: play pauses
+// in it. The sound is held from then until the window has the focus again.
+void StepWorld(World& world, const SdlInputSource& input, const WindowOptions& options, double dt) {
+    world.audio().SetPaused(input.away());
+    if (input.focusLossPending())
+        world.Step(0);
+    else if (options.step)
+        options.step(world, static_cast<float>(dt));
+    else
+        world.Step(static_cast<float>(dt));
+}
+
+// The world draws into the window's frame, reads its input and opens links and the clipboard through SDL.
+void AttachWorld(World& world, WindowFrame& frame, SdlInputSource& input) {
+    world.SetFrameRenderer(&frame);
+    world.input().SetSource(&input);
+    world.SetUrlHandler([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+    world.SetClipboardHandler([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+}
+
+// Hands the world back as it was before the window.
+void DetachWorld(World& world) {
+    world.SetFrameRenderer(nullptr);
+    world.input().SetSource(nullptr);
+    world.SetUrlHandler(nullptr);
+    world.SetClipboardHandler(nullptr);
+}
+
+// Closes the window and all it drew with; the frame renderer's textures go before their renderer.
+void CloseWindow(DesktopWindow& w, WindowFrame& frame) {
+    if (w.target)
+        SDL_DestroyTexture(w.target);
+    frame.Release();
+    SDL_DestroyRenderer(w.renderer);
+    SDL_DestroyWindow(w.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+} // namespace
+
+// The desktop's loop; the browser's is in web/web_window.cpp.
+int RunWindow(World& world, const WindowOptions& options) {
+    // Touch reaches the game as touch only; the mouse copies SDL makes of it are skipped by the input.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "tovrin: cannot open a window: %s\n", SDL_GetError());
+        return 1;
+    }
+    DesktopWindow w;
+    if (!OpenWindow(world.screen(), options.fullscreen, w))
+        return 1;
+    WindowFrame frame(w.renderer, w.target);
+    SdlInputSource input;
+    AttachWorld(world, frame, input);
+
+    bool fullscreen = options.fullscreen;
+    bool running = true;
+    int frames = 0;
+    double last = Now();
+    FramePacer pacer(w, last);
+    double dt = kFallbackFrameSeconds;
+    while (running) {
+        const double frameStart = Now();
+        if (!TakeEvents(world, w, frame, input, fullscreen))
+            break;
+        FollowScreenSize(world, w);
+        StepWorld(world, input, options, dt);
+        PresentLetterboxed(w.renderer, w.target, frame, w.screen);
+        ++frames;
+        if (world.quitRequested() || (options.maxFrames > 0 && frames >= options.maxFrames))
+            running = false;
+        pacer.Wait(frames, frameStart);
         double now = Now();
         dt = std::clamp(now - last, 0.0, kMaxFrameSeconds);
         last = now;
     }
 
-    world.SetFrameRenderer(nullptr);
-    world.input().SetSource(nullptr);
-    world.SetUrlHandler(nullptr);
-    world.SetClipboardHandler(nullptr);
-    if (target)
-        SDL_DestroyTexture(target);
-    // The frame renderer's textures go before their renderer.
-    frame.Release();
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    DetachWorld(world);
+    CloseWindow(w, frame);
     return 0;
 }
 #endif
