@@ -1,11 +1,11 @@
 #include "content/settings_panel.h"
 
-#include "platform/capabilities.h"
 #include "platform/object.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/toggle.h"
+#include "presentation/vibration.h"
 
 namespace Kelvaro::Tovrin::content {
 
@@ -32,11 +32,6 @@ bool Shown(const engine::GameObject* o) {
 
 bool ScreenShakeOn(const engine::PlayerPrefs& prefs) {
     return Stored(prefs, SettingKeys::ScreenShake, true);
-}
-
-bool VibrationOn(const engine::PlayerPrefs& prefs) {
-    // A page in a browser is where a phone is; a desktop has nothing to vibrate.
-    return Stored(prefs, SettingKeys::Vibration, !engine::AppCanQuit());
 }
 
 bool FrameStatsOn(const engine::PlayerPrefs& prefs) {
@@ -73,7 +68,7 @@ void SettingsPanel::FlipShake() {
 }
 
 void SettingsPanel::FlipVibration() {
-    Flip(SettingKeys::Vibration, !VibrationOn(world().prefs()));
+    Flip(SettingKeys::Vibration, !VibrationOn(world()));
 }
 
 void SettingsPanel::FlipFrameStats() {
@@ -97,7 +92,7 @@ void SettingsPanel::Refresh() {
         return;
     const engine::PlayerPrefs& prefs = world().prefs();
     Show(shake, ScreenShakeOn(prefs), onArt, offArt);
-    Show(vibration, VibrationOn(prefs), onArt, offArt);
+    Show(vibration, VibrationOn(world()), onArt, offArt);
     Show(frameStats, Shown(statsFull) || Shown(statsCompact), onArt, offArt);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/behaviour.h"
 #include "platform/render.h"
+#include "presentation/vibration.h"
 
 namespace engine {
 class Button;
@@ -22,20 +23,19 @@ namespace Kelvaro::Tovrin::content {
 /// The preferences keys of the settings, each 1 (on) or 0 (off).
 struct SettingKeys {
     static inline const std::string ScreenShake = "screenShake";
-    static inline const std::string Vibration = "vibration";
+    static inline const std::string Vibration =
+        kVibrationKey; ///< read by VibrationOn (presentation/vibration.h)
     static inline const std::string FrameStats = "frameStats";
 };
 
 /// Whether the screen shakes on a big break: on unless the player turned it off.
 bool ScreenShakeOn(const engine::PlayerPrefs& prefs);
-/// Whether the phone vibrates: as the player chose; without a choice on in a browser (a phone) and off on a
-/// desktop.
-bool VibrationOn(const engine::PlayerPrefs& prefs);
 /// Whether the frame-time overlay shows: off unless the player turned it on.
 bool FrameStatsOn(const engine::PlayerPrefs& prefs);
 
-/// Opens and closes the panel and flips the three stored settings. A stored value other than 0 or 1 (a file
-/// from elsewhere) counts as on. Each flip is written to the preferences store at once.
+/// Opens and closes the panel and flips the three stored settings. A stored shake or overlay value other than
+/// 0 or 1 (a file from elsewhere) counts as on; vibration shows and flips what the motor does (VibrationOn).
+/// Each flip is written to the preferences store at once.
 class SettingsPanel : public engine::Script<SettingsPanel> {
 public:
     /// One on/off row: its button's picture (green on, pink off) and caption ("ON" / "OFF").

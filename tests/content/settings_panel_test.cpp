@@ -10,12 +10,14 @@
 #include "app/session.h"
 #include "content/settings_panel.h"
 #include "platform/audio.h"
+#include "platform/haptics.h"
 #include "platform/input.h"
 #include "platform/object.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/ui_manager.h"
+#include "presentation/vibration.h"
 
 namespace Kelvaro::Tovrin::content {
 namespace {
@@ -59,7 +61,7 @@ TEST_F(SettingsPanelTest, SwitchesAreStoredAndFoundAgainAtTheNextStart) {
         ASSERT_EQ(s.Click("SettingsShakeButton"), "");
         EXPECT_EQ(Caption(s, "SettingsShakeButton"), "OFF");
         EXPECT_EQ(s.world().prefs().GetInt(SettingKeys::ScreenShake, -1), 0);
-        const bool vibrating = VibrationOn(s.world().prefs());
+        const bool vibrating = VibrationOn(s.world());
         ASSERT_EQ(s.Click("SettingsVibrationButton"), "");
         EXPECT_EQ(s.world().prefs().GetInt(SettingKeys::Vibration, -1), vibrating ? 0 : 1);
         ASSERT_EQ(s.Click("SettingsFrameStatsButton"), "");
@@ -97,6 +99,32 @@ TEST_F(SettingsPanelTest, StoredValuesOutsideZeroAndOneCountAsOn) {
         GameSession s(options);
         s.Frame();
         EXPECT_EQ(ScreenShakeOn(s.world().prefs()), c.on);
+    }
+}
+
+// The vibration switch shows what the motor does and flips it, whatever the file holds: a value never written
+// leaves it to the device, as the cues themselves do.
+TEST_F(SettingsPanelTest, TheVibrationSwitchShowsAndFlipsWhatTheMotorDoes) {
+    for (const char* stored : {static_cast<const char*>(nullptr), "0", "1", "2", "-1"}) {
+        for (const bool deviceDefault : {false, true}) {
+            SCOPED_TRACE(std::string(stored ? stored : "absent") +
+                         (deviceDefault ? ", a phone" : ", a desktop"));
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            std::string prefs = "# tovrin store 1\n";
+            if (stored)
+                prefs += std::string("int vibration ") + stored + "\n";
+            std::ofstream(folder / "prefs.txt") << prefs;
+            GameSession s(options);
+            s.world().haptics().SetOnByDefault(deviceDefault);
+            s.Frame();
+            ASSERT_EQ(s.Click("SettingsButton"), "");
+            const bool before = VibrationOn(s.world());
+            EXPECT_EQ(Caption(s, "SettingsVibrationButton"), before ? "ON" : "OFF");
+            ASSERT_EQ(s.Click("SettingsVibrationButton"), "");
+            EXPECT_EQ(VibrationOn(s.world()), !before) << "one press turns the motor around";
+            EXPECT_EQ(Caption(s, "SettingsVibrationButton"), before ? "OFF" : "ON");
+        }
     }
 }
 
