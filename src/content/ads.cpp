@@ -123,12 +123,7 @@ engine::ParticleSystem* Firework(Builder& b, const std::string& name, engine::Ve
 
 // The full-screen ad on a canvas of its own, over every other one.
 void BuildAdScreen(Builder& b, ScreenBuilder& s) {
-    engine::GameObject* canvasObject = b.Object("AdCanvas", nullptr, Layers::UI);
-    canvasObject->AddComponent<engine::RectTransform>();
-    auto* canvas = canvasObject->AddComponent<engine::Canvas>();
-    canvas->referenceResolution = {1080, 1920};
-    canvas->matchWidthOrHeight = 0.5f;
-    canvas->sortingOrder = 100;
+    engine::GameObject* canvasObject = &s.Canvas("AdCanvas", 100)->gameObject();
 
     auto* screen = b.Object("AdScreen")->AddComponent<AdScreen>();
     engine::RectTransform* panel = s.Stretch("AdPanel", canvasObject);

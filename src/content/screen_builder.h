@@ -39,6 +39,18 @@ class ScreenBuilder {
 public:
     explicit ScreenBuilder(Builder& b) : b_(b) {}
 
+    // A canvas of its own, laid out for the portrait 1080 x 1920 reference screen and scaled to the real one
+    // halfway between its width and its height; drawn over the canvases of a lower `sortingOrder`.
+    engine::Canvas* Canvas(const std::string& name, int sortingOrder) {
+        engine::GameObject* o = b_.Object(name, nullptr, Layers::UI);
+        o->AddComponent<engine::RectTransform>();
+        auto* canvas = o->AddComponent<engine::Canvas>();
+        canvas->referenceResolution = {1080, 1920};
+        canvas->matchWidthOrHeight = 0.5f;
+        canvas->sortingOrder = sortingOrder;
+        return canvas;
+    }
+
     // A rectangle placed at `anchor` with its pivot there, `position` away from it.
     engine::RectTransform* Rect(const std::string& name, engine::GameObject* parent, Anchor anchor,
                                 Vector2 position, Vector2 size) {

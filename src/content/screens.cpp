@@ -68,7 +68,7 @@ struct ScreenParts {
 };
 
 // The UI manager, the rewarded ads and the canvas that scales the 1080 x 1920 layout to the screen.
-ScreenParts BuildCanvas(Builder& b) {
+ScreenParts BuildCanvas(Builder& b, ScreenBuilder& s) {
     ScreenParts parts;
     parts.ui = b.Object("UIManager")->AddComponent<UIManager>();
     b.scene.uiManager = parts.ui;
@@ -78,12 +78,8 @@ ScreenParts BuildCanvas(Builder& b) {
     parts.rewarded = admob->AddComponent<::Rewarded>();
     b.scene.rewarded = parts.rewarded;
 
-    parts.canvas = b.Object("Canvas", nullptr, Layers::UI);
-    parts.canvas->AddComponent<engine::RectTransform>();
-    auto* canvas = parts.canvas->AddComponent<engine::Canvas>();
-    canvas->referenceResolution = {1080, 1920};
-    canvas->matchWidthOrHeight = 0.5f;
-    b.scene.canvas = canvas;
+    b.scene.canvas = s.Canvas("Canvas", 0);
+    parts.canvas = &b.scene.canvas->gameObject();
     return parts;
 }
 
@@ -325,12 +321,7 @@ void LinkOffers(const ScreenParts& parts) {
 // takes the pointer the replay plays back (the viewer reads its own clicks), so the game plays exactly as it
 // was played.
 void BuildReplayBar(Builder& b, ScreenBuilder& s) {
-    engine::GameObject* bar = b.Object("ReplayControls", nullptr, Layers::UI);
-    bar->AddComponent<engine::RectTransform>();
-    auto* barCanvas = bar->AddComponent<engine::Canvas>();
-    barCanvas->referenceResolution = {1080, 1920};
-    barCanvas->matchWidthOrHeight = 0.5f;
-    barCanvas->sortingOrder = 150;
+    engine::GameObject* bar = &s.Canvas("ReplayControls", 150)->gameObject();
     constexpr float kBarWidth = 640;
     s.Picture("ReplayProgressBack", bar, kBottomLeft, {230, 40}, {kBarWidth, 40}, "button_blank");
     b.scene.replayProgress =
@@ -354,7 +345,7 @@ void BuildReplayBar(Builder& b, ScreenBuilder& s) {
 void BuildScreens(Builder& b) {
     b.Begin(BuildStep::Screens, {BuildStep::Launcher, BuildStep::Hero});
     ScreenBuilder s(b);
-    ScreenParts parts = BuildCanvas(b);
+    ScreenParts parts = BuildCanvas(b, s);
     BuildPanels(b, s, parts);
     BuildHud(s, parts);
     BuildTitle(b, s, parts);
