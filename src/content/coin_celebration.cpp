@@ -3,15 +3,12 @@
 #include <cmath>
 
 #include "platform/animator.h"
+#include "platform/math.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
 namespace Kelvaro::Tovrin::content {
-
-namespace {
-constexpr float kPi = 3.14159265f;
-} // namespace
 
 void CoinCelebration::Update() {
     auto* animator = gameObject().GetComponent<engine::Animator>();
@@ -56,8 +53,8 @@ void CoinCelebration::Place(float progress) {
         if (!c)
             continue;
         // Fanned out from straight down to a little below the right, away from the screen's edges.
-        const float angle =
-            -kPi * 0.5f + kPi * 0.42f * static_cast<float>(i) / static_cast<float>(std::max(1, n - 1));
+        const float angle = -engine::kPi * 0.5f + engine::kPi * 0.42f * static_cast<float>(i) /
+                                                      static_cast<float>(std::max(1, n - 1));
         const float r = reach * out * (0.7f + 0.3f * static_cast<float>(i % 3) / 2.f);
         if (auto* rt = c->gameObject().GetComponent<engine::RectTransform>())
             rt->anchoredPosition = {origin.x + r * std::cos(angle), origin.y + r * std::sin(angle)};
@@ -67,7 +64,8 @@ void CoinCelebration::Place(float progress) {
         caption->color.a = alpha;
         // The caption rises a little from its place; its rectangle hangs from its top-left corner.
         if (auto* rt = caption->gameObject().GetComponent<engine::RectTransform>())
-            rt->anchoredPosition = captionAt + engine::Vector2{-rt->sizeDelta.x * 0.5f, rt->sizeDelta.y * 0.5f} +
+            rt->anchoredPosition = captionAt +
+                                   engine::Vector2{-rt->sizeDelta.x * 0.5f, rt->sizeDelta.y * 0.5f} +
                                    engine::Vector2{0, 40 * out};
     }
 }

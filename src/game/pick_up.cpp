@@ -4,13 +4,14 @@
 
 #include "core/constants.h"
 #include "platform/collider.h"
+#include "platform/math.h"
 #include "platform/world.h"
 
 namespace Kelvaro::Tovrin {
 
 template <class Self> void PickUp<Self>::Start() {
     // Each pick-up pulses at its own random phase.
-    count = this->world().random().Range(0.f, 3.1415927f);
+    count = this->world().random().Range(0.f, engine::kPi);
     if (border)
         startScale = border->localScale;
 }
