@@ -25,7 +25,7 @@ namespace Kelvaro::Tovrin {
 /// The values of one build of the game. The rules (and their defaults) are the game manager's own GameRules,
 /// the launcher's, the ball's and the aim line's values are theirs (shooting/tuning.h); the scene hands each
 /// over whole.
-struct Settings : GameRules, LauncherTuning, BallTuning, AimLineTuning {
+struct Settings : GameRules, LauncherTuning, DotColours, BallTuning, AimLineTuning {
     // --- rules of the game manager: the GameRules this struct derives from, then the scene data ---------
     /// The brick colours, from a fresh brick to a hard one.
     std::vector<engine::Color> cellColors = {
@@ -39,9 +39,7 @@ struct Settings : GameRules, LauncherTuning, BallTuning, AimLineTuning {
     /// Weight of each brick shape, in CellType order (the weights of kBrickShapes).
     std::array<float, kCellTypeCount> brickProbabilities = BrickWeights();
 
-    // --- launcher and trajectory preview: LauncherTuning, and the dots' colours --------------------------
-    engine::Color dotDefaultColor = engine::Color::White();
-    engine::Color dotWarningColor = engine::Color::FromBytes(255, 82, 82);
+    // --- launcher and trajectory preview: LauncherTuning, and the dots' colours (DotColours) -------------
 
     // --- balls: BallTuning; aim line: AimLineTuning, and the line's look ----------------------------------
     float aimLineWidth = 0.04f;

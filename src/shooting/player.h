@@ -60,9 +60,9 @@ public:
     /// One dot: a sprite renderer, tagged "Dot" (a template).
     engine::GameObject* dotPrefab = nullptr;
     /// Dot colour for an allowed aim.
-    engine::Color defaultColor = engine::Color::White();
+    engine::Color defaultColor = DotColours{}.dotDefaultColor;
     /// Dot colour for a refused aim or a pointer over the UI.
-    engine::Color warningColor{1, 0, 0, 1};
+    engine::Color warningColor = DotColours{}.dotWarningColor;
     /// The shown objects tagged "Dot" at the last refresh.
     std::vector<engine::GameObject*> dots;
     /// The shown objects tagged "ReflectedDot" at the last refresh.

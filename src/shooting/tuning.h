@@ -3,6 +3,8 @@
 // gives them, and the scene hands each struct over in one assignment.
 #pragma once
 
+#include "platform/math.h"
+
 namespace Kelvaro::Tovrin {
 
 /// The launcher's tunable values.
@@ -13,6 +15,14 @@ struct LauncherTuning {
     int numberOfDots = 10;
     /// Dots on the reflected segment.
     int numberOfReflectedDots = 4;
+};
+
+/// The colours of the launcher's trajectory dots (not tunable on the command line).
+struct DotColours {
+    /// For an allowed aim.
+    engine::Color dotDefaultColor = engine::Color::White();
+    /// For a refused aim or a pointer over the UI.
+    engine::Color dotWarningColor = engine::Color::FromBytes(255, 82, 82);
 };
 
 /// The ball's tunable values.
