@@ -9,6 +9,7 @@
 //   - the loading bar follows the downloads and the start-up, and the toolchain's own words never show;
 //   - a folder where the save or its temporary file goes is said once, with no hand-over at every frame;
 //   - the app has a manifest and its icons, and with the network gone a reload plays;
+//   - a brick broken with touch gives a 15 ms pulse of navigator.vibrate; with the setting off, none;
 //   - a new build whose worker takes over while a page of the old build loads: the page's files all come
 //     from one build.
 //
@@ -65,6 +66,17 @@ async function quietly(cdp, expression) {
 const audioState = (cdp) => quietly(cdp,
   '(window.Module && Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : "none"');
 
+// A touch drag up from above the launcher, a little to the right: the launcher fires its volley.
+async function shootUp(page, cdp, device, r) {
+  const l = toPage(device, r, r.launcher);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: l.x + 20, y: l.y - 150, id: 1 }] });
+  for (let i = 1; i <= 6; ++i) {
+    await page.waitForTimeout(20);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: l.x + 20 + 8 * i, y: l.y - 150 - 40 * i, id: 1 }] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
 async function open(context, url) {
   const page = await context.newPage();
   page.on('console', (m) => log.push(`${m.type()}: ${m.text()}`));
@@ -107,6 +119,7 @@ const cases = [
   ['a save folder that cannot be written', unwritable],
   ['installable and offline', offline],
   ['a new build taking over mid-load never mixes two builds', takeOverMidLoad],
+  ['a brick break vibrates, and not with vibration off', vibration],
 ];
 for (const [name, run] of cases.filter(([n]) => !only || n.includes(only))) {
   const t0 = Date.now();
@@ -233,13 +246,7 @@ async function hiddenPauses() {
     // On the title, turning away stops only the sound: the screen stays.
     r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
     // A volley in flight, then the page hidden as when the phone goes to another app.
-    const l = toPage(device, r, r.launcher);
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: l.x + 20, y: l.y - 150, id: 1 }] });
-    for (let i = 1; i <= 6; ++i) {
-      await page.waitForTimeout(20);
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: l.x + 20 + 8 * i, y: l.y - 150 - 40 * i, id: 1 }] });
-    }
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await shootUp(page, cdp, device, r);
     await waitFor(page, 'balls in flight', (s) => s.state.ballsInFlight > 0, 10);
     // The page hidden, as when the phone shows another app. Headless chromium never hides a page, so the
     // page is told as a browser tells it (its visibility and the event); its frames go on, as they may.
@@ -586,4 +593,70 @@ async function takeOverMidLoad() {
     local.close();
     for (const dir of [a, bTree]) fs.rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// --- vibration -------------------------------------------------------------------------------------------
+
+// Volleys with touch until a brick breaks, with navigator.vibrate noted (every call's pattern) instead of
+// felt; with the "vibration" preference at 0 (put in the saves before the page starts) nothing may pulse.
+async function vibration() {
+  for (const on of [true, false]) {
+    const device = { width: 390, height: 844, scale: 3 };
+    const b = await launch(device);
+    try {
+      await b.context.addInitScript(() => {
+        window.tovrinPulses = [];
+        Object.defineProperty(Navigator.prototype, 'vibrate', { configurable: true,
+          value: (pattern) => { window.tovrinPulses.push(pattern); return true; } });
+      });
+      if (!on) await putInSaves(b.context, '/data/prefs.txt', '# tovrin store 1\nint vibration 0\n');
+      const page = await open(b.context, server.url);
+      const cdp = await b.context.newCDPSession(page);
+      let r = await started(page);
+      await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+      // The bricks by place: during a volley they stay put, and a broken one goes.
+      const bricks = (s) => new Map(s.state.cells.filter((c) => c.kind === 'brick').map((c) => [`${c.x},${c.y}`, c.count]));
+      let hit = false;
+      for (let volley = 0; volley < 8 && !hit; ++volley) {
+        r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 30);
+        const before = bricks(r);
+        await shootUp(page, cdp, device, r);
+        await waitFor(page, 'balls in flight', (s) => s.state.ballsInFlight > 0, 10);
+        await waitFor(page, 'the volley to end', (s) => {
+          if (s.state.ballsInFlight > 0) {
+            const now = bricks(s);
+            hit = hit || [...before.keys()].some((at) => !now.has(at));
+          }
+          return s.state.ballsInFlight === 0 && s.state.launcher.aiming;
+        }, 60);
+      }
+      check(hit, 'eight volleys broke no brick');
+      const pulses = await page.evaluate(() => window.tovrinPulses);
+      log.push(`vibration ${on ? 'on' : 'off'}: pulses ${JSON.stringify(pulses)}`);
+      if (on) check(pulses.length > 0 && pulses.every((p) => p === 15), `the pulses were ${JSON.stringify(pulses)}`);
+      else check(pulses.length === 0, `with vibration off the phone pulsed ${JSON.stringify(pulses)}`);
+    } finally {
+      await b.close();
+    }
+  }
+}
+
+// Puts a file with `text` into the saves the page reads at its start (IDBFS's store in IndexedDB).
+async function putInSaves(context, file, text) {
+  const page = await context.newPage();
+  await page.goto(server.url + 'icon.svg');
+  await page.evaluate(([key, body]) => new Promise((ok, no) => {
+    const q = indexedDB.open('/data', 21);
+    q.onupgradeneeded = () => q.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+    q.onerror = () => no(q.error);
+    q.onsuccess = () => {
+      const t = q.result.transaction('FILE_DATA', 'readwrite');
+      // 0o100644: a file.
+      t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100644,
+        contents: new TextEncoder().encode(body) }, key);
+      t.oncomplete = () => { q.result.close(); ok(); };
+      t.onerror = () => no(t.error);
+    };
+  }), [file, text]);
+  await page.close();
 }
