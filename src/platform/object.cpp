@@ -137,6 +137,14 @@ Vector3 GameObject::TransformPoint(Vector3 local) const {
     return position() + v;
 }
 
+void GameObject::TransformPoints(const Vector3* local, Vector3* world, int count) const {
+    const Vector3 s = lossyScale();
+    const float turn = rotation();
+    const Vector3 at = position();
+    for (int i = 0; i < count; ++i)
+        world[i] = at + Rotate({local[i].x * s.x, local[i].y * s.y, local[i].z * s.z}, turn);
+}
+
 Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
     Vector3 s = lossyScale();
     Vector3 v = Rotate(world - position(), -rotation());
