@@ -11,20 +11,31 @@
 
 namespace Kelvaro::Tovrin::content {
 
-/// Calls `listen(object)` once for every object of the game manager's grid not heard yet; `listen` returns
-/// whether it took the object (only those are remembered). Objects that are gone are forgotten first.
-template <class Listen>
-void ListenToNewGridObjects(GameManager* gm, std::vector<engine::Ref<engine::GameObject>>& heard, Listen listen) {
-    std::erase_if(heard, [](const engine::Ref<engine::GameObject>& r) { return !r; });
+/// What a listener has looked at of the grid: each object once, and the grid as it stood at the last look.
+struct GridObjectsSeen {
+    std::vector<engine::Ref<engine::GameObject>> looked; ///< every object looked at that is still there
+    std::vector<engine::GameObject*> cells;              ///< the grid's objects at the last look
+};
+
+/// Calls `listen(object)` once for every object of the game manager's grid not looked at yet. An object
+/// comes into the grid whole, so one look tells whether it holds what the listener listens to. Objects that
+/// are gone are forgotten first; while the grid holds the very objects it held at the last look and none of
+/// them is gone, nothing is looked at again.
+template <class Listen> void ListenToNewGridObjects(GameManager* gm, GridObjectsSeen& seen, Listen listen) {
+    const std::size_t gone =
+        std::erase_if(seen.looked, [](const engine::Ref<engine::GameObject>& r) { return !r; });
     if (!gm)
         return;
+    if (gone == 0 && gm->cells == seen.cells)
+        return;
+    seen.cells = gm->cells;
     for (engine::GameObject* o : gm->cells) {
         if (!o || o->destroyed())
             continue;
-        if (std::any_of(heard.begin(), heard.end(), [o](const auto& r) { return r.get() == o; }))
+        if (std::any_of(seen.looked.begin(), seen.looked.end(), [o](const auto& r) { return r.get() == o; }))
             continue;
-        if (listen(*o))
-            heard.emplace_back(o);
+        listen(*o);
+        seen.looked.emplace_back(o);
     }
 }
 

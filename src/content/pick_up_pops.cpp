@@ -13,15 +13,10 @@ namespace Kelvaro::Tovrin::content {
 
 void PickUpPops::LateUpdate() {
     ListenToNewGridObjects(gameManager, heard_, [this](engine::GameObject& o) {
-        if (auto* ball = o.GetComponent<AddBall>()) {
+        if (auto* ball = o.GetComponent<AddBall>())
             ball->OnCollision.Add(this, &PickUpPops::OnBall);
-            return true;
-        }
-        if (auto* coin = o.GetComponent<AddCoin>()) {
+        else if (auto* coin = o.GetComponent<AddCoin>())
             coin->OnCollision.Add(this, &PickUpPops::OnCoin);
-            return true;
-        }
-        return false;
     });
     // Move the pops on.
     const float dt = world().time().deltaTime;

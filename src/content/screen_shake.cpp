@@ -39,10 +39,8 @@ void ScreenShake::OnBreak() {
 
 void ScreenShake::LateUpdate() {
     ListenToNewGridObjects(gameManager, heard_, [this](engine::GameObject& o) {
-        auto* cell = o.GetComponent<Cell>();
-        if (cell)
+        if (auto* cell = o.GetComponent<Cell>())
             cell->OnDestroyedByBall.Add([this](IHitableByBall*) { OnBreak(); });
-        return cell != nullptr;
     });
     if (left_ <= 0 || !cameraObject)
         return;
