@@ -1,5 +1,6 @@
-// The game's sounds: building the whole bank at start-up (it must feel instant: well under 100 ms), each
-// clip on its own, recording the mix to a WAV file, and the limiter the mix passes on its way out.
+// The game's sounds: the whole bank rendered ahead as a game that plays sound renders it (well under 100 ms
+// before the title's music is needed), the bank a silent run makes, each clip on its own, recording the mix
+// to a WAV file, and the limiter the mix passes on its way out.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -7,7 +7,7 @@
 // (RenderAhead). A run that mixes nothing (headless, without a recording) renders nothing.
 //
 // Everything is rendered mono at 22050 Hz: nothing the game plays needs more than 11 kHz, and half the device
-// rate halves the start-up work. The music and the ambience stay at that rate, which also halves the memory
+// rate halves the rendering work. The music and the ambience stay at that rate, which also halves the memory
 // of the long loops. The effects, short and full of sharp highs, are then doubled to 44100 Hz through an
 // interpolation filter, so on a 44.1 kHz device the mixer's linear resampling (which lets faint mirror images
 // of high partials through) leaves them alone.
