@@ -15,6 +15,7 @@
 #include "app/page_report.h"
 #include "app/script.h"
 #include "app/session.h"
+#include "content/sound_bank.h"
 #include "game/game_manager.h"
 #include "platform/audio.h"
 #include "platform/backends/sdl_app.h"
@@ -427,6 +428,9 @@ public:
                                        : deviceOpen ? static_cast<engine::IAudioOutput*>(&device_)
                                                     : nullptr;
         world_.audio().SetOutput(output);
+        // What is mixed is heard or kept, so the clips render ahead, off this thread where it can be.
+        if (output)
+            SoundBank::Get().RenderAhead();
     }
     ~SessionAudio() { world_.audio().SetOutput(nullptr); }
     SessionAudio(const SessionAudio&) = delete;
