@@ -16,6 +16,7 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "game/game_manager.h"
+#include "platform/ads_local.h"
 #include "platform/audio.h"
 #include "platform/backends/sdl_app.h"
 #include "platform/backends/sdl_audio.h"
@@ -181,8 +182,14 @@ Verification VerifyReplay(const Replay& replay) {
     v.replayed = game.ResultNow();
     const ReplayResult& want = *replay.result;
     const ReplayResult& got = v.replayed;
+    // Every ad event of the file must have come, each where the game could take it.
+    if (const engine::LocalAdService* ads = game.world().localAds(); ads && ads->playingBack()) {
+        v.adEvents = ads->playbackMismatch();
+        if (v.adEvents.empty() && ads->playbackLeft() > 0)
+            v.adEvents = std::to_string(ads->playbackLeft()) + " ad events were never reached";
+    }
     v.matches = got.turn == want.turn && got.best == want.best && got.coinsEarned == want.coinsEarned &&
-                got.frames == want.frames && got.checksum == want.checksum;
+                got.frames == want.frames && got.checksum == want.checksum && v.adEvents.empty();
     char sum[20];
     std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(got.checksum));
     std::ostringstream json;
@@ -370,6 +377,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         try {
             const Verification v = VerifyReplay(replay);
             out << v.json << "\n";
+            if (!v.adEvents.empty())
+                err << "tovrin: " << replayFile.string() << ": the ad events do not fit the game: " << v.adEvents
+                    << "\n";
             return v.matches ? 0 : 1;
         } catch (const std::exception& e) {
             err << "tovrin: the game stopped: " << e.what() << "\n";

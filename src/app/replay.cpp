@@ -7,6 +7,7 @@
 
 #include "content/settings.h"
 #include "platform/number_text.h"
+#include "platform/time.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -18,6 +19,80 @@ constexpr std::size_t kLineBytes = 100;
 // The largest step of a pointer move written in parts of a pixel: beyond it the frame is written whole.
 constexpr float kLargestStep = 1e6f;
 constexpr std::size_t kKeyCount = static_cast<std::size_t>(engine::Key::Count);
+// The latest game frame an ad event may come at: every real frame of the longest replay at the highest speed.
+constexpr std::uint64_t kLatestAdFrame =
+    static_cast<std::uint64_t>(kMaxReplayFrames) * static_cast<std::uint64_t>(engine::Time::kMaxGameSpeed);
+
+using AdKind = engine::AdHappening::Kind;
+// The names of the ad events in the file, in the order of their kinds.
+constexpr const char* kAdEventNames[] = {"init",        "loaded", "load-failed", "on-screen", "opening",
+                                         "show-failed", "reward", "closed",      "leaving"};
+
+// The message of an ad event as a line can carry it: printable, and not too long.
+std::string AdMessageText(const std::string& message) {
+    std::string text = message.substr(0, kMaxAdMessageBytes);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
+            c = '?';
+    return text;
+}
+
+std::string AdLine(const engine::AdHappening& h) {
+    std::string line = "ad " + std::to_string(h.frame) + " " + kAdEventNames[static_cast<int>(h.kind)];
+    if (h.kind == AdKind::Initialized)
+        return line;
+    line += " " + std::to_string(h.ad);
+    if (h.kind == AdKind::OnScreen)
+        line += " " + engine::ShortestText(h.length);
+    else if (h.kind == AdKind::FailedToLoad || h.kind == AdKind::FailedToShow)
+        line += " " + AdMessageText(h.message);
+    return line;
+}
+
+// Reads the part of an ad line after "ad "; "" or why not.
+std::string ReadAdEvent(const std::string& text, engine::AdHappening& h) {
+    const std::vector<std::string> words = [&] {
+        std::vector<std::string> w;
+        std::size_t start = 0;
+        // FRAME NAME AD, and the rest of the line (a message may hold spaces).
+        for (int i = 0; i < 3 && start <= text.size(); ++i) {
+            const std::size_t at = text.find(' ', start);
+            w.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+            start = at == std::string::npos ? text.size() + 1 : at + 1;
+        }
+        if (start <= text.size())
+            w.push_back(text.substr(start));
+        return w;
+    }();
+    const std::string shown = "'ad " + text.substr(0, 60) + "'";
+    if (words.size() < 2 || !engine::ParseWhole(words[0], h.frame) || h.frame > kLatestAdFrame)
+        return shown + ": an ad event needs its game frame (0 to " + std::to_string(kLatestAdFrame) + ")";
+    int kind = -1;
+    for (int k = 0; k < static_cast<int>(std::size(kAdEventNames)); ++k)
+        if (words[1] == kAdEventNames[k])
+            kind = k;
+    if (kind < 0)
+        return shown + ": '" + words[1].substr(0, 20) + "' is not an ad event";
+    h.kind = static_cast<AdKind>(kind);
+    if (h.kind == AdKind::Initialized)
+        return words.size() == 2 ? "" : shown + ": 'init' takes nothing more";
+    if (words.size() < 3 || !engine::ParseWhole(words[2], h.ad) || h.ad < 0 ||
+        h.ad >= static_cast<int>(kMaxReplayAdEvents))
+        return shown + ": an ad event needs its ad (0 to " + std::to_string(kMaxReplayAdEvents - 1) + ")";
+    const bool hasMore = words.size() > 3;
+    if (h.kind == AdKind::OnScreen) {
+        if (!hasMore || !engine::ParseFloat(words[3], h.length) || !(h.length >= 0 && h.length <= kMaxAdSeconds))
+            return shown + ": an ad put on the screen needs its seconds (0 to " +
+                   engine::ShortestText(kMaxAdSeconds) + ")";
+    } else if (h.kind == AdKind::FailedToLoad || h.kind == AdKind::FailedToShow) {
+        h.message = hasMore ? words[3] : "";
+        if (h.message.size() > kMaxAdMessageBytes)
+            return shown + ": an ad's message is at most " + std::to_string(kMaxAdMessageBytes) + " bytes";
+    } else if (hasMore) {
+        return shown + ": '" + words[1] + "' takes only its ad";
+    }
+    return "";
+}
 
 // The replay writes every field of a frame's input: one added to the input must be added to the format too
 // (docs/replay-format.md), or a replay would lose it. The sizes are those of the four flags, the position
@@ -179,7 +254,7 @@ std::int64_t Replay::RealFrames() const {
 
 std::string WriteReplay(const Replay& r) {
     std::ostringstream out;
-    out << kMagic << " " << kReplayFormatVersion << "\n";
+    out << kMagic << " " << r.version << "\n";
     out << "build " << r.build << "\n";
     out << "seed " << r.seed << "\n";
     out << "screen " << r.screen.width << "x" << r.screen.height << "\n";
@@ -229,6 +304,8 @@ std::string WriteReplay(const Replay& r) {
     flushIdle();
     if (!line.empty())
         out << line << "\n";
+    for (const engine::AdHappening& h : r.ads)
+        out << AdLine(h) << "\n";
     if (r.result) {
         const ReplayResult& e = *r.result;
         char sum[20];
@@ -264,9 +341,12 @@ ParsedReplay ReadReplay(const std::string& text) {
             return fail("not a replay (it should begin with '" + std::string(kMagic) + " " +
                         std::to_string(kReplayFormatVersion) + "')");
         int version = 0;
-        if (!engine::ParseWhole(first.substr(magic.size()), version) || version != kReplayFormatVersion)
-            return fail("replay format '" + first.substr(magic.size()) + "' is not one this build reads (" +
+        if (!engine::ParseWhole(first.substr(magic.size()), version) || version < kOldestReplayFormatVersion ||
+            version > kReplayFormatVersion)
+            return fail("replay format '" + first.substr(magic.size()).substr(0, 40) +
+                        "' is not one this build reads (" + std::to_string(kOldestReplayFormatVersion) + " to " +
                         std::to_string(kReplayFormatVersion) + ")");
+        r.version = version;
     }
     bool seenSeed = false, seenScreen = false, seenFrames = false, seenBuild = false;
     Settings settings;
@@ -360,6 +440,22 @@ ParsedReplay ReadReplay(const std::string& text) {
     for (; i < lines.size(); ++i) {
         n = i + 1;
         const std::string& line = lines[i];
+        if (line.rfind("ad ", 0) == 0) {
+            if (r.version < 2)
+                return fail("a version " + std::to_string(r.version) + " replay holds no ad events");
+            if (!Printable(line))
+                return fail("a byte that is not printable text");
+            if (r.ads.size() >= kMaxReplayAdEvents)
+                return fail("more than " + std::to_string(kMaxReplayAdEvents) + " ad events");
+            engine::AdHappening h;
+            if (std::string why = ReadAdEvent(line.substr(3), h); !why.empty())
+                return fail(why);
+            if (!r.ads.empty() && h.frame < r.ads.back().frame)
+                return fail("the ad events go in the order of their frames (" + std::to_string(h.frame) +
+                            " after " + std::to_string(r.ads.back().frame) + ")");
+            r.ads.push_back(std::move(h));
+            continue;
+        }
         if (line.rfind("end ", 0) == 0) {
             ReplayResult e;
             bool has[6] = {};
@@ -394,6 +490,8 @@ ParsedReplay ReadReplay(const std::string& text) {
                 }
             break;
         }
+        if (!r.ads.empty())
+            return fail("the frames come before the ad events");
         for (const std::string& token : Split(line, ' ')) {
             if (token.empty())
                 continue;
@@ -449,6 +547,17 @@ ParsedReplay ReadReplay(const std::string& text) {
         }
     }
     return parsed;
+}
+
+void ReplayRecorder::OnAdHappening(const engine::AdHappening& happening) {
+    if (stopped_)
+        return;
+    if (ads_.size() >= kMaxReplayAdEvents) {
+        stopped_ = true;
+        return;
+    }
+    ads_.push_back(happening);
+    ads_.back().message = AdMessageText(happening.message);
 }
 
 void ReplayRecorder::OnRealFrame(float realSeconds, const engine::InputFrame& input) {

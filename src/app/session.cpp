@@ -251,15 +251,23 @@ GameSession::GameSession(const SessionOptions& options)
     if (options_.record) {
         recorder_.beforeFrame = [this] { BeforeRecordedFrame(true); };
         world().SetStepRecorder(&recorder_);
+        if (engine::LocalAdService* ads = world().localAds())
+            ads->SetRecorder(&recorder_);
     }
     if (options_.replay) {
         playback_ = std::make_unique<ReplayInput>(options_.replay->runs);
         world().input().SetSource(playback_.get());
+        // The ads come from the file, whatever the service would decide now (older replays kept none: the
+        // service decides them again).
+        if (engine::LocalAdService* ads = world().localAds(); ads && options_.replay->version >= 2)
+            ads->PlayBack(options_.replay->ads);
     }
 }
 
 GameSession::~GameSession() {
     world().SetStepRecorder(nullptr);
+    if (engine::LocalAdService* ads = world().localAds())
+        ads->SetRecorder(nullptr);
     if (playback_)
         world().input().SetSource(nullptr);
 }
@@ -428,6 +436,7 @@ ReplayResult GameSession::ResultNow() const {
 Replay GameSession::Recording() const {
     Replay r = start_;
     r.runs = recorder_.runs();
+    r.ads = recorder_.ads();
     return r;
 }
 

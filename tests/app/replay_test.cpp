@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +162,116 @@ TEST_F(ReplayFilesTest, AFinishedGameVerifiesAndAnEditedOneDoesNot) {
     }
 }
 
+// A game with a rewarded ad watched to its reward and an interstitial between games, its replay ending at the
+// third game's end.
+Replay GameWithAds(const SessionOptions& options) {
+    GameSession game(options);
+    Play(game, "frames 2\nclick PlayButton\nwait-aim\nseconds 1.5\nclick Reward10BallsButton\nseconds 0.2\n"
+               "click ConfirmButton\nwait-ad 5\nseconds 5.2\nclick AdCloseButton\nwait-aim\nautoshoot 0 500\n"
+               "seconds 1\nclick ReplayButton\nautoshoot 0 500\nwait-ad 5\nseconds 2.2\nclick AdCloseButton\n"
+               "click ReplayButton\nautoshoot 0 500\n");
+    EXPECT_TRUE(game.GameOverShown());
+    EXPECT_TRUE(game.lastFinished());
+    return game.lastFinished() ? *game.lastFinished() : Replay{};
+}
+
+// Sets a tunable of a replay as a `set` line of its file would.
+void SetTunable(Replay& r, const std::string& name, const std::string& value) {
+    std::erase_if(r.settings, [&](const auto& s) { return s.first == name; });
+    r.settings.emplace_back(name, value);
+}
+
+TEST_F(ReplayFilesTest, AReplayPlaysItsAdsWhateverTheAdServiceWouldDecideNow) {
+    const Replay played = GameWithAds(options);
+    ASSERT_TRUE(played.result);
+    using K = engine::AdHappening::Kind;
+    auto count = [&](K kind) {
+        return std::count_if(played.ads.begin(), played.ads.end(), [kind](const auto& h) { return h.kind == kind; });
+    };
+    ASSERT_EQ(count(K::EarnedReward), 1) << "the game holds a rewarded ad watched to its end";
+    ASSERT_GE(count(K::OnScreen), 2) << "and an interstitial";
+    EXPECT_TRUE(VerifyReplay(played).matches);
+
+    const std::vector<std::vector<std::pair<std::string, std::string>>> otherServices = {
+        {{"adFillRate", "0"}},
+        {{"adShowFails", "1"}},
+        {{"adFillRate", "0.5"}, {"adLoadSeconds", "0.2"}},
+        {{"adLoadSeconds", "20"}},
+        {{"rewardedAdSeconds", "0.5"}, {"interstitialAdSeconds", "30"}},
+    };
+    for (const auto& service : otherServices) {
+        SCOPED_TRACE(service.front().first + "=" + service.front().second);
+        Replay other = played;
+        for (const auto& [name, value] : service)
+            SetTunable(other, name, value);
+        // Through the text, as a file would carry it.
+        const ParsedReplay read = ReadReplay(WriteReplay(other));
+        ASSERT_EQ(read.error, "");
+        const Verification v = VerifyReplay(read.replay);
+        EXPECT_TRUE(v.matches) << v.json << " " << v.adEvents;
+        // Without its ad events the service set otherwise decides the ads again, and the game differs.
+        Replay deciding = read.replay;
+        deciding.version = 1;
+        deciding.ads.clear();
+        EXPECT_FALSE(VerifyReplay(deciding).matches);
+    }
+    // A replay of the format before, which kept no ad events, still plays with the service deciding them.
+    Replay old = played;
+    old.version = 1;
+    old.ads.clear();
+    const ParsedReplay oldRead = ReadReplay(WriteReplay(old));
+    ASSERT_EQ(oldRead.error, "");
+    EXPECT_EQ(WriteReplay(old).substr(0, 16), "tovrin-replay 1\n");
+    EXPECT_TRUE(VerifyReplay(oldRead.replay).matches);
+}
+
+TEST_F(ReplayFilesTest, AReplayWithAnEditedAdEventFailsItsCheckAndSaysWhy) {
+    const Replay played = GameWithAds(options);
+    ASSERT_TRUE(played.result);
+    using K = engine::AdHappening::Kind;
+    auto first = [](Replay& r, K kind) {
+        return std::find_if(r.ads.begin(), r.ads.end(), [kind](const auto& h) { return h.kind == kind; });
+    };
+    struct Edit {
+        const char* what;
+        std::function<void(Replay&)> apply;
+        const char* why; // what the check says, "" when the game only comes out otherwise
+    };
+    const Edit edits[] = {
+        {"the rewarded ad fails to load",
+         [&](Replay& r) {
+             auto h = first(r, K::Loaded);
+             h->kind = K::FailedToLoad;
+             h->message = "No fill";
+         },
+         "frame 140: the game did not come to ad 0"},
+        {"the reward goes to another ad", [&](Replay& r) { first(r, K::EarnedReward)->ad += 1; }, ""},
+        {"the reward comes a second later", [&](Replay& r) { first(r, K::EarnedReward)->frame += 60; }, ""},
+        {"the reward is left out", [&](Replay& r) { r.ads.erase(first(r, K::EarnedReward)); }, ""},
+        {"the interstitial is never put on the screen",
+         [&](Replay& r) {
+             auto h = std::find_if(r.ads.rbegin(), r.ads.rend(), [](const auto& e) { return e.kind == K::OnScreen; });
+             r.ads.erase(std::next(h).base());
+         },
+         ""},
+        {"an event for an ad never made", [&](Replay& r) { first(r, K::Loaded)->ad = 900; }, "never asked for"},
+        {"an event after the end",
+         [&](Replay& r) { r.ads.push_back({static_cast<std::uint64_t>(r.result->frames + 10), K::Closed, 0, "", 0}); },
+         "1 ad events were never reached"},
+        {"no ad events at all", [&](Replay& r) { r.ads.clear(); }, ""},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        Replay edited = played;
+        e.apply(edited);
+        const Verification v = VerifyReplay(edited);
+        EXPECT_FALSE(v.matches) << v.json;
+        if (*e.why) {
+            EXPECT_NE(v.adEvents.find(e.why), std::string::npos) << v.adEvents;
+        }
+    }
+}
+
 TEST_F(ReplayFilesTest, TheCommandLineVerifiesWithStatus0And1And2) {
     {
         GameSession game(options);
@@ -191,6 +302,15 @@ TEST_F(ReplayFilesTest, TheCommandLineVerifiesWithStatus0And1And2) {
     std::ofstream(bad) << edited;
     EXPECT_EQ(run(bad, out, err), 1);
     EXPECT_NE(out.find("\"match\":false"), std::string::npos) << out;
+    // An ad event edited so that no game could take it: status 1 and the reason.
+    const std::size_t loaded = text.find(" loaded 1\n");
+    ASSERT_NE(loaded, std::string::npos);
+    edited = text;
+    edited.replace(loaded, 10, " loaded 7\n");
+    std::ofstream(bad) << edited;
+    EXPECT_EQ(run(bad, out, err), 1);
+    EXPECT_NE(err.find("edited.txt: the ad events do not fit the game: frame "), std::string::npos) << err;
+    EXPECT_NE(err.find("ad 7 was never asked for"), std::string::npos) << err;
 
     std::ofstream(bad) << "tovrin-replay 1\nbuild 1.0\nseed x\n";
     EXPECT_EQ(run(bad, out, err), 2);
@@ -267,6 +387,7 @@ TEST_F(ReplayFilesTest, TheViewerPausesAndSpeedsUpWithoutChangingTheGame) {
 
 TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
     const std::string head = "tovrin-replay 1\nbuild 1.0\nseed 1\nscreen 1080x1920\n";
+    const std::string head2 = "tovrin-replay 2\nbuild 1.0\nseed 1\nscreen 1080x1920\n";
     struct Bad {
         std::string text;
         const char* error;
@@ -274,7 +395,35 @@ TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
     const Bad cases[] = {
         {"", "line 1: the file is empty"},
         {"hello\n", "line 1: not a replay"},
-        {"tovrin-replay 2\n", "line 1: replay format '2' is not one this build reads"},
+        {"tovrin-replay 3\n", "line 1: replay format '3' is not one this build reads (1 to 2)"},
+        {"tovrin-replay 0\n", "line 1: replay format '0' is not one this build reads"},
+        {head + "frames\nad 1 init\n", "line 6: a version 1 replay holds no ad events"},
+        {head2 + "frames\nad x init\n", "line 6: 'ad x init': an ad event needs its game frame"},
+        {head2 + "frames\nad 99999999999999999999 init\n", "line 6: 'ad 99999999999999999999 init': an ad"},
+        {head2 + "frames\nad 48000001 init\n", "line 6: 'ad 48000001 init': an ad event needs its game frame"},
+        {head2 + "frames\nad 1\n", "line 6: 'ad 1': an ad event needs its game frame"},
+        {head2 + "frames\nad 1 wink 0\n", "line 6: 'ad 1 wink 0': 'wink' is not an ad event"},
+        {head2 + "frames\nad 1 init 3\n", "line 6: 'ad 1 init 3': 'init' takes nothing more"},
+        {head2 + "frames\nad 1 loaded\n", "line 6: 'ad 1 loaded': an ad event needs its ad (0 to 99999)"},
+        {head2 + "frames\nad 1 loaded -1\n", "line 6: 'ad 1 loaded -1': an ad event needs its ad"},
+        {head2 + "frames\nad 1 loaded 100000\n", "line 6: 'ad 1 loaded 100000': an ad event needs its ad"},
+        {head2 + "frames\nad 1 loaded 0 x\n", "line 6: 'ad 1 loaded 0 x': 'loaded' takes only its ad"},
+        {head2 + "frames\nad 1 on-screen 0\n", "line 6: 'ad 1 on-screen 0': an ad put on the screen needs"},
+        {head2 + "frames\nad 1 on-screen 0 nan\n", "line 6: 'ad 1 on-screen 0 nan': an ad put on the"},
+        {head2 + "frames\nad 1 on-screen 0 3601\n", "line 6: 'ad 1 on-screen 0 3601': an ad put on the"},
+        {head2 + "frames\nad 1 load-failed 0 " + std::string(101, 'x') + "\n",
+         "line 6: 'ad 1 load-failed 0 xxxx"},
+        {head2 + "frames\nad 1 load-failed 0 \x01\n", "line 6: a byte that is not printable"},
+        {head2 + "frames\nad 5 loaded 0\nad 4 loaded 1\n",
+         "line 7: the ad events go in the order of their frames (4 after 5)"},
+        {head2 + "frames\n5\nad 5 loaded 0\n5\n", "line 8: the frames come before the ad events"},
+        {head2 + "frames\n" + [] {
+             std::string many;
+             for (std::size_t i = 0; i <= kMaxReplayAdEvents; ++i)
+                 many += "ad 1 init\n";
+             return many;
+         }(),
+         "line 100006: more than 100000 ad events"},
         {"tovrin-replay 1\nbuild 1.0\nseed -3\n", "line 3: the seed needs"},
         {"tovrin-replay 1\nbuild 1.0\nseed 1\nscreen 0x5\n", "line 4: the screen needs"},
         {head + "frame-dt 0.5\n", "line 5: the frame-dt needs"},
@@ -342,6 +491,14 @@ TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
     r.runs = {{1.f / 60, {}, 5},  {1.f / 60, press, 1}, {0.02f, move, 3}, {0.02f, offGrid, 1},
               {0.f, release, 2},  {0.f, away, 1},       {1.f / 60, key, 4000}};
     r.result = ReplayResult{9, 12, -3, 4013, 0xfedcba9876543210ull, 6};
+    // Ad events of every kind, a message with spaces, an empty one and one no line could carry as it is.
+    using K = engine::AdHappening::Kind;
+    r.ads = {{1, K::Initialized, -1, "", 0},     {60, K::Loaded, 0, "", 0},
+             {60, K::FailedToLoad, 1, "No fill", 0}, {61, K::FailedToLoad, 2, "", 0},
+             {140, K::OnScreen, 0, "", 2.5f},     {140, K::Opening, 0, "", 0},
+             {141, K::FailedToShow, 3, "Another ad is on screen", 0},
+             {439, K::EarnedReward, 0, "", 0},    {440, K::LeavingApplication, 0, "", 0},
+             {454, K::Closed, 0, "", 0}};
     const ParsedReplay back = ReadReplay(WriteReplay(r));
     ASSERT_EQ(back.error, "");
     EXPECT_EQ(WriteReplay(back.replay), WriteReplay(r));
@@ -351,6 +508,21 @@ TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
     ASSERT_TRUE(back.replay.result);
     EXPECT_EQ(back.replay.result->checksum, 0xfedcba9876543210ull);
     EXPECT_EQ(back.replay.result->coinsEarned, -3);
+    ASSERT_EQ(back.replay.ads.size(), r.ads.size());
+    for (std::size_t i = 0; i < r.ads.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.replay.ads[i].frame, r.ads[i].frame);
+        EXPECT_EQ(back.replay.ads[i].kind, r.ads[i].kind);
+        EXPECT_EQ(back.replay.ads[i].ad, r.ads[i].ad);
+        EXPECT_EQ(back.replay.ads[i].message, r.ads[i].message);
+        EXPECT_EQ(back.replay.ads[i].length, r.ads[i].length);
+    }
+    // A message is kept to what a line carries: printable, at most kMaxAdMessageBytes.
+    ReplayRecorder recorder;
+    recorder.OnAdHappening({3, K::FailedToShow, 0, "two\nlines " + std::string(200, 'y'), 0});
+    ASSERT_EQ(recorder.ads().size(), 1u);
+    EXPECT_EQ(recorder.ads()[0].message.substr(0, 10), "two?lines ");
+    EXPECT_EQ(recorder.ads()[0].message.size(), kMaxAdMessageBytes);
     // Played back, the frames come out as recorded.
     ReplayInput in(back.replay.runs);
     engine::InputFrame previous, f;
