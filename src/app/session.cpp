@@ -237,6 +237,8 @@ GameSession::GameSession(const SessionOptions& options)
     // The stores are read before the scene is built, so the scene starts from the saved progress.
     if (!options_.dataFolder.empty()) {
         RemoveStaleTemporaryFiles(options_.dataFolder, &world().log());
+        // The replays are written the same way, in a folder of their own.
+        RemoveStaleTemporaryFiles(options_.dataFolder / kReplayFolder, &world().log());
         world().OpenStores(options_.dataFolder);
     }
     scene_ = BuildScene(world(), options_.settings);
