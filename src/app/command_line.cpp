@@ -464,7 +464,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             window.fullscreen = o.fullscreen;
             window.pageReport = [&game] { return PageReport(game); };
             // A drag recorded in the window then takes a few bytes a frame (see the replay format).
-            game.world().input().SetPointerStep(1.f / kPointerParts);
+            game.world().input().SetPointerStep(kWindowPointerStep);
             WholeFrameStepper stepper(session.frameSeconds);
             if (game.playing())
                 window.step = [&game](engine::World& w, float) { game.ViewerStep(w); };

@@ -119,11 +119,105 @@ std::string Hex(unsigned long v) {
     return buf;
 }
 
-// The token of one frame after `previous`; "" for a frame with nothing new.
-std::string FrameToken(const engine::InputFrame& f, const engine::InputFrame& previous) {
+// A drag packed into letters: each frame's move differs from the frame before's by a few whole pixels on each
+// axis. In a `p` token by -1, 0 or 1 (9 kinds of frame): a letter carries two frames (81 letters), or one at
+// the token's end (9 more). In a `q` token by -4 to 4: a letter a frame (81 letters).
+constexpr char kFirstPackedLetter = '!';
+constexpr int kPackedPairs = 81;
+constexpr int kPackedLetters = kPackedPairs + 9;
+constexpr int kWidestTurn = 4;
+constexpr int kTurnLetters = (2 * kWidestTurn + 1) * (2 * kWidestTurn + 1);
+// Frames a `p` token carries at most, so that its line stays short.
+constexpr std::size_t kMostPackedFrames = 180;
+
+// Pointer positions in parts of a pixel.
+struct Parts {
+    long long x = 0, y = 0;
+};
+
+// How the pointer moved in the last frame, in parts of a pixel: what a `p` frame's move is told from. Zero
+// unless that frame and the one before it both held the pointer on the grid.
+Parts MoveOf(const engine::InputFrame& f, const engine::InputFrame& before) {
+    Parts a, b;
+    if (!f.pointerHeld || !before.pointerHeld || !InParts(f.pointerPosition.x, a.x) ||
+        !InParts(f.pointerPosition.y, a.y) || !InParts(before.pointerPosition.x, b.x) ||
+        !InParts(before.pointerPosition.y, b.y))
+        return {};
+    return {a.x - b.x, a.y - b.y};
+}
+
+// How frame `f`'s move differs from `move`, the one of `previous`, in whole pixels; false when the frame is
+// not one for a drag's letters: the pointer held on in both, nothing else new, within kWidestTurn pixels.
+bool PackedTurn(const engine::InputFrame& f, const engine::InputFrame& previous, Parts move, Parts& turn) {
+    engine::InputFrame same = HeldInput(previous);
+    same.pointerPosition = f.pointerPosition;
+    if (!f.pointerHeld || !previous.pointerHeld || !SameInput(f, same))
+        return false;
+    const Parts m = MoveOf(f, previous);
+    const long long px = static_cast<long long>(kPointerParts);
+    const long long dx = m.x - move.x, dy = m.y - move.y;
+    Parts at;
+    if (!InParts(f.pointerPosition.x, at.x) || !InParts(f.pointerPosition.y, at.y) ||
+        std::llabs(dx) > kWidestTurn * px || std::llabs(dy) > kWidestTurn * px || dx % px != 0 || dy % px != 0)
+        return false;
+    turn = {dx / px, dy / px};
+    return true;
+}
+
+// The tokens of a drag's frames: runs of frames that turn by a pixel at most go two a letter in `p` tokens
+// (when the run is long enough to pay for its token), the others one a letter in `q` tokens.
+std::vector<std::string> DragTokens(const std::vector<Parts>& turns) {
+    std::vector<std::string> tokens;
+    auto small = [&](std::size_t k) { return std::llabs(turns[k].x) <= 1 && std::llabs(turns[k].y) <= 1; };
+    auto letter = [&](char kind, int value) {
+        if (tokens.empty() || tokens.back()[0] != kind || tokens.back().size() > kMostPackedFrames / 2)
+            tokens.push_back(std::string(1, kind));
+        tokens.back() += static_cast<char>(kFirstPackedLetter + value);
+    };
+    auto nine = [&](std::size_t k) { return static_cast<int>((turns[k].x + 1) * 3 + (turns[k].y + 1)); };
+    // A `p` token takes two bytes more than its letters: it pays for itself from three pairs on.
+    auto pairsFrom = [&](std::size_t k) {
+        std::size_t n = 0;
+        while (k + 2 * n + 1 < turns.size() && small(k + 2 * n) && small(k + 2 * n + 1) && n < 3)
+            ++n;
+        return n;
+    };
+    for (std::size_t k = 0; k < turns.size();) {
+        const bool inPairs = !tokens.empty() && tokens.back()[0] == 'p';
+        if (small(k) && k + 1 < turns.size() && small(k + 1) && (inPairs || pairsFrom(k) >= 3)) {
+            letter('p', nine(k) * 9 + nine(k + 1));
+            k += 2;
+        } else {
+            letter('q', static_cast<int>((turns[k].x + kWidestTurn) * (2 * kWidestTurn + 1) +
+                                         (turns[k].y + kWidestTurn)));
+            k += 1;
+        }
+    }
+    return tokens;
+}
+
+// The frame a press (`+`) or a release (`^`) token makes after `previous`: nothing else new, the pointer
+// moved by DX, DY parts of a pixel.
+engine::InputFrame PressOrRelease(bool press, const engine::InputFrame& previous, long long x, long long y) {
+    engine::InputFrame f = HeldInput(previous);
+    f.pointerHeld = press;
+    f.pointerPressed = press;
+    f.pointerReleased = !press;
+    f.pointerPosition = {static_cast<float>(x) / kPointerParts, static_cast<float>(y) / kPointerParts};
+    return f;
+}
+
+// The token of one frame after `previous` in a file of `version`; "" for a frame with nothing new.
+std::string FrameToken(const engine::InputFrame& f, const engine::InputFrame& previous, int version) {
     if (SameInput(f, HeldInput(previous)))
         return "";
     long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (version >= 2 && InParts(previous.pointerPosition.x, x0) && InParts(previous.pointerPosition.y, y0) &&
+        InParts(f.pointerPosition.x, x1) && InParts(f.pointerPosition.y, y1) &&
+        std::llabs(x1 - x0) < kLargestStep && std::llabs(y1 - y0) < kLargestStep)
+        for (bool press : {true, false})
+            if (SameInput(f, PressOrRelease(press, previous, x1, y1)))
+                return (press ? "+" : "^") + std::to_string(x1 - x0) + "," + std::to_string(y1 - y0);
     if (f.pointerHeld && !f.pointerPressed && !f.pointerReleased && !f.focusLost && f.keysPressed.none() &&
         f.keysHeld == previous.keysHeld && InParts(previous.pointerPosition.x, x0) &&
         InParts(previous.pointerPosition.y, y0) && InParts(f.pointerPosition.x, x1) &&
@@ -283,25 +377,45 @@ std::string WriteReplay(const Replay& r) {
             put(std::to_string(idle));
         idle = 0;
     };
+    // A drag's frames wait here until the drag's `p` token is written whole.
+    std::vector<Parts> packed;
+    auto flushPacked = [&] {
+        for (const std::string& token : DragTokens(packed))
+            put(token);
+        packed.clear();
+    };
+    auto flushAll = [&] {
+        flushPacked();
+        flushIdle();
+    };
     float seconds = r.frameSeconds;
     engine::InputFrame previous;
+    Parts move;
     for (const ReplayRun& run : r.runs) {
         if (run.seconds != seconds) {
-            flushIdle();
+            flushAll();
             put("d" + engine::ShortestText(run.seconds));
             seconds = run.seconds;
         }
-        const std::string token = FrameToken(run.input, previous);
+        const std::string token = FrameToken(run.input, previous, r.version);
+        Parts turn;
         if (token.empty()) {
+            flushPacked();
             ++idle;
-        } else {
+        } else if (r.version >= 2 && PackedTurn(run.input, previous, move, turn)) {
             flushIdle();
+            packed.push_back(turn);
+        } else {
+            flushAll();
             put(token);
         }
         idle += run.count - 1;
+        if (run.count > 1)
+            flushPacked();
+        move = run.count > 1 ? Parts{} : MoveOf(run.input, previous);
         previous = run.input;
     }
-    flushIdle();
+    flushAll();
     if (!line.empty())
         out << line << "\n";
     for (const engine::AdHappening& h : r.ads)
@@ -416,11 +530,13 @@ ParsedReplay ReadReplay(const std::string& text) {
 
     float seconds = r.frameSeconds;
     engine::InputFrame previous;
+    Parts move;
     std::int64_t total = 0;
     auto add = [&](const engine::InputFrame& f, std::int64_t count) -> bool {
         if (total + count > kMaxReplayFrames)
             return false;
         total += count;
+        move = count > 1 ? Parts{} : MoveOf(f, previous);
         if (!r.runs.empty() && r.runs.back().seconds == seconds && SameInput(f, HeldInput(previous)) &&
             r.runs.back().count + count < 0x7fffffffll) {
             r.runs.back().count += static_cast<std::uint32_t>(count);
@@ -490,6 +606,8 @@ ParsedReplay ReadReplay(const std::string& text) {
                 }
             break;
         }
+        if (!Printable(line))
+            return fail("a byte that is not printable text");
         if (!r.ads.empty())
             return fail("the frames come before the ad events");
         for (const std::string& token : Split(line, ' ')) {
@@ -522,6 +640,57 @@ ParsedReplay ReadReplay(const std::string& text) {
                                      static_cast<float>(y0 + dy) / kPointerParts};
                 if (!add(f, 1))
                     return fail("more than " + std::to_string(kMaxReplayFrames) + " frames");
+            } else if ((kind == '+' || kind == '^') && r.version >= 2) {
+                const std::vector<std::string> p = Split(rest, ',');
+                long long dx = 0, dy = 0, x0 = 0, y0 = 0;
+                if (p.size() != 2 || !engine::ParseWhole(p[0], dx) || !engine::ParseWhole(p[1], dy) ||
+                    std::llabs(dx) >= kLargestStep || std::llabs(dy) >= kLargestStep)
+                    return fail("'" + token.substr(0, 40) + "' is not a press or a release");
+                if (!InParts(previous.pointerPosition.x, x0) || !InParts(previous.pointerPosition.y, y0) ||
+                    std::llabs(x0 + dx) >= kLargestStep || std::llabs(y0 + dy) >= kLargestStep)
+                    return fail("'" + token.substr(0, 40) + "' moves a pointer that is not on the grid");
+                if (!add(PressOrRelease(kind == '+', previous, x0 + dx, y0 + dy), 1))
+                    return fail("more than " + std::to_string(kMaxReplayFrames) + " frames");
+            } else if ((kind == 'p' || kind == 'q') && r.version >= 2) {
+                if (rest.empty() || rest.size() > kMostPackedFrames / 2 + 1)
+                    return fail("'" + token.substr(0, 40) + "' is not a drag (1 to " +
+                                std::to_string(kMostPackedFrames / 2 + 1) + " letters)");
+                for (std::size_t k = 0; k < rest.size(); ++k) {
+                    const int letter = rest[k] - kFirstPackedLetter;
+                    const bool pairs = kind == 'p';
+                    if (letter < 0 || letter >= (pairs ? kPackedLetters : kTurnLetters) ||
+                        (pairs && letter >= kPackedPairs && k + 1 < rest.size()))
+                        return fail("'" + token.substr(0, 40) + "': '" + rest.substr(k, 1) +
+                                    "' is not a letter of a drag");
+                    // Each frame's turn, in pixels on each axis.
+                    Parts turns[2];
+                    const int frames = pairs && letter < kPackedPairs ? 2 : 1;
+                    if (!pairs) {
+                        turns[0] = {letter / (2 * kWidestTurn + 1) - kWidestTurn,
+                                    letter % (2 * kWidestTurn + 1) - kWidestTurn};
+                    } else {
+                        const int nines[2] = {letter < kPackedPairs ? letter / 9 : letter - kPackedPairs,
+                                              letter % 9};
+                        for (int j = 0; j < 2; ++j)
+                            turns[j] = {nines[j] / 3 - 1, nines[j] % 3 - 1};
+                    }
+                    for (int j = 0; j < frames; ++j) {
+                        Parts at;
+                        if (!previous.pointerHeld || !InParts(previous.pointerPosition.x, at.x) ||
+                            !InParts(previous.pointerPosition.y, at.y))
+                            return fail("'" + token.substr(0, 40) + "' drags a pointer that is not held on the grid");
+                        const long long px = static_cast<long long>(kPointerParts);
+                        const long long x = at.x + move.x + turns[j].x * px;
+                        const long long y = at.y + move.y + turns[j].y * px;
+                        if (std::llabs(x) >= kLargestStep || std::llabs(y) >= kLargestStep)
+                            return fail("'" + token.substr(0, 40) + "' drags the pointer too far");
+                        engine::InputFrame f = HeldInput(previous);
+                        f.pointerPosition = {static_cast<float>(x) / kPointerParts,
+                                             static_cast<float>(y) / kPointerParts};
+                        if (!add(f, 1))
+                            return fail("more than " + std::to_string(kMaxReplayFrames) + " frames");
+                    }
+                }
             } else if (kind == 'f') {
                 const std::vector<std::string> p = Split(rest, ',');
                 int bits = 0;

@@ -31,6 +31,9 @@ inline constexpr std::int64_t kMaxReplayFrames = 6'000'000;
 /// Pointer positions written as steps from the last one are counted in these parts of a pixel (the window
 /// rounds the pointer to them, see engine::Input::SetPointerStep).
 inline constexpr float kPointerParts = 8;
+/// The window rounds its pointer to whole pixels of the screen: a drag then takes well under a byte a frame
+/// (the `p` token of the format), and an aim is still a fifth of a degree at 300 pixels from the launcher.
+inline constexpr float kWindowPointerStep = 1;
 /// The most ad events a replay may hold: a game makes a few a minute, so this is days of play.
 inline constexpr std::size_t kMaxReplayAdEvents = 100'000;
 /// The longest message of an ad event, in bytes.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "game/game_manager.h"
+#include "shooting/player.h"
 
 namespace Kelvaro::Tovrin::app {
 namespace {
@@ -385,6 +388,118 @@ TEST_F(ReplayFilesTest, TheViewerPausesAndSpeedsUpWithoutChangingTheGame) {
     EXPECT_TRUE(viewer.GameOverShown()) << "the result shows at the end";
 }
 
+// Ten minutes of a drag that never stops: every frame a move that speeds up, slows down and turns, on the
+// window's pointer grid; the drag let go to shoot and taken up again at once; the speed-up, the recall, the
+// ads and new games in between. A player's sweeps across the aim fit in 32 KB; a frantic drag (the whole aim
+// twice a second, turning every frame) is measured and must play the same.
+struct Drag {
+    const char* name;
+    double sweep, sweepSeconds;   // the aim's swing (radians) and its period
+    double shake, shakeSeconds;   // a faster swing on top
+    double reach, reachSeconds;   // the pointer's distance from the launcher swinging too (world units)
+    std::size_t mostBytes;        // 0: measured only
+};
+
+class ReplaySizeTest : public ::testing::TestWithParam<Drag> {};
+
+TEST_P(ReplaySizeTest, TenMinutesDraggedEveryFrameFitAndPlayTheSame) {
+    const Drag drag = GetParam();
+    const std::filesystem::path folder = FreshFolder(std::string("size_") + drag.name);
+    SessionOptions o;
+    o.seed = 7;
+    o.dataFolder = folder;
+    constexpr std::int64_t kTenMinutes = 10 * 60 * 60;
+    ReplayResult live;
+    Replay recorded;
+    int shots = 0, clicks = 0;
+    {
+        GameSession game(o);
+        game.world().input().SetPointerStep(kWindowPointerStep);
+        Play(game, "frames 2\nclick PlayButton\n");
+        bool held = false;
+        int heldFrames = 0;
+        auto release = [&](engine::Vector2 at) {
+            if (held)
+                game.Release(at);
+            held = false;
+        };
+        const engine::Vector3 l = game.scene().player->gameObject().position();
+        while (game.recordedFrames() < kTenMinutes) {
+            const double t = static_cast<double>(game.recordedFrames()) / 60.0;
+            const double a = drag.sweep * std::sin(2 * M_PI * t / drag.sweepSeconds) +
+                             drag.shake * std::sin(2 * M_PI * t / drag.shakeSeconds);
+            const double radius = 3 + drag.reach * std::sin(2 * M_PI * t / drag.reachSeconds);
+            const engine::Vector2 at{static_cast<float>(l.x + radius * std::sin(a)),
+                                     static_cast<float>(l.y + 0.5 + radius * std::cos(a))};
+            const std::int64_t frame = game.recordedFrames();
+            if (game.AdShown()) {
+                release(at);
+                game.Seconds(frame % 2 ? 5.5 : 2.5);
+                (void)game.DismissAd(10);
+            } else if (game.GameOverShown()) {
+                release(at);
+                clicks += game.Click("ReplayButton").empty();
+            } else if (frame % 700 < 2 || frame % 1900 < 2 || frame % 5000 < 2) {
+                // Now and then a button of the HUD, whatever it does at that moment.
+                release(at);
+                const char* button = frame % 5000 < 2 ? "Reward10BallsButton" : frame % 1900 < 2 ? "RecallButton"
+                                                                                                : "FastForwardButton";
+                clicks += game.Click(button).empty();
+                if (std::string(button) == "Reward10BallsButton")
+                    clicks += game.Click("ConfirmButton").empty();
+            } else if (!held) {
+                game.Press(at);
+                held = true;
+                heldFrames = 0;
+            } else if (++heldFrames > 100 && game.Aiming()) {
+                release(at);
+                ++shots;
+            } else {
+                game.Move(at);
+            }
+            // A click refused (its button not shown) runs no frame: time goes on all the same.
+            if (game.recordedFrames() == frame)
+                game.Frame();
+        }
+        live = game.ResultNow();
+        recorded = game.Recording();
+    }
+    const std::string text = WriteReplay(recorded);
+    if (const char* dump = std::getenv("TOVRIN_SIZE_DUMP"))
+        std::ofstream(dump) << text;
+    std::printf("%s, ten minutes: %zu bytes, %lld real frames, %d shots, %d clicks, %zu ad events, turn %d\n",
+                drag.name, text.size(), static_cast<long long>(recorded.RealFrames()), shots, clicks, recorded.ads.size(),
+                live.turn);
+    EXPECT_GE(shots, 50);
+    EXPECT_GE(clicks, 20);
+    EXPECT_GE(recorded.RealFrames(), kTenMinutes);
+    if (drag.mostBytes > 0) {
+        EXPECT_LE(text.size(), drag.mostBytes);
+    }
+
+    // It plays again to the same state.
+    const ParsedReplay read = ReadReplay(text);
+    ASSERT_EQ(read.error, "");
+    const std::filesystem::path replayed = FreshFolder(std::string("size_replayed_") + drag.name);
+    ASSERT_EQ(WriteReplayStores(read.replay, replayed), "");
+    {
+        GameSession again(ReplaySessionOptions(read.replay, replayed));
+        while (!again.replayEnded())
+            again.Frame();
+        const ReplayResult got = again.ResultNow();
+        EXPECT_EQ(got.checksum, live.checksum);
+        EXPECT_EQ(got.frames, live.frames);
+        EXPECT_EQ(got.turn, live.turn);
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(replayed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, ReplaySizeTest,
+                         ::testing::Values(Drag{"sweeps", 0.7, 3, 0.1, 1.3, 0.3, 4.1, 32 * 1024},
+                                           Drag{"frantic", 0.9, 2.7, 0.25, 0.9, 0.8, 1.9, 0}),
+                         [](const auto& drag) { return std::string(drag.param.name); });
+
 TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
     const std::string head = "tovrin-replay 1\nbuild 1.0\nseed 1\nscreen 1080x1920\n";
     const std::string head2 = "tovrin-replay 2\nbuild 1.0\nseed 1\nscreen 1080x1920\n";
@@ -417,6 +532,24 @@ TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
         {head2 + "frames\nad 5 loaded 0\nad 4 loaded 1\n",
          "line 7: the ad events go in the order of their frames (4 after 5)"},
         {head2 + "frames\n5\nad 5 loaded 0\n5\n", "line 8: the frames come before the ad events"},
+        {head + "frames\nf1,8,8,0,0 p!!\n", "line 6: 'p!!' is not a frame"},
+        {head2 + "frames\nf1,8,8,0,0 p\n", "line 6: 'p' is not a drag"},
+        {head2 + "frames\nf1,8,8,0,0 p" + std::string(92, '!') + "\n", "line 6: 'p!!!!"},
+        {head2 + "frames\nf1,8,8,0,0 p!z!\n", "line 6: 'p!z!': 'z' is not a letter of a drag"},
+        {head2 + "frames\nf1,8,8,0,0 p\x7f\n", "line 6: a byte that is not printable"},
+        {head2 + "frames\nf1,8,8,0,0 qr\n", "line 6: 'qr': 'r' is not a letter of a drag"},
+        {head2 + "frames\nf0,8,8,0,0 q!\n", "line 6: 'q!' drags a pointer that is not held on the grid"},
+        {head2 + "frames\nf1,8.01,8,0,0 q!\n", "line 6: 'q!' drags a pointer that is not held on the grid"},
+        {head2 + "frames\nf1,8,8,0,0 " + [] {
+             std::string far;
+             for (int i = 0; i < 40; ++i)
+                 far += "q" + std::string(90, 'q') + " ";
+             return far;
+         }() + "\n",
+         "drags the pointer too far"},
+        {head2 + "frames\n+1\n", "line 6: '+1' is not a press or a release"},
+        {head2 + "frames\n^1,x\n", "line 6: '^1,x' is not a press or a release"},
+        {head2 + "frames\nf0,1.1,3,0,0 +1,1\n", "line 6: '+1,1' moves a pointer that is not on the grid"},
         {head2 + "frames\n" + [] {
              std::string many;
              for (std::size_t i = 0; i <= kMaxReplayAdEvents; ++i)
