@@ -258,6 +258,7 @@ GameSession::GameSession(const SessionOptions& options)
     }
     if (options_.replay) {
         playback_ = std::make_unique<ReplayInput>(options_.replay->runs);
+        replayFrames_ = options_.replay->RealFrames();
         world().input().SetSource(playback_.get());
         // The ads come from the file, whatever the service would decide now (older replays kept none: the
         // service decides them again).
@@ -283,7 +284,7 @@ void GameSession::Frame() {
         for (int i = 0; i < n && playback_->NextSeconds(); ++i) {
             const float seconds = *playback_->NextSeconds();
             world().SetFrameRenderer(
-                i + 1 == n || playback_->played() + 1 >= options_.replay->RealFrames() ? renderer : nullptr);
+                i + 1 == n || playback_->played() + 1 >= replayFrames_ ? renderer : nullptr);
             world().Step(seconds);
             TrackGame(playback_->played());
         }
@@ -311,7 +312,7 @@ void GameSession::NextReplaySpeed() {
 double GameSession::replayProgress() const {
     if (!options_.replay)
         return 0;
-    const std::int64_t total = options_.replay->RealFrames();
+    const std::int64_t total = replayFrames_;
     return total > 0 ? static_cast<double>(replayedFrames()) / static_cast<double>(total) : 1.0;
 }
 
