@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = WriteReplay(parsed.replay);
     const ParsedReplay again = ReadReplay(written);
     if (!again.error.empty() || WriteReplay(again.replay) != written ||
-        again.replay.RealFrames() != parsed.replay.RealFrames()) {
+        again.replay.RealFrames() != parsed.replay.RealFrames() ||
+        again.replay.ads.size() != parsed.replay.ads.size()) {
         std::fprintf(stderr, "replay fuzz: an accepted replay does not read back the same: %s\n",
                      again.error.c_str());
         std::abort();

@@ -17,6 +17,7 @@
 #include "app/session.h"
 #include "content/sound_bank.h"
 #include "game/game_manager.h"
+#include "platform/ads_local.h"
 #include "platform/audio.h"
 #include "platform/backends/sdl_app.h"
 #include "platform/backends/sdl_audio.h"
@@ -182,8 +183,14 @@ Verification VerifyReplay(const Replay& replay) {
     v.replayed = game.ResultNow();
     const ReplayResult& want = *replay.result;
     const ReplayResult& got = v.replayed;
+    // Every ad event of the file must have come, each where the game could take it.
+    if (const engine::LocalAdService* ads = game.world().localAds(); ads && ads->playingBack()) {
+        v.adEvents = ads->playbackMismatch();
+        if (v.adEvents.empty() && ads->playbackLeft() > 0)
+            v.adEvents = std::to_string(ads->playbackLeft()) + " ad events were never reached";
+    }
     v.matches = got.turn == want.turn && got.best == want.best && got.coinsEarned == want.coinsEarned &&
-                got.frames == want.frames && got.checksum == want.checksum;
+                got.frames == want.frames && got.checksum == want.checksum && v.adEvents.empty();
     char sum[20];
     std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(got.checksum));
     std::ostringstream json;
@@ -366,6 +373,9 @@ int RunVerification(const Options& o, const Replay& replay, std::ostream& out, s
     try {
         const Verification v = VerifyReplay(replay);
         out << v.json << "\n";
+        if (!v.adEvents.empty())
+            err << "tovrin: " << o.verifyReplay.string() << ": the ad events do not fit the game: " << v.adEvents
+                << "\n";
         return v.matches ? 0 : 1;
     } catch (const std::exception& e) {
         err << "tovrin: the game stopped: " << e.what() << "\n";
@@ -462,7 +472,7 @@ int PlayInWindow(GameSession& game, const Options& o, const SessionOptions& sess
     window.fullscreen = o.fullscreen;
     window.pageReport = [&game] { return PageReport(game); };
     // A drag recorded in the window then takes a few bytes a frame (see the replay format).
-    game.world().input().SetPointerStep(1.f / kPointerParts);
+    game.world().input().SetPointerStep(kWindowPointerStep);
     WholeFrameStepper stepper(session.frameSeconds);
     if (game.playing())
         window.step = [&game](engine::World& w, float) { game.ViewerStep(w); };

@@ -73,7 +73,8 @@ std::string LoadReplay(const std::filesystem::path& path, Replay& out);
 /// What a verification found.
 struct Verification {
     ReplayResult replayed;  ///< the result the replay came to here
-    bool matches = false;   ///< it equals the result written in the file
+    bool matches = false;   ///< it equals the result written in the file, and every ad event fitted
+    std::string adEvents;   ///< "" when the file's ad events all came where the game could take them; else why not
     std::string json;       ///< the one line printed
 };
 

@@ -7,6 +7,7 @@
 
 #include "content/settings.h"
 #include "platform/number_text.h"
+#include "platform/time.h"
 
 namespace Kelvaro::Tovrin::app {
 
@@ -18,6 +19,80 @@ constexpr std::size_t kLineBytes = 100;
 // The largest step of a pointer move written in parts of a pixel: beyond it the frame is written whole.
 constexpr float kLargestStep = 1e6f;
 constexpr std::size_t kKeyCount = static_cast<std::size_t>(engine::Key::Count);
+// The latest game frame an ad event may come at: every real frame of the longest replay at the highest speed.
+constexpr std::uint64_t kLatestAdFrame =
+    static_cast<std::uint64_t>(kMaxReplayFrames) * static_cast<std::uint64_t>(engine::Time::kMaxGameSpeed);
+
+using AdKind = engine::AdHappening::Kind;
+// The names of the ad events in the file, in the order of their kinds.
+constexpr const char* kAdEventNames[] = {"init",        "loaded", "load-failed", "on-screen", "opening",
+                                         "show-failed", "reward", "closed",      "leaving"};
+
+// The message of an ad event as a line can carry it: printable, and not too long.
+std::string AdMessageText(const std::string& message) {
+    std::string text = message.substr(0, kMaxAdMessageBytes);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
+            c = '?';
+    return text;
+}
+
+std::string AdLine(const engine::AdHappening& h) {
+    std::string line = "ad " + std::to_string(h.frame) + " " + kAdEventNames[static_cast<int>(h.kind)];
+    if (h.kind == AdKind::Initialized)
+        return line;
+    line += " " + std::to_string(h.ad);
+    if (h.kind == AdKind::OnScreen)
+        line += " " + engine::ShortestText(h.length);
+    else if (h.kind == AdKind::FailedToLoad || h.kind == AdKind::FailedToShow)
+        line += " " + AdMessageText(h.message);
+    return line;
+}
+
+// Reads the part of an ad line after "ad "; "" or why not.
+std::string ReadAdEvent(const std::string& text, engine::AdHappening& h) {
+    const std::vector<std::string> words = [&] {
+        std::vector<std::string> w;
+        std::size_t start = 0;
+        // FRAME NAME AD, and the rest of the line (a message may hold spaces).
+        for (int i = 0; i < 3 && start <= text.size(); ++i) {
+            const std::size_t at = text.find(' ', start);
+            w.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+            start = at == std::string::npos ? text.size() + 1 : at + 1;
+        }
+        if (start <= text.size())
+            w.push_back(text.substr(start));
+        return w;
+    }();
+    const std::string shown = "'ad " + text.substr(0, 60) + "'";
+    if (words.size() < 2 || !engine::ParseWhole(words[0], h.frame) || h.frame > kLatestAdFrame)
+        return shown + ": an ad event needs its game frame (0 to " + std::to_string(kLatestAdFrame) + ")";
+    int kind = -1;
+    for (int k = 0; k < static_cast<int>(std::size(kAdEventNames)); ++k)
+        if (words[1] == kAdEventNames[k])
+            kind = k;
+    if (kind < 0)
+        return shown + ": '" + words[1].substr(0, 20) + "' is not an ad event";
+    h.kind = static_cast<AdKind>(kind);
+    if (h.kind == AdKind::Initialized)
+        return words.size() == 2 ? "" : shown + ": 'init' takes nothing more";
+    if (words.size() < 3 || !engine::ParseWhole(words[2], h.ad) || h.ad < 0 ||
+        h.ad >= static_cast<int>(kMaxReplayAdEvents))
+        return shown + ": an ad event needs its ad (0 to " + std::to_string(kMaxReplayAdEvents - 1) + ")";
+    const bool hasMore = words.size() > 3;
+    if (h.kind == AdKind::OnScreen) {
+        if (!hasMore || !engine::ParseFloat(words[3], h.length) || !(h.length >= 0 && h.length <= kMaxAdSeconds))
+            return shown + ": an ad put on the screen needs its seconds (0 to " +
+                   engine::ShortestText(kMaxAdSeconds) + ")";
+    } else if (h.kind == AdKind::FailedToLoad || h.kind == AdKind::FailedToShow) {
+        h.message = hasMore ? words[3] : "";
+        if (h.message.size() > kMaxAdMessageBytes)
+            return shown + ": an ad's message is at most " + std::to_string(kMaxAdMessageBytes) + " bytes";
+    } else if (hasMore) {
+        return shown + ": '" + words[1] + "' takes only its ad";
+    }
+    return "";
+}
 
 // The replay writes every field of a frame's input: one added to the input must be added to the format too
 // (docs/replay-format.md), or a replay would lose it. The sizes are those of the four flags, the position
@@ -44,11 +119,105 @@ std::string Hex(unsigned long v) {
     return buf;
 }
 
-// The token of one frame after `previous`; "" for a frame with nothing new.
-std::string FrameToken(const engine::InputFrame& f, const engine::InputFrame& previous) {
+// A drag packed into letters: each frame's move differs from the frame before's by a few whole pixels on each
+// axis. In a `p` token by -1, 0 or 1 (9 kinds of frame): a letter carries two frames (81 letters), or one at
+// the token's end (9 more). In a `q` token by -4 to 4: a letter a frame (81 letters).
+constexpr char kFirstPackedLetter = '!';
+constexpr int kPackedPairs = 81;
+constexpr int kPackedLetters = kPackedPairs + 9;
+constexpr int kWidestTurn = 4;
+constexpr int kTurnLetters = (2 * kWidestTurn + 1) * (2 * kWidestTurn + 1);
+// Frames a `p` token carries at most, so that its line stays short.
+constexpr std::size_t kMostPackedFrames = 180;
+
+// Pointer positions in parts of a pixel.
+struct Parts {
+    long long x = 0, y = 0;
+};
+
+// How the pointer moved in the last frame, in parts of a pixel: what a `p` frame's move is told from. Zero
+// unless that frame and the one before it both held the pointer on the grid.
+Parts MoveOf(const engine::InputFrame& f, const engine::InputFrame& before) {
+    Parts a, b;
+    if (!f.pointerHeld || !before.pointerHeld || !InParts(f.pointerPosition.x, a.x) ||
+        !InParts(f.pointerPosition.y, a.y) || !InParts(before.pointerPosition.x, b.x) ||
+        !InParts(before.pointerPosition.y, b.y))
+        return {};
+    return {a.x - b.x, a.y - b.y};
+}
+
+// How frame `f`'s move differs from `move`, the one of `previous`, in whole pixels; false when the frame is
+// not one for a drag's letters: the pointer held on in both, nothing else new, within kWidestTurn pixels.
+bool PackedTurn(const engine::InputFrame& f, const engine::InputFrame& previous, Parts move, Parts& turn) {
+    engine::InputFrame same = HeldInput(previous);
+    same.pointerPosition = f.pointerPosition;
+    if (!f.pointerHeld || !previous.pointerHeld || !SameInput(f, same))
+        return false;
+    const Parts m = MoveOf(f, previous);
+    const long long px = static_cast<long long>(kPointerParts);
+    const long long dx = m.x - move.x, dy = m.y - move.y;
+    Parts at;
+    if (!InParts(f.pointerPosition.x, at.x) || !InParts(f.pointerPosition.y, at.y) ||
+        std::llabs(dx) > kWidestTurn * px || std::llabs(dy) > kWidestTurn * px || dx % px != 0 || dy % px != 0)
+        return false;
+    turn = {dx / px, dy / px};
+    return true;
+}
+
+// The tokens of a drag's frames: runs of frames that turn by a pixel at most go two a letter in `p` tokens
+// (when the run is long enough to pay for its token), the others one a letter in `q` tokens.
+std::vector<std::string> DragTokens(const std::vector<Parts>& turns) {
+    std::vector<std::string> tokens;
+    auto small = [&](std::size_t k) { return std::llabs(turns[k].x) <= 1 && std::llabs(turns[k].y) <= 1; };
+    auto letter = [&](char kind, int value) {
+        if (tokens.empty() || tokens.back()[0] != kind || tokens.back().size() > kMostPackedFrames / 2)
+            tokens.push_back(std::string(1, kind));
+        tokens.back() += static_cast<char>(kFirstPackedLetter + value);
+    };
+    auto nine = [&](std::size_t k) { return static_cast<int>((turns[k].x + 1) * 3 + (turns[k].y + 1)); };
+    // A `p` token takes two bytes more than its letters: it pays for itself from three pairs on.
+    auto pairsFrom = [&](std::size_t k) {
+        std::size_t n = 0;
+        while (k + 2 * n + 1 < turns.size() && small(k + 2 * n) && small(k + 2 * n + 1) && n < 3)
+            ++n;
+        return n;
+    };
+    for (std::size_t k = 0; k < turns.size();) {
+        const bool inPairs = !tokens.empty() && tokens.back()[0] == 'p';
+        if (small(k) && k + 1 < turns.size() && small(k + 1) && (inPairs || pairsFrom(k) >= 3)) {
+            letter('p', nine(k) * 9 + nine(k + 1));
+            k += 2;
+        } else {
+            letter('q', static_cast<int>((turns[k].x + kWidestTurn) * (2 * kWidestTurn + 1) +
+                                         (turns[k].y + kWidestTurn)));
+            k += 1;
+        }
+    }
+    return tokens;
+}
+
+// The frame a press (`+`) or a release (`^`) token makes after `previous`: nothing else new, the pointer
+// moved by DX, DY parts of a pixel.
+engine::InputFrame PressOrRelease(bool press, const engine::InputFrame& previous, long long x, long long y) {
+    engine::InputFrame f = HeldInput(previous);
+    f.pointerHeld = press;
+    f.pointerPressed = press;
+    f.pointerReleased = !press;
+    f.pointerPosition = {static_cast<float>(x) / kPointerParts, static_cast<float>(y) / kPointerParts};
+    return f;
+}
+
+// The token of one frame after `previous` in a file of `version`; "" for a frame with nothing new.
+std::string FrameToken(const engine::InputFrame& f, const engine::InputFrame& previous, int version) {
     if (SameInput(f, HeldInput(previous)))
         return "";
     long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (version >= 2 && InParts(previous.pointerPosition.x, x0) && InParts(previous.pointerPosition.y, y0) &&
+        InParts(f.pointerPosition.x, x1) && InParts(f.pointerPosition.y, y1) &&
+        std::llabs(x1 - x0) < kLargestStep && std::llabs(y1 - y0) < kLargestStep)
+        for (bool press : {true, false})
+            if (SameInput(f, PressOrRelease(press, previous, x1, y1)))
+                return (press ? "+" : "^") + std::to_string(x1 - x0) + "," + std::to_string(y1 - y0);
     if (f.pointerHeld && !f.pointerPressed && !f.pointerReleased && !f.focusLost && f.keysPressed.none() &&
         f.keysHeld == previous.keysHeld && InParts(previous.pointerPosition.x, x0) &&
         InParts(previous.pointerPosition.y, y0) && InParts(f.pointerPosition.x, x1) &&
@@ -179,7 +348,7 @@ std::int64_t Replay::RealFrames() const {
 
 std::string WriteReplay(const Replay& r) {
     std::ostringstream out;
-    out << kMagic << " " << kReplayFormatVersion << "\n";
+    out << kMagic << " " << r.version << "\n";
     out << "build " << r.build << "\n";
     out << "seed " << r.seed << "\n";
     out << "screen " << r.screen.width << "x" << r.screen.height << "\n";
@@ -208,27 +377,49 @@ std::string WriteReplay(const Replay& r) {
             put(std::to_string(idle));
         idle = 0;
     };
+    // A drag's frames wait here until the drag's `p` token is written whole.
+    std::vector<Parts> packed;
+    auto flushPacked = [&] {
+        for (const std::string& token : DragTokens(packed))
+            put(token);
+        packed.clear();
+    };
+    auto flushAll = [&] {
+        flushPacked();
+        flushIdle();
+    };
     float seconds = r.frameSeconds;
     engine::InputFrame previous;
+    Parts move;
     for (const ReplayRun& run : r.runs) {
         if (run.seconds != seconds) {
-            flushIdle();
+            flushAll();
             put("d" + engine::ShortestText(run.seconds));
             seconds = run.seconds;
         }
-        const std::string token = FrameToken(run.input, previous);
+        const std::string token = FrameToken(run.input, previous, r.version);
+        Parts turn;
         if (token.empty()) {
+            flushPacked();
             ++idle;
-        } else {
+        } else if (r.version >= 2 && PackedTurn(run.input, previous, move, turn)) {
             flushIdle();
+            packed.push_back(turn);
+        } else {
+            flushAll();
             put(token);
         }
         idle += run.count - 1;
+        if (run.count > 1)
+            flushPacked();
+        move = run.count > 1 ? Parts{} : MoveOf(run.input, previous);
         previous = run.input;
     }
-    flushIdle();
+    flushAll();
     if (!line.empty())
         out << line << "\n";
+    for (const engine::AdHappening& h : r.ads)
+        out << AdLine(h) << "\n";
     if (r.result) {
         const ReplayResult& e = *r.result;
         char sum[20];
@@ -264,9 +455,12 @@ ParsedReplay ReadReplay(const std::string& text) {
             return fail("not a replay (it should begin with '" + std::string(kMagic) + " " +
                         std::to_string(kReplayFormatVersion) + "')");
         int version = 0;
-        if (!engine::ParseWhole(first.substr(magic.size()), version) || version != kReplayFormatVersion)
-            return fail("replay format '" + first.substr(magic.size()) + "' is not one this build reads (" +
+        if (!engine::ParseWhole(first.substr(magic.size()), version) || version < kOldestReplayFormatVersion ||
+            version > kReplayFormatVersion)
+            return fail("replay format '" + first.substr(magic.size()).substr(0, 40) +
+                        "' is not one this build reads (" + std::to_string(kOldestReplayFormatVersion) + " to " +
                         std::to_string(kReplayFormatVersion) + ")");
+        r.version = version;
     }
     bool seenSeed = false, seenScreen = false, seenFrames = false, seenBuild = false;
     Settings settings;
@@ -336,11 +530,13 @@ ParsedReplay ReadReplay(const std::string& text) {
 
     float seconds = r.frameSeconds;
     engine::InputFrame previous;
+    Parts move;
     std::int64_t total = 0;
     auto add = [&](const engine::InputFrame& f, std::int64_t count) -> bool {
         if (total + count > kMaxReplayFrames)
             return false;
         total += count;
+        move = count > 1 ? Parts{} : MoveOf(f, previous);
         if (!r.runs.empty() && r.runs.back().seconds == seconds && SameInput(f, HeldInput(previous)) &&
             r.runs.back().count + count < 0x7fffffffll) {
             r.runs.back().count += static_cast<std::uint32_t>(count);
@@ -360,6 +556,22 @@ ParsedReplay ReadReplay(const std::string& text) {
     for (; i < lines.size(); ++i) {
         n = i + 1;
         const std::string& line = lines[i];
+        if (line.rfind("ad ", 0) == 0) {
+            if (r.version < 2)
+                return fail("a version " + std::to_string(r.version) + " replay holds no ad events");
+            if (!Printable(line))
+                return fail("a byte that is not printable text");
+            if (r.ads.size() >= kMaxReplayAdEvents)
+                return fail("more than " + std::to_string(kMaxReplayAdEvents) + " ad events");
+            engine::AdHappening h;
+            if (std::string why = ReadAdEvent(line.substr(3), h); !why.empty())
+                return fail(why);
+            if (!r.ads.empty() && h.frame < r.ads.back().frame)
+                return fail("the ad events go in the order of their frames (" + std::to_string(h.frame) +
+                            " after " + std::to_string(r.ads.back().frame) + ")");
+            r.ads.push_back(std::move(h));
+            continue;
+        }
         if (line.rfind("end ", 0) == 0) {
             ReplayResult e;
             bool has[6] = {};
@@ -394,6 +606,10 @@ ParsedReplay ReadReplay(const std::string& text) {
                 }
             break;
         }
+        if (!Printable(line))
+            return fail("a byte that is not printable text");
+        if (!r.ads.empty())
+            return fail("the frames come before the ad events");
         for (const std::string& token : Split(line, ' ')) {
             if (token.empty())
                 continue;
@@ -424,6 +640,57 @@ ParsedReplay ReadReplay(const std::string& text) {
                                      static_cast<float>(y0 + dy) / kPointerParts};
                 if (!add(f, 1))
                     return fail("more than " + std::to_string(kMaxReplayFrames) + " frames");
+            } else if ((kind == '+' || kind == '^') && r.version >= 2) {
+                const std::vector<std::string> p = Split(rest, ',');
+                long long dx = 0, dy = 0, x0 = 0, y0 = 0;
+                if (p.size() != 2 || !engine::ParseWhole(p[0], dx) || !engine::ParseWhole(p[1], dy) ||
+                    std::llabs(dx) >= kLargestStep || std::llabs(dy) >= kLargestStep)
+                    return fail("'" + token.substr(0, 40) + "' is not a press or a release");
+                if (!InParts(previous.pointerPosition.x, x0) || !InParts(previous.pointerPosition.y, y0) ||
+                    std::llabs(x0 + dx) >= kLargestStep || std::llabs(y0 + dy) >= kLargestStep)
+                    return fail("'" + token.substr(0, 40) + "' moves a pointer that is not on the grid");
+                if (!add(PressOrRelease(kind == '+', previous, x0 + dx, y0 + dy), 1))
+                    return fail("more than " + std::to_string(kMaxReplayFrames) + " frames");
+            } else if ((kind == 'p' || kind == 'q') && r.version >= 2) {
+                if (rest.empty() || rest.size() > kMostPackedFrames / 2 + 1)
+                    return fail("'" + token.substr(0, 40) + "' is not a drag (1 to " +
+                                std::to_string(kMostPackedFrames / 2 + 1) + " letters)");
+                for (std::size_t k = 0; k < rest.size(); ++k) {
+                    const int letter = rest[k] - kFirstPackedLetter;
+                    const bool pairs = kind == 'p';
+                    if (letter < 0 || letter >= (pairs ? kPackedLetters : kTurnLetters) ||
+                        (pairs && letter >= kPackedPairs && k + 1 < rest.size()))
+                        return fail("'" + token.substr(0, 40) + "': '" + rest.substr(k, 1) +
+                                    "' is not a letter of a drag");
+                    // Each frame's turn, in pixels on each axis.
+                    Parts turns[2];
+                    const int frames = pairs && letter < kPackedPairs ? 2 : 1;
+                    if (!pairs) {
+                        turns[0] = {letter / (2 * kWidestTurn + 1) - kWidestTurn,
+                                    letter % (2 * kWidestTurn + 1) - kWidestTurn};
+                    } else {
+                        const int nines[2] = {letter < kPackedPairs ? letter / 9 : letter - kPackedPairs,
+                                              letter % 9};
+                        for (int j = 0; j < 2; ++j)
+                            turns[j] = {nines[j] / 3 - 1, nines[j] % 3 - 1};
+                    }
+                    for (int j = 0; j < frames; ++j) {
+                        Parts at;
+                        if (!previous.pointerHeld || !InParts(previous.pointerPosition.x, at.x) ||
+                            !InParts(previous.pointerPosition.y, at.y))
+                            return fail("'" + token.substr(0, 40) + "' drags a pointer that is not held on the grid");
+                        const long long px = static_cast<long long>(kPointerParts);
+                        const long long x = at.x + move.x + turns[j].x * px;
+                        const long long y = at.y + move.y + turns[j].y * px;
+                        if (std::llabs(x) >= kLargestStep || std::llabs(y) >= kLargestStep)
+                            return fail("'" + token.substr(0, 40) + "' drags the pointer too far");
+                        engine::InputFrame f = HeldInput(previous);
+                        f.pointerPosition = {static_cast<float>(x) / kPointerParts,
+                                             static_cast<float>(y) / kPointerParts};
+                        if (!add(f, 1))
+                            return fail("more than " + std::to_string(kMaxReplayFrames) + " frames");
+                    }
+                }
             } else if (kind == 'f') {
                 const std::vector<std::string> p = Split(rest, ',');
                 int bits = 0;
@@ -449,6 +716,17 @@ ParsedReplay ReadReplay(const std::string& text) {
         }
     }
     return parsed;
+}
+
+void ReplayRecorder::OnAdHappening(const engine::AdHappening& happening) {
+    if (stopped_)
+        return;
+    if (ads_.size() >= kMaxReplayAdEvents) {
+        stopped_ = true;
+        return;
+    }
+    ads_.push_back(happening);
+    ads_.back().message = AdMessageText(happening.message);
 }
 
 void ReplayRecorder::OnRealFrame(float realSeconds, const engine::InputFrame& input) {

@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads_local.h"
 #include "platform/input.h"
 #include "platform/world.h"
 
 namespace Kelvaro::Tovrin::app {
 
-/// The version of the replay format this build writes and reads.
-inline constexpr int kReplayFormatVersion = 1;
+/// The version of the replay format this build writes. It reads this one and the one before it (which kept no
+/// ad events: those replays play with the game's own ad service deciding the ads again).
+inline constexpr int kReplayFormatVersion = 2;
+/// The oldest version of the format still read.
+inline constexpr int kOldestReplayFormatVersion = 1;
 /// The version of the game written into every replay. A replay from another version is still played; its
 /// verification says whether it came out the same.
 inline constexpr const char* kGameVersion = "1.0";
@@ -27,6 +31,15 @@ inline constexpr std::int64_t kMaxReplayFrames = 6'000'000;
 /// Pointer positions written as steps from the last one are counted in these parts of a pixel (the window
 /// rounds the pointer to them, see engine::Input::SetPointerStep).
 inline constexpr float kPointerParts = 8;
+/// The window rounds its pointer to whole pixels of the screen: a drag then takes well under a byte a frame
+/// (the `p` token of the format), and an aim is still a fifth of a degree at 300 pixels from the launcher.
+inline constexpr float kWindowPointerStep = 1;
+/// The most ad events a replay may hold: a game makes a few a minute, so this is days of play.
+inline constexpr std::size_t kMaxReplayAdEvents = 100'000;
+/// The longest message of an ad event, in bytes.
+inline constexpr std::size_t kMaxAdMessageBytes = 100;
+/// The longest an ad may be said to stay on the screen, in seconds.
+inline constexpr float kMaxAdSeconds = 3600;
 
 /// One or more real frames with the same time step: the first with `input`, the others with the pointer and
 /// keys held as they were and no new press or release.
@@ -48,6 +61,7 @@ struct ReplayResult {
 
 /// A whole replay.
 struct Replay {
+    int version = kReplayFormatVersion; ///< the format it was written in
     std::string build = kGameVersion; ///< the game's version that recorded it
     std::uint64_t seed = 1;
     engine::Screen screen;
@@ -56,6 +70,8 @@ struct Replay {
     std::string daily;                ///< the day the session took as today (YYYY-MM-DD), for the daily game
     std::string saveText, prefsText, gameText; ///< the stores and the game in progress the game started from
     std::vector<ReplayRun> runs;
+    /// What the ad service delivered, by game frame, in the order it happened (none before version 2).
+    std::vector<engine::AdHappening> ads;
     std::optional<ReplayResult> result;
 
     /// Real frames in all.
@@ -73,22 +89,27 @@ std::string WriteReplay(const Replay& replay);
 /// Reads a replay's text; every field is checked (numbers, ranges, the screen, settings by name and range).
 ParsedReplay ReadReplay(const std::string& text);
 
-/// Records every real frame of a world into runs: a frame without new input merges into the run before it.
-class ReplayRecorder : public engine::IStepRecorder {
+/// Records every real frame of a world into runs (a frame without new input merges into the run before it),
+/// and every happening of its ad service.
+class ReplayRecorder : public engine::IStepRecorder, public engine::IAdRecorder {
 public:
     /// Called before each frame is recorded (the session looks for a finished game there).
     std::function<void()> beforeFrame;
     void OnRealFrame(float realSeconds, const engine::InputFrame& input) override;
+    void OnAdHappening(const engine::AdHappening& happening) override;
+    /// The ad service's happenings so far.
+    const std::vector<engine::AdHappening>& ads() const { return ads_; }
     /// The runs so far.
     const std::vector<ReplayRun>& runs() const { return runs_; }
     /// Real frames recorded.
     std::int64_t frames() const { return frames_; }
-    /// Stops recording (a recording that grew past kMaxReplayFrames stops by itself).
+    /// Stops recording (a recording that grew past kMaxReplayFrames or kMaxReplayAdEvents stops by itself).
     void Stop() { stopped_ = true; }
     bool stopped() const { return stopped_; }
 
 private:
     std::vector<ReplayRun> runs_;
+    std::vector<engine::AdHappening> ads_;
     engine::InputFrame last_;
     std::int64_t frames_ = 0;
     bool stopped_ = false;

@@ -237,6 +237,8 @@ GameSession::GameSession(const SessionOptions& options)
     // The stores are read before the scene is built, so the scene starts from the saved progress.
     if (!options_.dataFolder.empty()) {
         RemoveStaleTemporaryFiles(options_.dataFolder, &world().log());
+        // The replays are written the same way, in a folder of their own.
+        RemoveStaleTemporaryFiles(options_.dataFolder / kReplayFolder, &world().log());
         world().OpenStores(options_.dataFolder);
     }
     scene_ = BuildScene(world(), options_.settings);
@@ -251,16 +253,24 @@ GameSession::GameSession(const SessionOptions& options)
     if (options_.record) {
         recorder_.beforeFrame = [this] { BeforeRecordedFrame(true); };
         world().SetStepRecorder(&recorder_);
+        if (engine::LocalAdService* ads = world().localAds())
+            ads->SetRecorder(&recorder_);
     }
     if (options_.replay) {
         playback_ = std::make_unique<ReplayInput>(options_.replay->runs);
         replayFrames_ = options_.replay->RealFrames();
         world().input().SetSource(playback_.get());
+        // The ads come from the file, whatever the service would decide now (older replays kept none: the
+        // service decides them again).
+        if (engine::LocalAdService* ads = world().localAds(); ads && options_.replay->version >= 2)
+            ads->PlayBack(options_.replay->ads);
     }
 }
 
 GameSession::~GameSession() {
     world().SetStepRecorder(nullptr);
+    if (engine::LocalAdService* ads = world().localAds())
+        ads->SetRecorder(nullptr);
     if (playback_)
         world().input().SetSource(nullptr);
 }
@@ -429,6 +439,7 @@ ReplayResult GameSession::ResultNow() const {
 Replay GameSession::Recording() const {
     Replay r = start_;
     r.runs = recorder_.runs();
+    r.ads = recorder_.ads();
     return r;
 }
 

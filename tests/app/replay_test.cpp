@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "game/game_manager.h"
+#include "shooting/player.h"
 
 namespace Kelvaro::Tovrin::app {
 namespace {
@@ -161,6 +165,116 @@ TEST_F(ReplayFilesTest, AFinishedGameVerifiesAndAnEditedOneDoesNot) {
     }
 }
 
+// A game with a rewarded ad watched to its reward and an interstitial between games, its replay ending at the
+// third game's end.
+Replay GameWithAds(const SessionOptions& options) {
+    GameSession game(options);
+    Play(game, "frames 2\nclick PlayButton\nwait-aim\nseconds 1.5\nclick Reward10BallsButton\nseconds 0.2\n"
+               "click ConfirmButton\nwait-ad 5\nseconds 5.2\nclick AdCloseButton\nwait-aim\nautoshoot 0 500\n"
+               "seconds 1\nclick ReplayButton\nautoshoot 0 500\nwait-ad 5\nseconds 2.2\nclick AdCloseButton\n"
+               "click ReplayButton\nautoshoot 0 500\n");
+    EXPECT_TRUE(game.GameOverShown());
+    EXPECT_TRUE(game.lastFinished());
+    return game.lastFinished() ? *game.lastFinished() : Replay{};
+}
+
+// Sets a tunable of a replay as a `set` line of its file would.
+void SetTunable(Replay& r, const std::string& name, const std::string& value) {
+    std::erase_if(r.settings, [&](const auto& s) { return s.first == name; });
+    r.settings.emplace_back(name, value);
+}
+
+TEST_F(ReplayFilesTest, AReplayPlaysItsAdsWhateverTheAdServiceWouldDecideNow) {
+    const Replay played = GameWithAds(options);
+    ASSERT_TRUE(played.result);
+    using K = engine::AdHappening::Kind;
+    auto count = [&](K kind) {
+        return std::count_if(played.ads.begin(), played.ads.end(), [kind](const auto& h) { return h.kind == kind; });
+    };
+    ASSERT_EQ(count(K::EarnedReward), 1) << "the game holds a rewarded ad watched to its end";
+    ASSERT_GE(count(K::OnScreen), 2) << "and an interstitial";
+    EXPECT_TRUE(VerifyReplay(played).matches);
+
+    const std::vector<std::vector<std::pair<std::string, std::string>>> otherServices = {
+        {{"adFillRate", "0"}},
+        {{"adShowFails", "1"}},
+        {{"adFillRate", "0.5"}, {"adLoadSeconds", "0.2"}},
+        {{"adLoadSeconds", "20"}},
+        {{"rewardedAdSeconds", "0.5"}, {"interstitialAdSeconds", "30"}},
+    };
+    for (const auto& service : otherServices) {
+        SCOPED_TRACE(service.front().first + "=" + service.front().second);
+        Replay other = played;
+        for (const auto& [name, value] : service)
+            SetTunable(other, name, value);
+        // Through the text, as a file would carry it.
+        const ParsedReplay read = ReadReplay(WriteReplay(other));
+        ASSERT_EQ(read.error, "");
+        const Verification v = VerifyReplay(read.replay);
+        EXPECT_TRUE(v.matches) << v.json << " " << v.adEvents;
+        // Without its ad events the service set otherwise decides the ads again, and the game differs.
+        Replay deciding = read.replay;
+        deciding.version = 1;
+        deciding.ads.clear();
+        EXPECT_FALSE(VerifyReplay(deciding).matches);
+    }
+    // A replay of the format before, which kept no ad events, still plays with the service deciding them.
+    Replay old = played;
+    old.version = 1;
+    old.ads.clear();
+    const ParsedReplay oldRead = ReadReplay(WriteReplay(old));
+    ASSERT_EQ(oldRead.error, "");
+    EXPECT_EQ(WriteReplay(old).substr(0, 16), "tovrin-replay 1\n");
+    EXPECT_TRUE(VerifyReplay(oldRead.replay).matches);
+}
+
+TEST_F(ReplayFilesTest, AReplayWithAnEditedAdEventFailsItsCheckAndSaysWhy) {
+    const Replay played = GameWithAds(options);
+    ASSERT_TRUE(played.result);
+    using K = engine::AdHappening::Kind;
+    auto first = [](Replay& r, K kind) {
+        return std::find_if(r.ads.begin(), r.ads.end(), [kind](const auto& h) { return h.kind == kind; });
+    };
+    struct Edit {
+        const char* what;
+        std::function<void(Replay&)> apply;
+        const char* why; // what the check says, "" when the game only comes out otherwise
+    };
+    const Edit edits[] = {
+        {"the rewarded ad fails to load",
+         [&](Replay& r) {
+             auto h = first(r, K::Loaded);
+             h->kind = K::FailedToLoad;
+             h->message = "No fill";
+         },
+         "frame 140: the game did not come to ad 0"},
+        {"the reward goes to another ad", [&](Replay& r) { first(r, K::EarnedReward)->ad += 1; }, ""},
+        {"the reward comes a second later", [&](Replay& r) { first(r, K::EarnedReward)->frame += 60; }, ""},
+        {"the reward is left out", [&](Replay& r) { r.ads.erase(first(r, K::EarnedReward)); }, ""},
+        {"the interstitial is never put on the screen",
+         [&](Replay& r) {
+             auto h = std::find_if(r.ads.rbegin(), r.ads.rend(), [](const auto& e) { return e.kind == K::OnScreen; });
+             r.ads.erase(std::next(h).base());
+         },
+         ""},
+        {"an event for an ad never made", [&](Replay& r) { first(r, K::Loaded)->ad = 900; }, "never asked for"},
+        {"an event after the end",
+         [&](Replay& r) { r.ads.push_back({static_cast<std::uint64_t>(r.result->frames + 10), K::Closed, 0, "", 0}); },
+         "1 ad events were never reached"},
+        {"no ad events at all", [&](Replay& r) { r.ads.clear(); }, ""},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        Replay edited = played;
+        e.apply(edited);
+        const Verification v = VerifyReplay(edited);
+        EXPECT_FALSE(v.matches) << v.json;
+        if (*e.why) {
+            EXPECT_NE(v.adEvents.find(e.why), std::string::npos) << v.adEvents;
+        }
+    }
+}
+
 TEST_F(ReplayFilesTest, TheCommandLineVerifiesWithStatus0And1And2) {
     {
         GameSession game(options);
@@ -191,6 +305,15 @@ TEST_F(ReplayFilesTest, TheCommandLineVerifiesWithStatus0And1And2) {
     std::ofstream(bad) << edited;
     EXPECT_EQ(run(bad, out, err), 1);
     EXPECT_NE(out.find("\"match\":false"), std::string::npos) << out;
+    // An ad event edited so that no game could take it: status 1 and the reason.
+    const std::size_t loaded = text.find(" loaded 1\n");
+    ASSERT_NE(loaded, std::string::npos);
+    edited = text;
+    edited.replace(loaded, 10, " loaded 7\n");
+    std::ofstream(bad) << edited;
+    EXPECT_EQ(run(bad, out, err), 1);
+    EXPECT_NE(err.find("edited.txt: the ad events do not fit the game: frame "), std::string::npos) << err;
+    EXPECT_NE(err.find("ad 7 was never asked for"), std::string::npos) << err;
 
     std::ofstream(bad) << "tovrin-replay 1\nbuild 1.0\nseed x\n";
     EXPECT_EQ(run(bad, out, err), 2);
@@ -265,8 +388,121 @@ TEST_F(ReplayFilesTest, TheViewerPausesAndSpeedsUpWithoutChangingTheGame) {
     EXPECT_TRUE(viewer.GameOverShown()) << "the result shows at the end";
 }
 
+// Ten minutes of a drag that never stops: every frame a move that speeds up, slows down and turns, on the
+// window's pointer grid; the drag let go to shoot and taken up again at once; the speed-up, the recall, the
+// ads and new games in between. A player's sweeps across the aim fit in 32 KB; a frantic drag (the whole aim
+// twice a second, turning every frame) is measured and must play the same.
+struct Drag {
+    const char* name;
+    double sweep, sweepSeconds;   // the aim's swing (radians) and its period
+    double shake, shakeSeconds;   // a faster swing on top
+    double reach, reachSeconds;   // the pointer's distance from the launcher swinging too (world units)
+    std::size_t mostBytes;        // 0: measured only
+};
+
+class ReplaySizeTest : public ::testing::TestWithParam<Drag> {};
+
+TEST_P(ReplaySizeTest, TenMinutesDraggedEveryFrameFitAndPlayTheSame) {
+    const Drag drag = GetParam();
+    const std::filesystem::path folder = FreshFolder(std::string("size_") + drag.name);
+    SessionOptions o;
+    o.seed = 7;
+    o.dataFolder = folder;
+    constexpr std::int64_t kTenMinutes = 10 * 60 * 60;
+    ReplayResult live;
+    Replay recorded;
+    int shots = 0, clicks = 0;
+    {
+        GameSession game(o);
+        game.world().input().SetPointerStep(kWindowPointerStep);
+        Play(game, "frames 2\nclick PlayButton\n");
+        bool held = false;
+        int heldFrames = 0;
+        auto release = [&](engine::Vector2 at) {
+            if (held)
+                game.Release(at);
+            held = false;
+        };
+        const engine::Vector3 l = game.scene().player->gameObject().position();
+        while (game.recordedFrames() < kTenMinutes) {
+            const double t = static_cast<double>(game.recordedFrames()) / 60.0;
+            const double a = drag.sweep * std::sin(2 * M_PI * t / drag.sweepSeconds) +
+                             drag.shake * std::sin(2 * M_PI * t / drag.shakeSeconds);
+            const double radius = 3 + drag.reach * std::sin(2 * M_PI * t / drag.reachSeconds);
+            const engine::Vector2 at{static_cast<float>(l.x + radius * std::sin(a)),
+                                     static_cast<float>(l.y + 0.5 + radius * std::cos(a))};
+            const std::int64_t frame = game.recordedFrames();
+            if (game.AdShown()) {
+                release(at);
+                game.Seconds(frame % 2 ? 5.5 : 2.5);
+                (void)game.DismissAd(10);
+            } else if (game.GameOverShown()) {
+                release(at);
+                clicks += game.Click("ReplayButton").empty();
+            } else if (frame % 700 < 2 || frame % 1900 < 2 || frame % 5000 < 2) {
+                // Now and then a button of the HUD, whatever it does at that moment.
+                release(at);
+                const char* button = frame % 5000 < 2 ? "Reward10BallsButton" : frame % 1900 < 2 ? "RecallButton"
+                                                                                                : "FastForwardButton";
+                clicks += game.Click(button).empty();
+                if (std::string(button) == "Reward10BallsButton")
+                    clicks += game.Click("ConfirmButton").empty();
+            } else if (!held) {
+                game.Press(at);
+                held = true;
+                heldFrames = 0;
+            } else if (++heldFrames > 100 && game.Aiming()) {
+                release(at);
+                ++shots;
+            } else {
+                game.Move(at);
+            }
+            // A click refused (its button not shown) runs no frame: time goes on all the same.
+            if (game.recordedFrames() == frame)
+                game.Frame();
+        }
+        live = game.ResultNow();
+        recorded = game.Recording();
+    }
+    const std::string text = WriteReplay(recorded);
+    if (const char* dump = std::getenv("TOVRIN_SIZE_DUMP"))
+        std::ofstream(dump) << text;
+    std::printf("%s, ten minutes: %zu bytes, %lld real frames, %d shots, %d clicks, %zu ad events, turn %d\n",
+                drag.name, text.size(), static_cast<long long>(recorded.RealFrames()), shots, clicks, recorded.ads.size(),
+                live.turn);
+    EXPECT_GE(shots, 50);
+    EXPECT_GE(clicks, 20);
+    EXPECT_GE(recorded.RealFrames(), kTenMinutes);
+    if (drag.mostBytes > 0) {
+        EXPECT_LE(text.size(), drag.mostBytes);
+    }
+
+    // It plays again to the same state.
+    const ParsedReplay read = ReadReplay(text);
+    ASSERT_EQ(read.error, "");
+    const std::filesystem::path replayed = FreshFolder(std::string("size_replayed_") + drag.name);
+    ASSERT_EQ(WriteReplayStores(read.replay, replayed), "");
+    {
+        GameSession again(ReplaySessionOptions(read.replay, replayed));
+        while (!again.replayEnded())
+            again.Frame();
+        const ReplayResult got = again.ResultNow();
+        EXPECT_EQ(got.checksum, live.checksum);
+        EXPECT_EQ(got.frames, live.frames);
+        EXPECT_EQ(got.turn, live.turn);
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(replayed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, ReplaySizeTest,
+                         ::testing::Values(Drag{"sweeps", 0.7, 3, 0.1, 1.3, 0.3, 4.1, 32 * 1024},
+                                           Drag{"frantic", 0.9, 2.7, 0.25, 0.9, 0.8, 1.9, 0}),
+                         [](const auto& drag) { return std::string(drag.param.name); });
+
 TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
     const std::string head = "tovrin-replay 1\nbuild 1.0\nseed 1\nscreen 1080x1920\n";
+    const std::string head2 = "tovrin-replay 2\nbuild 1.0\nseed 1\nscreen 1080x1920\n";
     struct Bad {
         std::string text;
         const char* error;
@@ -274,7 +510,53 @@ TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
     const Bad cases[] = {
         {"", "line 1: the file is empty"},
         {"hello\n", "line 1: not a replay"},
-        {"tovrin-replay 2\n", "line 1: replay format '2' is not one this build reads"},
+        {"tovrin-replay 3\n", "line 1: replay format '3' is not one this build reads (1 to 2)"},
+        {"tovrin-replay 0\n", "line 1: replay format '0' is not one this build reads"},
+        {head + "frames\nad 1 init\n", "line 6: a version 1 replay holds no ad events"},
+        {head2 + "frames\nad x init\n", "line 6: 'ad x init': an ad event needs its game frame"},
+        {head2 + "frames\nad 99999999999999999999 init\n", "line 6: 'ad 99999999999999999999 init': an ad"},
+        {head2 + "frames\nad 48000001 init\n", "line 6: 'ad 48000001 init': an ad event needs its game frame"},
+        {head2 + "frames\nad 1\n", "line 6: 'ad 1': an ad event needs its game frame"},
+        {head2 + "frames\nad 1 wink 0\n", "line 6: 'ad 1 wink 0': 'wink' is not an ad event"},
+        {head2 + "frames\nad 1 init 3\n", "line 6: 'ad 1 init 3': 'init' takes nothing more"},
+        {head2 + "frames\nad 1 loaded\n", "line 6: 'ad 1 loaded': an ad event needs its ad (0 to 99999)"},
+        {head2 + "frames\nad 1 loaded -1\n", "line 6: 'ad 1 loaded -1': an ad event needs its ad"},
+        {head2 + "frames\nad 1 loaded 100000\n", "line 6: 'ad 1 loaded 100000': an ad event needs its ad"},
+        {head2 + "frames\nad 1 loaded 0 x\n", "line 6: 'ad 1 loaded 0 x': 'loaded' takes only its ad"},
+        {head2 + "frames\nad 1 on-screen 0\n", "line 6: 'ad 1 on-screen 0': an ad put on the screen needs"},
+        {head2 + "frames\nad 1 on-screen 0 nan\n", "line 6: 'ad 1 on-screen 0 nan': an ad put on the"},
+        {head2 + "frames\nad 1 on-screen 0 3601\n", "line 6: 'ad 1 on-screen 0 3601': an ad put on the"},
+        {head2 + "frames\nad 1 load-failed 0 " + std::string(101, 'x') + "\n",
+         "line 6: 'ad 1 load-failed 0 xxxx"},
+        {head2 + "frames\nad 1 load-failed 0 \x01\n", "line 6: a byte that is not printable"},
+        {head2 + "frames\nad 5 loaded 0\nad 4 loaded 1\n",
+         "line 7: the ad events go in the order of their frames (4 after 5)"},
+        {head2 + "frames\n5\nad 5 loaded 0\n5\n", "line 8: the frames come before the ad events"},
+        {head + "frames\nf1,8,8,0,0 p!!\n", "line 6: 'p!!' is not a frame"},
+        {head2 + "frames\nf1,8,8,0,0 p\n", "line 6: 'p' is not a drag"},
+        {head2 + "frames\nf1,8,8,0,0 p" + std::string(92, '!') + "\n", "line 6: 'p!!!!"},
+        {head2 + "frames\nf1,8,8,0,0 p!z!\n", "line 6: 'p!z!': 'z' is not a letter of a drag"},
+        {head2 + "frames\nf1,8,8,0,0 p\x7f\n", "line 6: a byte that is not printable"},
+        {head2 + "frames\nf1,8,8,0,0 qr\n", "line 6: 'qr': 'r' is not a letter of a drag"},
+        {head2 + "frames\nf0,8,8,0,0 q!\n", "line 6: 'q!' drags a pointer that is not held on the grid"},
+        {head2 + "frames\nf1,8.01,8,0,0 q!\n", "line 6: 'q!' drags a pointer that is not held on the grid"},
+        {head2 + "frames\nf1,8,8,0,0 " + [] {
+             std::string far;
+             for (int i = 0; i < 40; ++i)
+                 far += "q" + std::string(90, 'q') + " ";
+             return far;
+         }() + "\n",
+         "drags the pointer too far"},
+        {head2 + "frames\n+1\n", "line 6: '+1' is not a press or a release"},
+        {head2 + "frames\n^1,x\n", "line 6: '^1,x' is not a press or a release"},
+        {head2 + "frames\nf0,1.1,3,0,0 +1,1\n", "line 6: '+1,1' moves a pointer that is not on the grid"},
+        {head2 + "frames\n" + [] {
+             std::string many;
+             for (std::size_t i = 0; i <= kMaxReplayAdEvents; ++i)
+                 many += "ad 1 init\n";
+             return many;
+         }(),
+         "line 100006: more than 100000 ad events"},
         {"tovrin-replay 1\nbuild 1.0\nseed -3\n", "line 3: the seed needs"},
         {"tovrin-replay 1\nbuild 1.0\nseed 1\nscreen 0x5\n", "line 4: the screen needs"},
         {head + "frame-dt 0.5\n", "line 5: the frame-dt needs"},
@@ -342,6 +624,14 @@ TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
     r.runs = {{1.f / 60, {}, 5},  {1.f / 60, press, 1}, {0.02f, move, 3}, {0.02f, offGrid, 1},
               {0.f, release, 2},  {0.f, away, 1},       {1.f / 60, key, 4000}};
     r.result = ReplayResult{9, 12, -3, 4013, 0xfedcba9876543210ull, 6};
+    // Ad events of every kind, a message with spaces, an empty one and one no line could carry as it is.
+    using K = engine::AdHappening::Kind;
+    r.ads = {{1, K::Initialized, -1, "", 0},     {60, K::Loaded, 0, "", 0},
+             {60, K::FailedToLoad, 1, "No fill", 0}, {61, K::FailedToLoad, 2, "", 0},
+             {140, K::OnScreen, 0, "", 2.5f},     {140, K::Opening, 0, "", 0},
+             {141, K::FailedToShow, 3, "Another ad is on screen", 0},
+             {439, K::EarnedReward, 0, "", 0},    {440, K::LeavingApplication, 0, "", 0},
+             {454, K::Closed, 0, "", 0}};
     const ParsedReplay back = ReadReplay(WriteReplay(r));
     ASSERT_EQ(back.error, "");
     EXPECT_EQ(WriteReplay(back.replay), WriteReplay(r));
@@ -351,6 +641,21 @@ TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
     ASSERT_TRUE(back.replay.result);
     EXPECT_EQ(back.replay.result->checksum, 0xfedcba9876543210ull);
     EXPECT_EQ(back.replay.result->coinsEarned, -3);
+    ASSERT_EQ(back.replay.ads.size(), r.ads.size());
+    for (std::size_t i = 0; i < r.ads.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.replay.ads[i].frame, r.ads[i].frame);
+        EXPECT_EQ(back.replay.ads[i].kind, r.ads[i].kind);
+        EXPECT_EQ(back.replay.ads[i].ad, r.ads[i].ad);
+        EXPECT_EQ(back.replay.ads[i].message, r.ads[i].message);
+        EXPECT_EQ(back.replay.ads[i].length, r.ads[i].length);
+    }
+    // A message is kept to what a line carries: printable, at most kMaxAdMessageBytes.
+    ReplayRecorder recorder;
+    recorder.OnAdHappening({3, K::FailedToShow, 0, "two\nlines " + std::string(200, 'y'), 0});
+    ASSERT_EQ(recorder.ads().size(), 1u);
+    EXPECT_EQ(recorder.ads()[0].message.substr(0, 10), "two?lines ");
+    EXPECT_EQ(recorder.ads()[0].message.size(), kMaxAdMessageBytes);
     // Played back, the frames come out as recorded.
     ReplayInput in(back.replay.runs);
     engine::InputFrame previous, f;

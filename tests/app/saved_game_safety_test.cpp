@@ -337,8 +337,18 @@ TEST_F(SavedGameSafetyTest, TemporaryFilesLeftByAKilledWriteAreRemovedAtStart) {
     std::ofstream(folder / "game.txt.tmp") << "# tovrin saved game 1\n";
     std::ofstream(folder / "notes.txt") << "kept\n";
     fs::create_directories(folder / "folder.tmp");
+    // The replays' folder too: its kept replays stay, what a killed write left goes.
+    fs::create_directories(folder / kReplayFolder);
+    std::ofstream(folder / kReplayFolder / "game-1.txt") << "tovrin-replay 2\n";
+    std::ofstream(folder / kReplayFolder / "best.txt") << "tovrin-replay 2\n";
+    std::ofstream(folder / kReplayFolder / "game-2.txt.tmp") << "tovrin-replay 2\nbu";
+    std::ofstream(folder / kReplayFolder / "best.txt.tmp") << "tovrin-re";
     GameSession s(options);
     s.Frame();
+    EXPECT_FALSE(fs::exists(folder / kReplayFolder / "game-2.txt.tmp"));
+    EXPECT_FALSE(fs::exists(folder / kReplayFolder / "best.txt.tmp"));
+    EXPECT_TRUE(fs::exists(folder / kReplayFolder / "game-1.txt"));
+    EXPECT_TRUE(fs::exists(folder / kReplayFolder / "best.txt"));
     EXPECT_FALSE(fs::exists(folder / "save.txt.tmp"));
     EXPECT_FALSE(fs::exists(folder / "game.txt.tmp"));
     EXPECT_TRUE(fs::exists(folder / "notes.txt"));

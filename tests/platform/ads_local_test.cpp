@@ -111,7 +111,7 @@ TEST_F(LocalAds, TheFillRateDecidesWhichLoadsFill) {
     }
 }
 
-TEST(LocalAdsSeed, TheSameSeedFillsTheSameLoadsAndAFullFillDrawsNoNumber) {
+TEST(LocalAdsSeed, TheSameSeedFillsTheSameLoadsAndNoFillTakesTheGamesNumbers) {
     auto run = [](std::uint64_t seed, float fill, std::uint32_t* nextRandom) {
         engine::World w{seed};
         engine::LocalAdSettings s;
@@ -133,9 +133,154 @@ TEST(LocalAdsSeed, TheSameSeedFillsTheSameLoadsAndAFullFillDrawsNoNumber) {
     };
     EXPECT_EQ(run(3, 0.5f, nullptr), run(3, 0.5f, nullptr));
     EXPECT_NE(run(3, 0.5f, nullptr), run(4, 0.5f, nullptr));
-    std::uint32_t afterFullFill = 0;
-    run(3, 1, &afterFullFill);
-    EXPECT_EQ(afterFullFill, engine::Random(3).NextU32());
+    // The fills draw numbers of the service's own: the game's numbers are left as they were at every fill.
+    for (float fill : {0.f, 0.5f, 1.f}) {
+        std::uint32_t after = 0;
+        run(3, fill, &after);
+        EXPECT_EQ(after, engine::Random(3).NextU32()) << "fill " << fill;
+    }
+}
+
+// A program of calls on a world's ads, the same in every run: two ads load, the rewarded one is shown to its
+// reward and closed, the interstitial is shown, "learn more" is pressed and it is closed, a third ad is shown
+// before it loaded and a fourth is destroyed while loading. Returns the events the ads raised, by frame.
+std::vector<std::string> RunAdProgram(engine::World& w) {
+    engine::LocalAdService& ads = *w.localAds();
+    std::vector<std::string> events;
+    int frame = 0;
+    auto listen = [&](const std::shared_ptr<engine::Ad>& ad, const std::string& name) {
+        auto say = [&events, &frame, name](const std::string& what) {
+            events.push_back(std::to_string(frame) + " " + name + " " + what);
+        };
+        ad->OnAdLoaded.Add([say] { say("loaded"); });
+        ad->OnAdFailedToLoad.Add([say](const std::string& m) { say("failed: " + m); });
+        ad->OnAdOpening.Add([say] { say("opening"); });
+        ad->OnAdFailedToShow.Add([say](const std::string& m) { say("failed to show: " + m); });
+        ad->OnUserEarnedReward.Add([say] { say("earned"); });
+        ad->OnAdClosed.Add([say] { say("closed"); });
+        ad->OnAdLeavingApplication.Add([say] { say("leaving"); });
+        return ad;
+    };
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i, ++frame)
+            w.Step(kFrame);
+    };
+    ads.Initialize([&events, &frame] { events.push_back(std::to_string(frame) + " started"); });
+    auto r = listen(ads.CreateRewardedAd("unit"), "r");
+    auto i = listen(ads.CreateInterstitialAd("unit"), "i");
+    r->LoadAd({});
+    i->LoadAd({});
+    run(90);
+    if (r->IsLoaded())
+        r->Show();
+    run(400);
+    ads.CloseShowing();
+    run(5);
+    i->Show();
+    run(30);
+    ads.LearnMore();
+    run(200);
+    ads.CloseShowing();
+    auto late = listen(ads.CreateRewardedAd("unit"), "late");
+    late->LoadAd({});
+    late->Show();
+    auto gone = listen(ads.CreateInterstitialAd("unit"), "gone");
+    gone->LoadAd({});
+    run(1);
+    gone->Destroy();
+    run(120);
+    const engine::AdShowing* s = ads.showing();
+    events.push_back("on screen: " + std::string(s ? "yes" : "no"));
+    return events;
+}
+
+// What the service delivered plays back the same, whatever the service is set to decide at playback.
+TEST(LocalAdsPlayback, ARecordedProgramGetsTheSameEventsWhateverTheSettings) {
+    struct Recorder : engine::IAdRecorder {
+        std::vector<engine::AdHappening> got;
+        void OnAdHappening(const engine::AdHappening& h) override { got.push_back(h); }
+    };
+    auto settings = [](float load, float fill, bool showFails, float rewarded, float interstitial) {
+        engine::LocalAdSettings s;
+        s.loadSeconds = load;
+        s.fillRate = fill;
+        s.showFails = showFails;
+        s.rewardedSeconds = rewarded;
+        s.interstitialSeconds = interstitial;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        engine::LocalAdSettings recorded, played;
+    };
+    const Case cases[] = {
+        {"every ad fills, played where none fills and every show fails", settings(1, 1, false, 5, 2),
+         settings(0, 0, true, 1, 30)},
+        {"half fill, played with every ad filling at once", settings(0.3f, 0.5f, false, 3, 1),
+         settings(0, 1, false, 5, 2)},
+        {"no ad fills, played where every ad fills", settings(2, 0, false, 5, 2), settings(0, 1, false, 0, 0)},
+        {"every show fails, played where shows succeed", settings(0.5f, 1, true, 5, 2),
+         settings(0.5f, 1, false, 5, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::World recording{11};
+        recording.localAds()->Configure(c.recorded);
+        Recorder rec;
+        recording.localAds()->SetRecorder(&rec);
+        const std::vector<std::string> played = RunAdProgram(recording);
+        ASSERT_FALSE(rec.got.empty());
+
+        engine::World again{11};
+        again.localAds()->Configure(c.played);
+        again.localAds()->PlayBack(rec.got);
+        EXPECT_EQ(RunAdProgram(again), played);
+        EXPECT_EQ(again.localAds()->playbackMismatch(), "");
+        EXPECT_EQ(again.localAds()->playbackLeft(), 0u);
+
+        // Without the record, the service set otherwise decides otherwise: the case shows a difference.
+        engine::World deciding{11};
+        deciding.localAds()->Configure(c.played);
+        EXPECT_NE(RunAdProgram(deciding), played);
+    }
+}
+
+// A script that the game's calls do not fit stops at the first misfit and says where and why.
+TEST(LocalAdsPlayback, AScriptThatDoesNotFitStopsAndSaysWhy) {
+    using K = engine::AdHappening::Kind;
+    struct Case {
+        const char* name;
+        std::vector<engine::AdHappening> script;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"an ad never made", {{3, K::Loaded, 7, "", 0}}, "frame 3: ad 7 was never asked for"},
+        {"a load before any", {{3, K::Loaded, 0, "", 0}}, "frame 3: ad 0 was not in a state"},
+        {"a reward off the screen", {{2, K::Loaded, 0, "", 0}, {3, K::EarnedReward, 0, "", 0}},
+         "frame 3: ad 0 was not in a state"},
+        {"an ad put on the screen that was never shown", {{4, K::OnScreen, 0, "", 5}},
+         "frame 4: the game did not come to ad 0"},
+        {"a close never pressed", {{2, K::Loaded, 0, "", 0}, {5, K::Closed, 0, "", 0}},
+         "frame 5: ad 0 was not in a state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::World w{1};
+        w.localAds()->PlayBack(c.script);
+        int loaded = 0;
+        auto ad = w.localAds()->CreateRewardedAd("unit");
+        ad->OnAdLoaded.Add([&loaded] { ++loaded; });
+        w.Step(kFrame);
+        if (c.script.size() > 1 || c.script[0].kind == K::OnScreen)
+            ad->LoadAd({});
+        for (int i = 0; i < 10; ++i)
+            w.Step(kFrame);
+        EXPECT_NE(w.localAds()->playbackMismatch().find(c.why), std::string::npos)
+            << w.localAds()->playbackMismatch();
+        // Nothing more comes after the misfit.
+        EXPECT_LE(loaded, 1);
+        EXPECT_EQ(w.localAds()->showing(), nullptr);
+    }
 }
 
 TEST_F(LocalAds, ShowingOpensOnALaterFrameAndOnlyOnce) {

@@ -174,7 +174,20 @@ int RunWindow(World& world, const WindowOptions& options) {
     // A phone vibrates unless the player turned it off.
     world.haptics().SetOutput(&loop->haptics);
     world.haptics().SetOnByDefault(true);
-    world.SetClipboardHandler([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+    // SDL keeps a browser's clipboard text to itself: the page's clipboard gets it too (the share button's
+    // tap is the gesture the browser asks for; a refusal leaves SDL's copy and a line in the console).
+    world.SetClipboardHandler([](const std::string& text) {
+        SDL_SetClipboardText(text.c_str());
+        EM_ASM(
+            {
+                var text = UTF8ToString($0);
+                if (navigator.clipboard && navigator.clipboard.writeText)
+                    navigator.clipboard.writeText(text).catch(function(e) {
+                        console.warn('tovrin: the clipboard refused the text: ' + e);
+                    });
+            },
+            text.c_str());
+    });
     // 0: at the browser's animation frames; true: this call never returns, its caller's objects stay.
     emscripten_set_main_loop_arg(Frame, loop, 0, true);
     return 0;
