@@ -27,6 +27,9 @@ constexpr float kDisabledAlpha = 0.5f;
 constexpr float kAlphaSteps = 32;
 // Below this many pixels across, a thing is not drawn.
 constexpr float kMinPixels = 0.25f;
+// On a GPU renderer, a texture of at least this many pixels copied pixel for pixel is sampled with nearest
+// filtering (see SampleFor): a smaller one costs too little to sample to be worth a change of mode.
+constexpr int kNearestLeastArea = 128 * 128;
 
 Uint8 Byte(float v) {
     return static_cast<Uint8>(std::lround(Clamp01(v) * 255));
@@ -98,7 +101,7 @@ struct SdlFrameRenderer::Impl {
     SpriteCache sprites;
     TextCache text;
     std::unordered_set<std::string> warned;
-    bool bake = false; // tints go into the textures
+    bool bake = false; // tints go into the textures (a software renderer)
     int missing = 0;
     bool fontWarned = false;
 
@@ -159,6 +162,7 @@ struct SdlFrameRenderer::Impl {
     void DrawLabel(const Text& t, const UIDrawItem& item, ButtonState state);
 
     void Blit(const CachedTexture& t, SDL_FRect dst, float degrees, Color c, const SDL_Rect* src = nullptr);
+    void SampleFor(const CachedTexture& t, bool pixelForPixel);
     void Placeholder(const std::string& name, SDL_FRect dst, float degrees, Color c);
     void NoteMissing(const std::string& name);
     void SetClip(const Rect& screenClip);
@@ -346,14 +350,34 @@ void SdlFrameRenderer::Impl::Blit(const CachedTexture& t, SDL_FRect dst, float d
             SDL_Rect d{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(t.width)) * 0.5f)),
                        static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(t.height)) * 0.5f)),
                        t.width, t.height};
+            SampleFor(t, true);
             SDL_RenderCopy(r, t.texture, nullptr, &d);
             return;
         }
+        SampleFor(t, false);
         SDL_RenderCopyF(r, t.texture, src, &dst);
         return;
     }
+    SampleFor(t, false);
     // SDL turns clockwise on the screen; the world turns counter-clockwise.
     SDL_RenderCopyExF(r, t.texture, src, &dst, -degrees, nullptr, SDL_FLIP_NONE);
+}
+
+// A GPU samples a texture copied pixel for pixel at its texels' centres, where linear filtering gives each
+// texel as it is: nearest filtering then draws the very same pixels for less (a CPU rasteriser, as a browser
+// without a GPU runs WebGL on, pays for every sample). Stretched or turned, the texture is filtered linearly.
+// SDL sets a texture's filter at once, not in the order of the queued drawing: the drawing queued so far is
+// done first whenever a texture changes filter, which a texture drawn the same way from frame to frame never
+// does. A software renderer copies pixel for pixel without sampling, so it is left as it is.
+void SdlFrameRenderer::Impl::SampleFor(const CachedTexture& t, bool pixelForPixel) {
+    if (bake || t.width * t.height < kNearestLeastArea)
+        return;
+    const SDL_ScaleMode want = pixelForPixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    SDL_ScaleMode now = SDL_ScaleModeLinear;
+    if (SDL_GetTextureScaleMode(t.texture, &now) != 0 || now == want)
+        return;
+    SDL_RenderFlush(r);
+    SDL_SetTextureScaleMode(t.texture, want);
 }
 
 void SdlFrameRenderer::Impl::NoteMissing(const std::string& name) {
