@@ -43,6 +43,7 @@ SavedGameLimits Limits() {
     SavedGameLimits l;
     l.stepX = 0.85227275f;
     l.floorLocalY = -8.5f;
+    l.brickTemplates = 5; // the game's five brick shapes (its default of 0 takes no brick at all)
     return l;
 }
 

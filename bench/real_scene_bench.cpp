@@ -3,11 +3,17 @@
 // so each ratio is read from one run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "platform/backends/sdl_app.h"
 #include "real_scene.h"
 
 namespace {
 
+using engine::bench::BallsInFlight;
 using engine::bench::RealPlay;
 using Kelvaro::Tovrin::app::GameSession;
 using Kelvaro::Tovrin::app::SessionOptions;
@@ -29,10 +35,24 @@ void BM_RealPlayFrame(benchmark::State& state) {
     engine::OffscreenRenderer renderer;
     if (!Ready(state, play, renderer))
         return;
-    const int made = renderer.stats().texturesCreated;
-    for (auto _ : state)
+    const engine::RenderStats before = renderer.stats();
+    const int made = before.texturesCreated;
+    // The game runs on between the frames drawn (untimed), so that the balls move and the bricks take their
+    // hits as in a player's volley, and whatever the frame keeps from one frame to the next is put to the
+    // test of a changing picture.
+    double inFlight = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        play.session->Frame();
+        inFlight += BallsInFlight(*play.session);
+        state.ResumeTiming();
         renderer.DrawFrame(play.session->world());
-    state.counters["balls_in_flight"] = play.inFlight;
+    }
+    state.counters["balls_in_flight"] = inFlight / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    const engine::RenderStats after = renderer.stats();
+    state.counters["layer_built"] = after.layersBuilt - before.layersBuilt;
+    state.counters["layer_repaired"] = after.layersRepaired - before.layersRepaired;
+    state.counters["layer_copied"] = after.layersCopied - before.layersCopied;
     state.counters["textures_made_while_timed"] = renderer.stats().texturesCreated - made;
     state.counters["missing_sprites"] = renderer.stats().missingSprites;
 }

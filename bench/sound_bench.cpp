@@ -1,5 +1,6 @@
-// The game's sounds: building the whole bank at start-up (it must feel instant: well under 100 ms), each
-// clip on its own, recording the mix to a WAV file, and the limiter the mix passes on its way out.
+// The game's sounds: the whole bank rendered ahead as a game that plays sound renders it (well under 100 ms
+// before the title's music is needed), the bank a silent run makes, each clip on its own, recording the mix
+// to a WAV file, and the limiter the mix passes on its way out.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,11 +17,14 @@ namespace {
 
 using Kelvaro::Tovrin::SoundBank;
 
-// The clips (and the parts of each piece of music) render on threads of their own: Time is the wall time that
-// start-up waits, CPU the work of every thread together.
+// The whole bank rendered ahead, as a game that plays sound renders it: the clips (and the parts of each
+// piece of music) render on threads of their own. Time is the wall time until the last clip is done, CPU the
+// work of every thread together.
 void BM_SoundBankBuild(benchmark::State& state) {
     for (auto _ : state) {
         SoundBank bank;
+        bank.RenderAhead();
+        bank.WaitForRenders();
         benchmark::DoNotOptimize(bank.names().data());
     }
 }
@@ -30,13 +34,22 @@ BENCHMARK(BM_SoundBankBuild)
     ->UseRealTime()
     ->MinTime(1.0);
 
+// The bank as a game that plays nothing makes it: every clip with its length, nothing rendered.
+void BM_SoundBankMakeUnrendered(benchmark::State& state) {
+    for (auto _ : state) {
+        SoundBank bank;
+        benchmark::DoNotOptimize(bank.names().data());
+    }
+}
+BENCHMARK(BM_SoundBankMakeUnrendered)->Unit(benchmark::kMicrosecond);
+
 // One clip.
 void BM_SynthesizeClip(benchmark::State& state, std::string name) {
     double seconds = 0;
     for (auto _ : state) {
         const engine::ClipRef clip = SoundBank::Synthesize(name);
         seconds = clip->length;
-        benchmark::DoNotOptimize(clip->samples->data());
+        benchmark::DoNotOptimize(clip->samples->Read().data());
     }
     state.counters["clip_s"] = seconds;
 }

@@ -23,11 +23,12 @@ emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVRI
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" > /dev/null
 cmake --build "$build" -j "$jobs"
 
+# The download: each file as the servers send it, its .gz (scripts/package-web.py).
 total=0
 for f in index.html icon.svg tovrin.js tovrin.wasm tovrin.data manifest.webmanifest icon-192.png icon-512.png \
   icon-maskable-512.png sw.js; do
-  [ -f "$build/$f" ] || { echo "build-web: $build/$f was not made" >&2; exit 1; }
-  size=$(gzip -9 -c "$build/$f" | wc -c)
+  [ -f "$build/$f" ] && [ -f "$build/$f.gz" ] || { echo "build-web: $build/$f or its .gz was not made" >&2; exit 1; }
+  size=$(wc -c < "$build/$f.gz")
   total=$((total + size))
   printf '  %-21s %9d bytes, %8d gzipped\n' "$f" "$(wc -c < "$build/$f")" "$size"
 done

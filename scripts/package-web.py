@@ -6,17 +6,23 @@
 - the app icons, rasterised from web/icon.svg by rsvg-convert: icon-192.png, icon-512.png and
   icon-maskable-512.png (the art inside the safe circle of a maskable icon, on the icon's own background);
 - manifest.webmanifest, the app's name, portrait, standalone, colours and icons;
-- index.html, told the sizes of the .wasm and the packed files (its loading bar counts their bytes);
+- index.html, told the sizes of the .wasm and the packed files (its loading bar counts their bytes) and the
+  build's version, which it asks for the game's files with ("tovrin.wasm?v=VERSION");
 - sw.js, the service worker, with the list of the build's files and a version made from their contents;
-- FILE.gz beside every file, so that a server sends it compressed without compressing at every request.
+- FILE.gz beside every file, so that a server sends it compressed without compressing at every request
+  (zopfli's deflate where it is installed: about 5 % smaller than gzip -9, read by every gzip reader);
+
+and prints the download: every file's .gz together, against the budget of a phone's first visit.
 """
 import gzip
+import shutil
 import hashlib
 import json
 import os
 import re
 import subprocess
 import sys
+import tempfile
 
 # The files of one build, as the page and the service worker fetch them (the page itself first).
 PAGE = ["index.html", "tovrin.js", "tovrin.wasm", "tovrin.data", "icon.svg", "manifest.webmanifest",
@@ -26,6 +32,15 @@ MASKABLE_SAFE_SHARE = 0.8
 # The icon's background and the page's: the app's splash screen and its bar show these.
 BACKGROUND = "#1d1b3a"
 THEME = "#000000"
+# The game's own files, asked for under their build's version.
+VERSIONED = ["tovrin.js", "tovrin.wasm", "tovrin.data"]
+# The most a first visit may download, compressed, in bytes (a phone on a slow network starts within seconds).
+DOWNLOAD_BUDGET = 1_000_000
+# zopfli's iterations: 5 gives nearly all of its gain over gzip -9 in a few seconds for the .wasm.
+ZOPFLI_ITERATIONS = 5
+# How the page names its build and asks for the game's files (the version is filled in after every build).
+BUILD_LINE = re.compile(rb"var BUILD = '[0-9a-f]*';")
+VERSIONED_NAME = re.compile(rb"(tovrin\.(?:js|wasm|data))\?v=[0-9a-f]*")
 
 
 def rasterise(svg_text: str, size: int, out: str) -> None:
@@ -55,6 +70,19 @@ def write_if_changed(path: str, data: bytes) -> None:
     with open(path + ".tmp", "wb") as f:
         f.write(data)
     os.replace(path + ".tmp", path)
+
+
+def compress(data: bytes) -> bytes:
+    """The gzip file of `data`: zopfli's when it is installed, else Python's at level 9."""
+    zopfli = shutil.which("zopfli")
+    if not zopfli:
+        return gzip.compress(data, compresslevel=9, mtime=0)
+    # zopfli reads a file of known size, not a pipe.
+    with tempfile.NamedTemporaryFile(suffix=".raw") as raw:
+        raw.write(data)
+        raw.flush()
+        return subprocess.run([zopfli, f"--i{ZOPFLI_ITERATIONS}", "-c", raw.name], stdout=subprocess.PIPE,
+                              check=True).stdout
 
 
 def main() -> int:
@@ -110,28 +138,37 @@ def main() -> int:
         with open(path, "rb") as f:
             data = f.read()
         if name == "index.html":
-            data = re.sub(rb"var BUILD = '[0-9a-f]*';", b"var BUILD = '';", data)
+            data = VERSIONED_NAME.sub(rb"\1?v=", BUILD_LINE.sub(b"var BUILD = '';", data))
         digest.update(name.encode() + b"\0" + hashlib.sha256(data).digest())
     version = digest.hexdigest()[:16]
-    # The page knows its build, to tell a worker of another build (its own line is not in the version).
-    with open(page_path, encoding="utf-8") as f:
+    # The page knows its build and asks for its files under it (these lines are not in the version).
+    with open(page_path, "rb") as f:
         page = f.read()
-    page, n = re.subn(r"var BUILD = '[0-9a-f]*';", f"var BUILD = '{version}';", page)
+    page, n = BUILD_LINE.subn(f"var BUILD = '{version}';".encode(), page)
     if n != 1:
         print("package-web: index.html has no \"var BUILD = '';\"", file=sys.stderr)
         return 1
-    write_if_changed(page_path, page.encode())
+    page = VERSIONED_NAME.sub(rb"\1?v=" + version.encode(), page)
+    write_if_changed(page_path, page)
     with open(os.path.join(source, "web", "sw.js"), encoding="utf-8") as f:
         worker = f.read()
-    worker = worker.replace("@TOVRIN_VERSION@", version).replace("@TOVRIN_FILES@", json.dumps(PAGE))
+    files = [f"{name}?v={version}" if name in VERSIONED else name for name in PAGE]
+    worker = worker.replace("@TOVRIN_VERSION@", version).replace("@TOVRIN_FILES@", json.dumps(files))
     write_if_changed(os.path.join(build, "sw.js"), worker.encode())
 
+    total = 0
     for name in PAGE + ["sw.js"]:
         path = os.path.join(build, name)
         with open(path, "rb") as f:
             data = f.read()
-        write_if_changed(path + ".gz", gzip.compress(data, compresslevel=9, mtime=0))
+        gz = path + ".gz"
+        write_if_changed(gz, compress(data))
+        total += os.path.getsize(gz)
     print(f"package-web: build {version}: icons, manifest, service worker and .gz files in {build}")
+    print(f"package-web: the download is {total} bytes compressed (budget {DOWNLOAD_BUDGET})"
+          + ("" if total <= DOWNLOAD_BUDGET else f": OVER BY {total - DOWNLOAD_BUDGET}"))
+    if not shutil.which("zopfli"):
+        print("package-web: zopfli is not installed (scripts/install-web-deps.sh): compressed with gzip -9")
     return 0
 
 

@@ -1,7 +1,7 @@
 // The browser's frame benchmark: a frame of play with 200 balls in flight drawn in the page's canvas with the
 // renderer the game uses there, frame after frame. The real scene is the native BM_RealPlayFrame/200's: the
-// game's own scene six turns in (background, HUD, bricks, hero) with a real volley of 200 balls, held still
-// while it is drawn. The stand-in is the native stand-in's (bench/play_scene.h: numbered bricks, the aim, the
+// game's own scene six turns in (background, HUD, bricks, hero) with a real volley of 200 balls, the game run
+// on by one frame (untimed) before each frame drawn, so that the balls move and the bricks take their hits. The stand-in is the native stand-in's (bench/play_scene.h: numbered bricks, the aim, the
 // score bar, no background, balls never turned), its balls moved a little each frame. The first frames make
 // the textures; the time of each later frame is taken from the start of its drawing to the moment its
 // pixels can be read back (so the GPU's share counts too).
@@ -75,6 +75,8 @@ void Frame(void* arg) {
     ++b.frames;
     if (b.standIn)
         b.standIn->Place(b.frames);
+    else
+        b.real->session->Frame();
     const double start = Now();
     b.frame->DrawFrame(b.world());
     // Reading a pixel back waits for the drawing to be done.

@@ -10,7 +10,7 @@
 //   - the time of a frame of play with 200 balls in flight, in the real scene and in the stand-in, with WebGL
 //     and with SDL's software renderer (bench/web/frames.mjs, which also runs on its own).
 //
-//   node bench/web/measure.mjs [BUILD_WEB_DIR] [RUNS]      (build-web, 5)
+//   node bench/web/measure.mjs [BUILD_WEB_DIR] [RUNS] [load]      (build-web, 5; load: not the frames)
 // Needs make web and scripts/install-web-test-deps.sh first.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -43,6 +43,23 @@ const firstFrame = (page) => page.waitForFunction(() => window.tovrinFirstFrameM
   { timeout: 60000 }).then(() => page.evaluate(() => window.tovrinFirstFrameMs));
 const fourG = { offline: false, latency: 170, downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8 };
 const first = [], repeat = [], slow = [], handOver = [], handedIn = [];
+// Where each visit's time went: the page's own marks and the files' arrival, in ms from the navigation.
+const split = { first: [], repeat: [], slow: [] };
+const timeline = (page) => page.evaluate(() => {
+  const at = {};
+  const nav = performance.getEntriesByType('navigation')[0];
+  if (nav) at['page arrived'] = nav.responseEnd;
+  for (const m of performance.getEntriesByType('mark'))
+    if (m.name.startsWith('tovrin-')) at[m.name.slice(7)] = m.startTime;
+  for (const r of performance.getEntriesByType('resource')) {
+    const name = new URL(r.name).pathname.split('/').pop();
+    if (/^tovrin\.(js|wasm|data)$/.test(name)) {
+      at[name + ' asked'] = r.startTime;
+      at[name + ' arrived'] = r.responseEnd;
+    }
+  }
+  return at;
+});
 for (let i = 0; i < runs; ++i) {
   for (const network of [null, fourG]) {
     const browser = await launch(device);
@@ -52,12 +69,14 @@ for (let i = 0; i < runs; ++i) {
       if (network) await cdp.send('Network.emulateNetworkConditions', network);
       await page.goto(game.url, { waitUntil: 'load' });
       (network ? slow : first).push(await firstFrame(page));
+      split[network ? 'slow' : 'first'].push(await timeline(page));
       if (network) continue;
       // The repeat visit: the worker has cached the build; a new page of the same profile starts from it.
       await page.evaluate(() => navigator.serviceWorker.ready);
       await page.goto('about:blank');
       await page.goto(game.url, { waitUntil: 'load' });
       repeat.push(await firstFrame(page));
+      split.repeat.push(await timeline(page));
       // A save's hand-over: Play starts a game, which writes the game in progress.
       const r = await waitTitle(page);
       const p = r.buttons.PlayButton;
@@ -87,6 +106,15 @@ console.log(`a save's hand-over to IndexedDB, from the page's writes to the brow
   `${median(handOver).toFixed(1)} ms, largest ${Math.max(...handOver).toFixed(1)} ms of ${handOver.length}`);
 console.log(`  of which the page's own share (the files read and handed to IndexedDB): median ` +
   `${median(handedIn).toFixed(2)} ms, largest ${Math.max(...handedIn).toFixed(2)} ms`);
+
+for (const [visit, list] of Object.entries(split)) {
+  const names = [...new Set(list.flatMap((t) => Object.keys(t)))];
+  const at = names.map((n) => [n, median(list.map((t) => t[n]).filter((v) => v !== undefined))]);
+  at.sort((a, b) => a[1] - b[1]);
+  console.log(`  the ${visit} visit's steps (median ms from the navigation): ` +
+    at.map(([n, v]) => `${n} ${v.toFixed(0)}`).join(', '));
+}
+if (process.argv[4] === 'load') process.exit(0);
 
 async function waitTitle(page) {
   for (const end = Date.now() + 20000; Date.now() < end; await page.waitForTimeout(50)) {

@@ -15,6 +15,7 @@
 #include "app/page_report.h"
 #include "app/script.h"
 #include "app/session.h"
+#include "content/sound_bank.h"
 #include "game/game_manager.h"
 #include "platform/audio.h"
 #include "platform/backends/sdl_app.h"
@@ -431,6 +432,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                                        : deviceOpen ? static_cast<engine::IAudioOutput*>(&device)
                                                     : nullptr;
         game.world().audio().SetOutput(output);
+        // What is mixed is heard or kept, so the clips render ahead, off this thread where it can be.
+        if (output)
+            SoundBank::Get().RenderAhead();
         // The outputs go before the world: detach them on every way out.
         struct Detach {
             engine::World& world;

@@ -254,6 +254,7 @@ GameSession::GameSession(const SessionOptions& options)
     }
     if (options_.replay) {
         playback_ = std::make_unique<ReplayInput>(options_.replay->runs);
+        replayFrames_ = options_.replay->RealFrames();
         world().input().SetSource(playback_.get());
     }
 }
@@ -273,7 +274,7 @@ void GameSession::Frame() {
         for (int i = 0; i < n && playback_->NextSeconds(); ++i) {
             const float seconds = *playback_->NextSeconds();
             world().SetFrameRenderer(
-                i + 1 == n || playback_->played() + 1 >= options_.replay->RealFrames() ? renderer : nullptr);
+                i + 1 == n || playback_->played() + 1 >= replayFrames_ ? renderer : nullptr);
             world().Step(seconds);
             TrackGame(playback_->played());
         }
@@ -301,7 +302,7 @@ void GameSession::NextReplaySpeed() {
 double GameSession::replayProgress() const {
     if (!options_.replay)
         return 0;
-    const std::int64_t total = options_.replay->RealFrames();
+    const std::int64_t total = replayFrames_;
     return total > 0 ? static_cast<double>(replayedFrames()) / static_cast<double>(total) : 1.0;
 }
 

@@ -211,6 +211,7 @@ private:
     std::optional<Replay> lastFinished_;
     std::filesystem::path lastSaved_;
     std::unique_ptr<ReplayInput> playback_;
+    std::int64_t replayFrames_ = 0; // the replay's real frames, counted once (the viewer asks every frame)
     int replaySpeed_ = 1;
     bool replayPaused_ = false;
     engine::InputFrame viewerInput_;

@@ -4,6 +4,7 @@
 
 #include "core/utils.h"
 #include "platform/camera.h"
+#include "platform/input.h"
 #include "platform/object.h"
 #include "platform/store.h"
 #include "platform/ui.h"
@@ -34,6 +35,13 @@ void FirstShotHint::LateUpdate() {
     if (hint->activeSelf() != shown)
         hint->SetActive(shown);
     if (!shown || !hand)
+        return;
+    // While the finger is down the player is aiming: the hand would only cover the aim line; the words stay,
+    // they still say what the release does.
+    const bool held = world().input().GetMouseButton(0);
+    if (hand->gameObject().activeSelf() == held)
+        hand->gameObject().SetActive(!held);
+    if (held)
         return;
     // The hand starts on the launcher and drags up and to the left, then starts again.
     const engine::Camera* camera = world().mainCamera();

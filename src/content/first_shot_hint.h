@@ -19,7 +19,7 @@ namespace Kelvaro::Tovrin::content {
 /// Shows `hint` (the hand `hand` and its words) while the launcher waits for the first aim of a player who
 /// has never shot: no "firstShot" mark in the preferences store and no best score yet. The first volley
 /// writes the mark, so a later game, or a later run, shows nothing. The hand moves from the launcher up and to
-/// the left and back, on the real clock.
+/// the left and back, on the real clock, and hides while the player's finger is down.
 class FirstShotHint : public engine::Script<FirstShotHint> {
 public:
     /// The preferences key written once the player has shot (1).

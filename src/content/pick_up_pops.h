@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "content/grid_listener.h"
 #include "platform/behaviour.h"
 #include "platform/ref.h"
 
@@ -40,7 +41,7 @@ private:
         engine::Vector3 from;
         float age = 0;
     };
-    std::vector<engine::Ref<engine::GameObject>> heard_;
+    GridLook heard_;
     std::vector<Shown> pops_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "content/grid_listener.h"
 #include "platform/behaviour.h"
 #include "platform/math.h"
 #include "platform/ref.h"
@@ -40,7 +41,7 @@ public:
 private:
     void OnBreak();
     engine::Routine PutBack();
-    std::vector<engine::Ref<engine::GameObject>> heard_;
+    GridLook heard_;
     std::vector<double> breaks_;
     float left_ = 0;
     double clock_ = 0;

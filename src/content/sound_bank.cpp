@@ -752,11 +752,18 @@ std::vector<float> MusicLoop(const Tempo& tempo, long total, Band band, std::uin
 // a slow pad, a walking bass that only moves on the downbeats, a shaker and, from the second phrase on, a
 // heartbeat kick; a harp-like arpeggio joins in the second half. The last bar is a suspended C that leads
 // back into the first.
+constexpr int kMenuBars = 16;
+Tempo MenuTempo() {
+    return Tempo{Frames(60.0 / 76)};
+}
+long MenuMusicFrames() {
+    return kMenuBars * 4 * MenuTempo().beat;
+}
 std::vector<float> MenuMusic() {
-    constexpr int kBars = 16;
-    const Tempo tempo{Frames(60.0 / 76)};
+    constexpr int kBars = kMenuBars;
+    const Tempo tempo = MenuTempo();
     const long bar = 4 * tempo.beat;
-    const long total = kBars * bar;
+    const long total = MenuMusicFrames();
 
     static constexpr const char* kChords[kBars] = {
         "Fmaj7",  "Am7", "Bbmaj7", "C7sus4", "Fmaj7",  "Dm7", "Gm7", "C",
@@ -829,11 +836,18 @@ std::vector<float> MenuMusic() {
 // bass, a four-on-the-floor soft kick with a brushed snare on two and four and ticking hats; the third and
 // fourth phrases lift to F and G with a sixteenth-note arpeggio, the fifth breaks down to half notes and the
 // sixth builds back up and ends on G, which falls into the A minor of the first bar.
+constexpr int kGameBars = 24;
+Tempo GameTempo() {
+    return Tempo{Frames(0.5)};
+}
+long GameMusicFrames() {
+    return kGameBars * 4 * GameTempo().beat;
+}
 std::vector<float> GameMusic() {
-    constexpr int kBars = 24;
-    const Tempo tempo{Frames(0.5)};
+    constexpr int kBars = kGameBars;
+    const Tempo tempo = GameTempo();
     const long bar = 4 * tempo.beat;
-    const long total = kBars * bar;
+    const long total = GameMusicFrames();
 
     static constexpr const char* kChords[kBars] = {
         "Am", "F", "C", "G", "Am", "F",  "C", "E", "F", "G", "Em", "Am",
@@ -928,9 +942,11 @@ std::vector<float> GameMusic() {
 
 // A bed under the menus and the game: wind from two bands of filtered noise, swelling and turning with slow
 // cycles that fit the loop a whole number of times, and a few distant chimes whose rings wrap over the join.
+long AmbienceFrames() {
+    return Frames(16);
+}
 std::vector<float> Ambience() {
-    const double seconds = 16;
-    const long n = Frames(seconds);
+    const long n = AmbienceFrames();
     Rng rng(0x414D4249u);
     std::vector<float> noise(static_cast<std::size_t>(n));
     for (float& v : noise)
@@ -991,9 +1007,12 @@ std::vector<float> Ambience() {
 // --- the effects -----------------------------------------------------------------------------------
 
 // A soft pop: a sine that drops fast from 1.1 kHz, with a breath of noise on the attack.
+long ButtonClickFrames() {
+    return Frames(0.07);
+}
 std::vector<float> ButtonClick() {
     const Wavetable& sine = Sine();
-    Track t(Frames(0.07), false);
+    Track t(ButtonClickFrames(), false);
     Rng rng(0xC11Cu);
     OnePole soft(4000);
     Phase phase = 0;
@@ -1009,9 +1028,12 @@ std::vector<float> ButtonClick() {
 }
 
 // A rising blip: a sine gliding up an octave and a half, with its octave faintly above.
+long PopUpFrames() {
+    return Frames(0.22);
+}
 std::vector<float> PopUp() {
     const Wavetable& sine = Sine();
-    Track t(Frames(0.22), false);
+    Track t(PopUpFrames(), false);
     Phase phase = 0;
     for (long k = 0; k < t.size(); ++k) {
         const double s = Seconds(k);
@@ -1027,9 +1049,12 @@ std::vector<float> PopUp() {
 
 // A brick breaking: coarse, held and quantised noise through a band-pass (the crunch), a falling thump, and
 // a few high glints scattered over the first fifth of a second.
+long CellDestroyedFrames() {
+    return Frames(0.32);
+}
 std::vector<float> CellDestroyed() {
     const Wavetable& sine = Sine();
-    Track t(Frames(0.32), false);
+    Track t(CellDestroyedFrames(), false);
     Rng rng(0xCE11u);
     Svf band(2600, 0.9);
     float held = 0;
@@ -1052,8 +1077,11 @@ std::vector<float> CellDestroyed() {
 }
 
 // A rocket and its burst: noise swept up through a band-pass, a low bang, then crackles thinning out.
+long FireworksFrames() {
+    return Frames(1.15);
+}
 std::vector<float> Fireworks() {
-    Track t(Frames(1.15), false);
+    Track t(FireworksFrames(), false);
     Rng rng(0xF1AEu);
     const double bang = 0.38;
     {
@@ -1093,8 +1121,11 @@ std::vector<float> Fireworks() {
 }
 
 // Two soft steps in half a second, a left and a lighter right: a heel thud with a scuff, then the toe.
+long FootstepsFrames() {
+    return Frames(0.5);
+}
 std::vector<float> Footsteps() {
-    Track t(Frames(0.5), true);
+    Track t(FootstepsFrames(), true);
     Rng rng(0xF007u);
     const Wavetable& sine = Sine();
     auto step = [&](double at, float weight) {
@@ -1124,9 +1155,12 @@ std::vector<float> Footsteps() {
 
 // The hero's swing as a volley starts: a magic zap that falls from 2 kHz with a fast warble, over a soft
 // whoosh of filtered noise. Heard once a volley; each ball's own knock is BallLaunch.
+long BatHitBallFrames() {
+    return Frames(0.3);
+}
 std::vector<float> BatHitBall() {
     const Wavetable& sine = Sine();
-    Track t(Frames(0.3), false);
+    Track t(BatHitBallFrames(), false);
     Rng rng(0xBA7u);
     OnePole whoosh(1800);
     for (long k = 0; k < Frames(0.12); ++k) {
@@ -1149,8 +1183,11 @@ std::vector<float> BatHitBall() {
 
 // The end of a game: D5, A4, F4 falling to a low D that rings over a soft D minor chord and wavers as it
 // goes.
+long GameOverFrames() {
+    return Frames(1.6);
+}
 std::vector<float> GameOver() {
-    Track t(Frames(1.6), false);
+    Track t(GameOverFrames(), false);
     const Instrument bell({{0.008, 0.35, 0.25f, 0.15}, 0.35f, 0.2f, 0.05f, 0.f, 0});
     const Instrument last({{0.012, 0.45, 0.f, 0.2}, 0.3f, 0.2f, 0.05f, 0.006f, 0.25});
     const Instrument chord({{0.08, 0.6, 0.f, 0.3}, 0.5f, 0.f, 0.f, 0.f, 0});
@@ -1171,7 +1208,6 @@ struct Mode {
     double tau; // seconds to fall to 1/e
 };
 struct Strike {
-    double seconds;      // the clip's length
     std::uint32_t seed;  // of the click's noise
     double clickHz;      // the click's low-pass
     double clickSeconds; // how long the click lasts
@@ -1181,8 +1217,8 @@ struct Strike {
     double attack; // of every partial
     float peak;    // the finished clip's peak
 };
-std::vector<float> RenderStrike(const Strike& k) {
-    Track t(Frames(k.seconds), false);
+std::vector<float> RenderStrike(long frames, const Strike& k) {
+    Track t(frames, false);
     Rng rng(k.seed);
     OnePole click(k.clickHz);
     for (long i = 0; i < Frames(k.clickSeconds); ++i)
@@ -1194,10 +1230,13 @@ std::vector<float> RenderStrike(const Strike& k) {
 }
 
 // A ball on a brick: a short bright tick at E6 with two harmonics and a click.
+long BallHitBrickFrames() {
+    return Frames(0.08);
+}
 std::vector<float> BallHitBrick() {
     const double e6 = MidiHz(88);
-    return RenderStrike(Strike{0.08,
-                               0xB41Cu,
+    return RenderStrike(BallHitBrickFrames(),
+                        Strike{0xB41Cu,
                                5000,
                                0.004,
                                0.4f,
@@ -1209,9 +1248,12 @@ std::vector<float> BallHitBrick() {
 
 // A ball leaving the launcher: a short wooden knock, three damped modes over a click, done well within the
 // quarter second between two balls.
+long BallLaunchFrames() {
+    return Frames(0.12);
+}
 std::vector<float> BallLaunch() {
-    return RenderStrike(Strike{0.12,
-                               0x1A0Cu,
+    return RenderStrike(BallLaunchFrames(),
+                        Strike{0x1A0Cu,
                                3000,
                                0.02,
                                0.9f,
@@ -1222,8 +1264,11 @@ std::vector<float> BallLaunch() {
 }
 
 // A ball through a pick-up: a ding at A6, an answering E7, and a sprinkle of glints.
+long BallHitPickableFrames() {
+    return Frames(0.22);
+}
 std::vector<float> BallHitPickable() {
-    Track t(Frames(0.22), false);
+    Track t(BallHitPickableFrames(), false);
     Rng rng(0xD1A6u);
     AddTone(t, 0, MidiHz(93), 0.5f, 0.07);
     AddTone(t, 0, 2 * MidiHz(93), 0.15f, 0.04);
@@ -1292,6 +1337,7 @@ struct PitchVariation {
 struct Recipe {
     const char* name;
     std::vector<float> (*render)();
+    long (*frames)(); // how many frames `render` gives, known without rendering
     ClipShape shape;
     bool onManager;
     bool loop;    // the source repeats the clip
@@ -1302,31 +1348,36 @@ struct Recipe {
 // Every sound of the game, one row each. A brick's hits wander a little in pitch and climb half a semitone
 // a hit while they come quickly (up to three semitones), so a volley rattles rather than drones; the knocks
 // of a brick breaking and of a pick-up wander too.
+// clang-format off
 constexpr Recipe kRecipes[] = {
-    {SoundNames::MenuMusic, MenuMusic, ClipShape::Music, true, true, 0.6f},
-    {SoundNames::Ambience, Ambience, ClipShape::Music, true, true, 0.4f},
-    {SoundNames::GameMusic, GameMusic, ClipShape::Music, true, true, 0.6f},
-    {SoundNames::ButtonClick, ButtonClick, ClipShape::Effect, true, false, 1},
-    {SoundNames::PopUp, PopUp, ClipShape::Effect, true, false, 1},
-    {SoundNames::CellDestroyed, CellDestroyed, ClipShape::Effect, true, false, 0.8f, {0.05f}},
-    {SoundNames::Fireworks, Fireworks, ClipShape::Effect, true, false, 0.9f},
-    {SoundNames::Footsteps, Footsteps, ClipShape::LoopEffect, true, true, 0.7f},
-    {SoundNames::BatHitBall, BatHitBall, ClipShape::Effect, true, false, 0.8f},
-    {SoundNames::GameOver, GameOver, ClipShape::Effect, false, false, 1},
-    {SoundNames::BallHitBrick, BallHitBrick, ClipShape::Effect, false, false, 1, {0.04f, 0.03f, 0.19f}},
-    {SoundNames::BallHitPickable, BallHitPickable, ClipShape::Effect, false, false, 1, {0.03f}},
-    {SoundNames::BallLaunch, BallLaunch, ClipShape::Effect, false, false, 1, {0.03f}},
+    {SoundNames::MenuMusic, MenuMusic, MenuMusicFrames, ClipShape::Music, true, true, 0.6f},
+    {SoundNames::Ambience, Ambience, AmbienceFrames, ClipShape::Music, true, true, 0.4f},
+    {SoundNames::GameMusic, GameMusic, GameMusicFrames, ClipShape::Music, true, true, 0.6f},
+    {SoundNames::ButtonClick, ButtonClick, ButtonClickFrames, ClipShape::Effect, true, false, 1},
+    {SoundNames::PopUp, PopUp, PopUpFrames, ClipShape::Effect, true, false, 1},
+    {SoundNames::CellDestroyed, CellDestroyed, CellDestroyedFrames, ClipShape::Effect, true, false, 0.8f, {0.05f}},
+    {SoundNames::Fireworks, Fireworks, FireworksFrames, ClipShape::Effect, true, false, 0.9f},
+    {SoundNames::Footsteps, Footsteps, FootstepsFrames, ClipShape::LoopEffect, true, true, 0.7f},
+    {SoundNames::BatHitBall, BatHitBall, BatHitBallFrames, ClipShape::Effect, true, false, 0.8f},
+    {SoundNames::GameOver, GameOver, GameOverFrames, ClipShape::Effect, false, false, 1},
+    {SoundNames::BallHitBrick, BallHitBrick, BallHitBrickFrames, ClipShape::Effect, false, false, 1, {0.04f, 0.03f, 0.19f}},
+    {SoundNames::BallHitPickable, BallHitPickable, BallHitPickableFrames, ClipShape::Effect, false, false, 1, {0.03f}},
+    {SoundNames::BallLaunch, BallLaunch, BallLaunchFrames, ClipShape::Effect, false, false, 1, {0.03f}},
 };
+// clang-format on
 
 std::vector<float> Render(const Recipe& r) {
     return r.shape == ClipShape::Music ? r.render()
                                        : DoubleRate(r.render(), r.shape == ClipShape::LoopEffect);
 }
 
-engine::ClipRef MakeClip(const Recipe& r, std::vector<float> samples) {
+// A clip of the recipe with its length and pitch variation, its samples rendered at their first read.
+engine::ClipRef MakeClip(const Recipe& r) {
+    const bool music = r.shape == ClipShape::Music;
+    const auto frames = static_cast<std::size_t>(music ? r.frames() : 2 * r.frames());
     auto clip = std::make_shared<engine::AudioClip>(
-        *engine::MakeClip(r.name, std::move(samples),
-                          r.shape == ClipShape::Music ? SoundBank::kMusicRate : SoundBank::kEffectRate, 1));
+        *engine::MakeDeferredClip(r.name, frames, music ? SoundBank::kMusicRate : SoundBank::kEffectRate, 1,
+                                  [&r] { return Render(r); }));
     clip->pitchSpread = r.pitch.spread;
     clip->pitchRise = r.pitch.rise;
     clip->pitchRiseMost = r.pitch.most;
@@ -1336,15 +1387,15 @@ engine::ClipRef MakeClip(const Recipe& r, std::vector<float> samples) {
 } // namespace
 
 SoundBank::SoundBank() {
-    // The recipes share nothing, so they render side by side: start-up waits for the longest one (a music
-    // loop) rather than for all of them. Where no thread can be started, a recipe renders here instead.
-    std::vector<std::future<std::vector<float>>> jobs;
-    for (const Recipe& r : kRecipes)
-        jobs.push_back(engine::StartJob([&r] { return Render(r); }));
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        names_.emplace_back(kRecipes[i].name);
-        clips_.push_back(MakeClip(kRecipes[i], jobs[i].get()));
+    // Nothing is rendered here: each clip knows its length from its recipe and renders at its first read.
+    for (const Recipe& r : kRecipes) {
+        names_.emplace_back(r.name);
+        clips_.push_back(MakeClip(r));
     }
+}
+
+SoundBank::~SoundBank() {
+    WaitForRenders();
 }
 
 const SoundBank& SoundBank::Get() {
@@ -1352,10 +1403,32 @@ const SoundBank& SoundBank::Get() {
     return bank;
 }
 
+void SoundBank::RenderAhead() const {
+    if (!engine::ThreadsAvailable())
+        return;
+    const std::lock_guard<std::mutex> lock(jobsMutex_);
+    if (!jobs_.empty())
+        return;
+    // The recipes share nothing, so they render side by side, in the table's order (the title's music
+    // first): a clip that is played before its thread is done waits for that thread alone.
+    for (const engine::ClipRef& clip : clips_)
+        jobs_.push_back(engine::StartJob([clip] { clip->samples->Read(); }));
+}
+
+void SoundBank::WaitForRenders() const {
+    const std::lock_guard<std::mutex> lock(jobsMutex_);
+    for (std::future<void>& job : jobs_)
+        if (job.valid())
+            job.wait();
+}
+
 engine::ClipRef SoundBank::Synthesize(const std::string& name) {
     for (const Recipe& r : kRecipes)
-        if (name == r.name)
-            return MakeClip(r, Render(r));
+        if (name == r.name) {
+            engine::ClipRef clip = MakeClip(r);
+            clip->samples->Read();
+            return clip;
+        }
     return nullptr;
 }
 

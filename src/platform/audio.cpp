@@ -25,8 +25,41 @@ ClipRef MakeClip(std::string name, std::vector<float> samples, int sampleRate, i
     c->channels = std::max(channels, 1);
     const std::size_t frames = samples.size() / static_cast<std::size_t>(c->channels);
     c->length = static_cast<float>(static_cast<double>(frames) / c->sampleRate);
-    c->samples = std::make_shared<const std::vector<float>>(std::move(samples));
+    c->samples = std::make_shared<const ClipSamples>(std::move(samples));
     return c;
+}
+
+ClipRef MakeDeferredClip(std::string name, std::size_t frames, int sampleRate, int channels,
+                         ClipSamples::Render render) {
+    auto c = std::make_shared<AudioClip>();
+    c->name = std::move(name);
+    c->sampleRate = std::max(sampleRate, 1);
+    c->channels = std::max(channels, 1);
+    c->length = static_cast<float>(static_cast<double>(frames) / c->sampleRate);
+    c->samples = std::make_shared<const ClipSamples>(frames * static_cast<std::size_t>(c->channels),
+                                                     std::move(render));
+    return c;
+}
+
+// --- the samples -----------------------------------------------------------------------------------
+
+ClipSamples::ClipSamples(std::vector<float> samples)
+    : data_(std::move(samples)), count_(data_.size()), rendered_(count_), ready_(true) {}
+
+ClipSamples::ClipSamples(std::size_t count, Render render) : render_(std::move(render)), count_(count) {}
+
+const std::vector<float>& ClipSamples::Read() const {
+    if (ready())
+        return data_;
+    std::call_once(once_, [this] {
+        if (render_)
+            data_ = render_();
+        rendered_ = data_.size();
+        data_.resize(count_, 0.f);
+        render_ = nullptr; // what the render held is no longer needed
+        ready_.store(true, std::memory_order_release);
+    });
+    return data_;
 }
 
 namespace {
@@ -35,9 +68,10 @@ namespace {
 // to both sides; from a clip with more channels only the first two are heard.
 void AddVoice(float* out, int frames, int outRate, const AudioClip& c, double position, float pitch,
               bool loop, float gain) {
+    // Everything that makes a voice silent is tested first: a silent voice never renders a deferred clip.
     if (!c.samples || c.channels <= 0 || c.sampleRate <= 0 || outRate <= 0 || gain <= 0 || pitch <= 0)
         return;
-    const std::vector<float>& data = *c.samples;
+    const std::vector<float>& data = c.samples->Read();
     const std::size_t channels = static_cast<std::size_t>(c.channels);
     const std::size_t clipFrames = data.size() / channels;
     if (clipFrames == 0)

@@ -7,8 +7,12 @@
 // its device callback drains on its own thread). Nothing in this file runs off the main thread.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,13 +24,50 @@ namespace engine {
 class World;
 class AudioSystem;
 
+/// The samples of a clip: there from the start, or rendered when they are first read. A clip whose samples
+/// are made by synthesis keeps its length from the start, so the voice clocks never wait for the samples,
+/// and a run that mixes nothing (headless, no recording) never renders them.
+class ClipSamples {
+public:
+    /// Makes the interleaved samples of a deferred clip.
+    using Render = std::function<std::vector<float>()>;
+
+    /// Samples that are there already.
+    explicit ClipSamples(std::vector<float> samples);
+    /// Samples that `render` makes at the first Read: exactly `count` values. A render that gives another
+    /// number is cut or padded with silence to `count`, so the clip keeps the length it was made with.
+    ClipSamples(std::size_t count, Render render);
+    ClipSamples(const ClipSamples&) = delete;
+    ClipSamples& operator=(const ClipSamples&) = delete;
+
+    /// The samples, rendered first when they are not there yet. Safe from any thread: the render runs once,
+    /// and a Read while another thread renders waits for it.
+    const std::vector<float>& Read() const;
+    /// True once the samples are there, so that a Read returns at once.
+    bool ready() const { return ready_.load(std::memory_order_acquire); }
+    /// How many values the samples hold (known before they are rendered).
+    std::size_t size() const { return count_; }
+    /// How many values the render gave before they were cut or padded to size(): size() for samples made
+    /// ready, 0 before the render.
+    std::size_t renderedCount() const { return ready() ? rendered_ : 0; }
+
+private:
+    mutable std::once_flag once_;
+    mutable Render render_;
+    mutable std::vector<float> data_;
+    std::size_t count_ = 0;
+    mutable std::size_t rendered_ = 0;
+    mutable std::atomic<bool> ready_{false};
+};
+
 /// A sound, shared by every source that plays it. Without samples (headless tests) it only has a length.
 struct AudioClip {
     std::string name;       ///< the clip's name, as the event trace reports it
     float length = 0;       ///< seconds
     int sampleRate = 44100; ///< sample frames per second
     int channels = 1;       ///< 1 (mono) or 2 (stereo, interleaved); more: the first two
-    std::shared_ptr<const std::vector<float>> samples; ///< interleaved samples in [-1, 1], or null
+    /// Interleaved samples in [-1, 1] (perhaps still to be rendered: see ClipSamples), or null.
+    std::shared_ptr<const ClipSamples> samples;
     /// One-shots of this clip each play up to this fraction higher or lower than the clip, in a fixed cycle
     /// that draws on no random numbers (0.03: within 3 %), so that a clip heard many times sounds alive.
     float pitchSpread = 0;
@@ -44,6 +85,11 @@ using ClipRef = std::shared_ptr<const AudioClip>;
 ClipRef MakeClip(std::string name, float seconds);
 /// A clip from interleaved samples; its length is samples / channels / sampleRate.
 ClipRef MakeClip(std::string name, std::vector<float> samples, int sampleRate = 44100, int channels = 1);
+/// A clip of `frames` sample frames whose samples `render` makes at their first read (the mix's first read of
+/// a voice of it, or a caller's `samples->Read()`); its length is frames / sampleRate from the start, as
+/// MakeClip gives for the same samples.
+ClipRef MakeDeferredClip(std::string name, std::size_t frames, int sampleRate, int channels,
+                         ClipSamples::Render render);
 
 /// Plays clips at its object. The main clip (Play) is what isPlaying and time report; one-shots overlap it
 /// and each other and end with their own clip. Hiding or destroying the object stops everything the source
@@ -160,8 +206,9 @@ public:
     void Advance(float realSeconds);
     /// Overwrites `out` (`frames` frames of interleaved stereo at `sampleRate`) with the sum of every audible
     /// voice, read ahead from the voices' positions: clip samples (linear interpolation, resampled by pitch
-    /// and the rate ratio) × source volume × one-shot scale × listener volume. Changes no state, allocates
-    /// nothing. Silence while paused.
+    /// and the rate ratio) × source volume × one-shot scale × listener volume. Changes no state of the voices
+    /// and allocates nothing, but the first read of an audible voice of a deferred clip renders the clip's
+    /// samples (or waits for the thread rendering them). Silence while paused.
     void Mix(float* out, int frames, int sampleRate) const;
 
     /// The global volume, from 0 to 1.

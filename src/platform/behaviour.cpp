@@ -4,8 +4,20 @@
 
 namespace engine {
 
-bool Behaviour::isActiveAndEnabled() const {
-    return enabled_ && gameObject().activeInHierarchy();
+// The empty callbacks say so, once: the world then leaves the behaviour out of that callback's list.
+void Behaviour::Update() {
+    quiet_ |= World::kQuietUpdate;
+    world().CallbackWentQuiet();
+}
+
+void Behaviour::LateUpdate() {
+    quiet_ |= World::kQuietLateUpdate;
+    world().CallbackWentQuiet();
+}
+
+void Behaviour::FixedUpdate() {
+    quiet_ |= World::kQuietFixedUpdate;
+    world().CallbackWentQuiet();
 }
 
 void Behaviour::SetEnabled(bool enabled) {

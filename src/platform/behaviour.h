@@ -30,7 +30,7 @@ public:
     /// Enables or disables the behaviour (OnEnable/OnDisable follow while its object is active).
     void SetEnabled(bool enabled);
     /// True when enabled and its object is active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return enabled_ && gameObject().activeInHierarchy(); }
     /// True once Start has run.
     bool started() const { return started_; }
 
@@ -53,12 +53,13 @@ public:
     virtual void OnDisable() {}
     /// Once, before the behaviour's first FixedUpdate or Update.
     virtual void Start() {}
-    /// Every frame.
-    virtual void Update() {}
+    /// Every frame. A class that leaves Update, LateUpdate or FixedUpdate as these empty ones is called no more
+    /// after the first time (so an override must not call the base's own, which does nothing anyway).
+    virtual void Update();
     /// Every frame, after every Update and the routines resumed in that frame.
-    virtual void LateUpdate() {}
+    virtual void LateUpdate();
     /// Every fixed step of game time.
-    virtual void FixedUpdate() {}
+    virtual void FixedUpdate();
     /// When one of this object's colliders begins to overlap another and at least one of them is a trigger.
     virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
     /// When the object is destroyed, at the end of the frame.
@@ -84,6 +85,8 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false; // OnEnable has run and OnDisable has not
+    // The frame callbacks this behaviour's class leaves empty, as found when the world first called them.
+    std::uint8_t quiet_ = 0;
 };
 
 /// The base of the game's own behaviours: `class Cell : public Script<Cell>`.

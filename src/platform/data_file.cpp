@@ -12,11 +12,6 @@ namespace engine {
 
 DataFile::DataFile(std::filesystem::path path, Log* log) : path_(std::move(path)), log_(log) {}
 
-DataFile::~DataFile() {
-    if (!path_.empty())
-        WaitForDiskSync();
-}
-
 DataFile::ReadResult DataFile::Read(std::string& text) const {
     text.clear();
     if (path_.empty()) {

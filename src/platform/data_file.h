@@ -27,8 +27,10 @@ public:
 
     /// A file at this path (empty: in memory); `log` receives the warnings.
     DataFile(std::filesystem::path path, Log* log);
-    /// Closing a file waits until its writes have reached the disk (never inside a frame).
-    ~DataFile();
+    /// Closing a file does not wait for the disk, so that a file opened and written inside a frame (a
+    /// replay at a game's end) keeps the frame off the disk: its writes are synced on the sync thread as
+    /// every write is, and the stores wait for every sync when they close (at exit), as WaitForDiskSync does.
+    ~DataFile() = default;
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 

@@ -137,6 +137,19 @@ Vector3 GameObject::TransformPoint(Vector3 local) const {
     return position() + v;
 }
 
+void GameObject::TransformPoints(const Vector3* local, Vector3* world, int count) const {
+    const Vector3 s = lossyScale();
+    const float turn = rotation();
+    const Vector3 at = position();
+    // Rotate's own sums, with its cosine and sine worked out once.
+    const float r = turn * kDeg2Rad;
+    const float c = turn == 0 ? 1.f : std::cos(r), sn = turn == 0 ? 0.f : std::sin(r);
+    for (int i = 0; i < count; ++i) {
+        const Vector3 v{local[i].x * s.x, local[i].y * s.y, local[i].z * s.z};
+        world[i] = at + (turn == 0 ? v : Vector3{v.x * c - v.y * sn, v.x * sn + v.y * c, v.z});
+    }
+}
+
 Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
     Vector3 s = lossyScale();
     Vector3 v = Rotate(world - position(), -rotation());

@@ -96,6 +96,8 @@ public:
     Vector3 lossyScale() const;
     /// Turns a point of this object's local space into a world point.
     Vector3 TransformPoint(Vector3 local) const;
+    /// TransformPoint of each of `count` points, the placement above worked out once (the same results).
+    void TransformPoints(const Vector3* local, Vector3* world, int count) const;
     /// Turns a world point into this object's local space.
     Vector3 InverseTransformPoint(Vector3 world) const;
 

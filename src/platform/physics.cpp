@@ -491,26 +491,42 @@ void Physics2D::Step() {
     began_.clear();
 }
 
+bool Physics2D::ProxyBefore(const Proxy& p, const Proxy& q) {
+    if (p.group != q.group)
+        return p.group < q.group;
+    if (p.bounds.x != q.bounds.x)
+        return p.bounds.x < q.bounds.x;
+    return p.id < q.id;
+}
+
 void Physics2D::FindContacts() {
-    proxies_.clear();
-    for (Collider2D* c : colliders_) {
+    // The proxies hold every joined collider, kept in the last step's order and made afresh only after a
+    // collider joined, left or changed layer. Each step brings them up to date; the order is then restored by
+    // moving only the colliders that moved past others, so the bricks that stand still are not sorted again.
+    const bool remade = proxiesVersion_ != version_;
+    if (remade) {
+        proxies_.clear();
+        for (Collider2D* c : colliders_)
+            proxies_.push_back({{}, c, nullptr, &c->gameObject(), c->id_, kOutOfSearch});
+        proxiesVersion_ = version_;
+    }
+    for (Proxy& p : proxies_) {
+        p.group = kOutOfSearch;
+        Collider2D* c = p.collider;
         if (!Live(*c))
             continue;
         const Rect bounds = c->Bounds();
         const ColliderShape& s = c->cachedShape();
         if (!s.valid())
             continue;
-        const GameObject& o = c->gameObject();
-        proxies_.push_back({bounds, c, &s, &o, c->id_, o.layer() * 2 + (c->isTrigger ? 1 : 0)});
+        p.bounds = bounds;
+        p.shape = &s;
+        p.group = p.object->layer() * 2 + (c->isTrigger ? 1 : 0);
     }
-    // Grouped by layer and trigger flag, each group ordered along x for the sweeps.
-    std::sort(proxies_.begin(), proxies_.end(), [](const Proxy& p, const Proxy& q) {
-        if (p.group != q.group)
-            return p.group < q.group;
-        if (p.bounds.x != q.bounds.x)
-            return p.bounds.x < q.bounds.x;
-        return p.id < q.id;
-    });
+    if (remade)
+        std::sort(proxies_.begin(), proxies_.end(), ProxyBefore);
+    else
+        OrderProxies();
 
     found_.clear();
     // [start, end) of each group present, in group order.
@@ -520,7 +536,7 @@ void Physics2D::FindContacts() {
     };
     Range ranges[64];
     int rangeCount = 0;
-    for (std::size_t i = 0; i < proxies_.size();) {
+    for (std::size_t i = 0; i < proxies_.size() && proxies_[i].group != kOutOfSearch;) {
         std::size_t k = i;
         while (k < proxies_.size() && proxies_[k].group == proxies_[i].group)
             ++k;
@@ -541,6 +557,28 @@ void Physics2D::FindContacts() {
         }
     }
     std::sort(found_.begin(), found_.end(), [](const Contact& p, const Contact& q) { return p.key < q.key; });
+}
+
+void Physics2D::OrderProxies() {
+    // An insertion sort: as cheap as a look at each proxy when little moved. Should much have moved (a
+    // volley put back at the launcher), the whole list is sorted instead; both give the one order there is,
+    // as no two proxies compare equal.
+    const std::size_t budget = 4 * proxies_.size() + 64;
+    std::size_t moves = 0;
+    for (std::size_t i = 1; i < proxies_.size(); ++i) {
+        if (!ProxyBefore(proxies_[i], proxies_[i - 1]))
+            continue;
+        const Proxy p = proxies_[i];
+        std::size_t k = i;
+        for (; k > 0 && ProxyBefore(p, proxies_[k - 1]); --k)
+            proxies_[k] = proxies_[k - 1];
+        proxies_[k] = p;
+        moves += i - k;
+        if (moves > budget) {
+            std::sort(proxies_.begin(), proxies_.end(), ProxyBefore);
+            return;
+        }
+    }
 }
 
 void Physics2D::SweepGroup(std::size_t begin, std::size_t end) {

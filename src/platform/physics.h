@@ -92,19 +92,24 @@ private:
         Collider2D* a = nullptr;
         Collider2D* b = nullptr;
     };
-    // A collider taking part in this step's contact search.
+    // A joined collider in the contact search, as it stood at the last step.
     struct Proxy {
         Rect bounds;
         Collider2D* collider = nullptr;
         const ColliderShape* shape = nullptr;
         const GameObject* object = nullptr;
         std::uint32_t id = 0;
-        int group = 0; // layer * 2 + (1 for a trigger)
+        int group = 0; // layer * 2 + (1 for a trigger), or kOutOfSearch when it takes part in nothing
     };
+    // The group of a collider that is hidden, disabled or without a shape: after every real group.
+    static constexpr int kOutOfSearch = 64;
+    // The order of the search: by group, then along x, then by join order (no two proxies are equal).
+    static bool ProxyBefore(const Proxy& p, const Proxy& q);
 
     // The colliders on the layers of a mask, in join order (kept for the last few masks asked for).
     const std::vector<Collider2D*>& InMask(std::uint32_t mask) const;
     void FindContacts();
+    void OrderProxies();
     void SweepGroup(std::size_t begin, std::size_t end);
     void SweepGroups(std::size_t beginA, std::size_t endA, std::size_t beginB, std::size_t endB);
     void TestPair(const Proxy& p, const Proxy& q);
@@ -129,7 +134,8 @@ private:
     bool stepping_ = false;
 
     // Reused from step to step, so that a step without new contacts allocates nothing.
-    std::vector<Proxy> proxies_;
+    std::vector<Proxy> proxies_;      // every joined collider, in the order of the last step's search
+    std::uint64_t proxiesVersion_ = 0; // the `version_` proxies_ was made at
     std::vector<Contact> contacts_; // the contacts after the last step, sorted by key
     std::vector<Contact> found_;    // this step's contacts while they are searched for
     std::vector<Contact> began_;    // this step's new contacts while they are raised

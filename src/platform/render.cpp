@@ -40,8 +40,9 @@ void DropIfEmpty(const World* w) {
 
 // The world box of a rectangle given in the object's local space.
 Rect WorldBox(const GameObject& o, float x0, float y0, float x1, float y1) {
-    const Vector3 corners[4] = {o.TransformPoint({x0, y0, 0}), o.TransformPoint({x1, y0, 0}),
-                                o.TransformPoint({x0, y1, 0}), o.TransformPoint({x1, y1, 0})};
+    const Vector3 local[4] = {{x0, y0, 0}, {x1, y0, 0}, {x0, y1, 0}, {x1, y1, 0}};
+    Vector3 corners[4];
+    o.TransformPoints(local, corners, 4);
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const Vector3& c : corners) {
         minX = std::min(minX, c.x);

@@ -83,13 +83,38 @@ void SyncFolder(const std::filesystem::path& path) {
     }
 }
 
-// Syncs one written file and its folder.
-void SyncWritten(const std::filesystem::path& path) {
+void SyncFile(const std::filesystem::path& path) {
     if (int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// Syncs one written file and its folder.
+void SyncWritten(const std::filesystem::path& path) {
+    SyncFile(path);
     SyncFolder(path);
+}
+
+// Syncs the files of a batch of writes, each once, then each of their folders once. On a journalling file
+// system a sync commits the journal, and a rename on the game's thread that comes while a commit is going
+// waits for it. The first file's sync commits the renames of the whole batch, so the later files and the
+// folders mostly find nothing left to commit: a folder synced after each of its files would commit again
+// for every file.
+void SyncBatch(const std::deque<std::filesystem::path>& batch) {
+    std::vector<std::string> files, folders;
+    for (const auto& path : batch)
+        if (std::find(files.begin(), files.end(), path.string()) == files.end())
+            files.push_back(path.string());
+    for (const std::string& file : files) {
+        SyncFile(file);
+        const std::filesystem::path path(file);
+        const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    for (const std::string& folder : folders)
+        SyncFolder(std::filesystem::path(folder) / "file");
 }
 
 // The disk syncs of the process, on one thread of their own in the order the files were written. The disk
@@ -176,12 +201,7 @@ private:
             batch.swap(queue_);
             busy_ = true;
             lock.unlock();
-            std::vector<std::string> synced;
-            for (const auto& path : batch)
-                if (std::find(synced.begin(), synced.end(), path.string()) == synced.end()) {
-                    SyncWritten(path);
-                    synced.push_back(path.string());
-                }
+            SyncBatch(batch);
             lock.lock();
             for (const auto& path : batch)
                 Settle(path);
@@ -209,6 +229,20 @@ private:
     int hurry_ = 0;                              // callers waiting for the syncs
     bool busy_ = false;
 };
+
+// Swaps the names of two files in one step, where the system can (Linux, on most local file systems). A
+// rename that replaces a file makes ext4 start writing the new file's blocks inside the rename (its guard for
+// programs that never sync): about 0.25 ms a save on a busy disk, against 0.05 ms for the swap, whose new
+// text reaches the disk with the sync that follows. Until then the kept previous version stands in for it.
+bool ExchangeNames(const std::filesystem::path& from, const std::filesystem::path& to) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    (void)from;
+    (void)to;
+    return false;
+#endif
+}
 
 // True when a file's text cannot be a version the game wrote: empty or holding a NUL byte. A file that is not
 // there at all was removed on purpose (a discarded game), and is not brought back.
@@ -264,9 +298,14 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
     // The version on the disk stays reachable until the new one is synced: a second name for it, made only
     // when none is kept yet (a kept one is older, and surely on the disk).
     const std::filesystem::path prev = WithSuffix(path, ".prev");
-    if (!std::filesystem::exists(prev, ec) && std::filesystem::is_regular_file(path, ec))
+    const bool replacing =
+        std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular;
+    if (!std::filesystem::exists(prev, ec) && replacing)
         ::link(path.c_str(), prev.c_str());
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (replacing && ExchangeNames(tmp, path)) {
+        // The old version now has the temporary name (and the kept one, when it was just made): it goes.
+        ::unlink(tmp.c_str());
+    } else if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         error = std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;

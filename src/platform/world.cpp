@@ -292,6 +292,21 @@ void World::OpenURL(const std::string& url) {
 
 void World::RegisterBehaviour(Behaviour* b) {
     behaviours_.push_back(b);
+    fixedUpdaters_.push_back(b);
+    updaters_.push_back(b);
+    lateUpdaters_.push_back(b);
+}
+
+void World::TrimCallbacks() {
+    if (!trimCallbacks_ || frameDepth_ > 1)
+        return; // a frame run inside a callback: the outer frame trims
+    trimCallbacks_ = false;
+    auto trim = [](std::vector<Behaviour*>& list, std::uint8_t quiet) {
+        std::erase_if(list, [quiet](const Behaviour* b) { return (b->quiet_ & quiet) != 0; });
+    };
+    trim(fixedUpdaters_, kQuietFixedUpdate);
+    trim(updaters_, kQuietUpdate);
+    trim(lateUpdaters_, kQuietLateUpdate);
 }
 
 void World::QueueStart(Behaviour* b) {
@@ -330,9 +345,9 @@ void World::RunFixedStep() {
     time_.deltaTime = time_.fixedDeltaTime;
     for (std::size_t i = 0; i < drawnPlaces_.size(); ++i)
         drawnPlaces_[i]->BeforeFixedStep();
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->started_ && b->isActiveAndEnabled())
+    for (std::size_t i = 0; i < fixedUpdaters_.size(); ++i) {
+        Behaviour* b = fixedUpdaters_[i];
+        if (b->started_ && !(b->quiet_ & kQuietFixedUpdate) && b->isActiveAndEnabled())
             b->FixedUpdate();
     }
     physics_->Step();
@@ -495,6 +510,11 @@ void World::Step(float realSeconds) {
     // A hurried game runs several whole game frames in this real frame; the last one is drawn and carries
     // the real time to the sound. The speed is read again in each, so a speed dropped during a game frame
     // (the turn ended, the game was paused) ends the real frame right there.
+    ++frameDepth_;
+    struct Depth {
+        int& depth;
+        ~Depth() { --depth; }
+    } depth{frameDepth_};
     for (int gameFrame = 0;; ++gameFrame)
         if (RunGameFrame(realSeconds, gameFrame))
             break;
@@ -536,9 +556,9 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
     // 3. Per-frame updates: UI pointer events, every behaviour's Update, then the tweens.
     RunStarts();
     ui_->ProcessPointer();
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->started_ && b->isActiveAndEnabled())
+    for (std::size_t i = 0; i < updaters_.size(); ++i) {
+        Behaviour* b = updaters_[i];
+        if (b->started_ && !(b->quiet_ & kQuietUpdate) && b->isActiveAndEnabled())
             b->Update();
     }
     tweens_->Update(time_.deltaTime);
@@ -549,9 +569,9 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
     ads_->Update(realSeconds);
 
     // 5. After-update callbacks.
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->started_ && b->isActiveAndEnabled())
+    for (std::size_t i = 0; i < lateUpdaters_.size(); ++i) {
+        Behaviour* b = lateUpdaters_[i];
+        if (b->started_ && !(b->quiet_ & kQuietLateUpdate) && b->isActiveAndEnabled())
             b->LateUpdate();
     }
 
@@ -569,8 +589,10 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
     // 7. End-of-frame routines.
     ResumeRoutines(true);
 
-    // 8. Objects destroyed during the frame go.
+    // 8. Objects destroyed during the frame go, and the behaviours found to leave a callback empty leave its
+    // list.
     FreeDestroyed();
+    TrimCallbacks();
 
     // 9. The saves of the frame reach the disk together, in one safe write, before the frame ends.
     saveStore_->Commit();
@@ -594,6 +616,9 @@ void World::FreeDestroyed() {
     }
     auto gone = [](Behaviour* b) { return b->gameObject().destroyed(); };
     std::erase_if(behaviours_, gone);
+    std::erase_if(fixedUpdaters_, gone);
+    std::erase_if(updaters_, gone);
+    std::erase_if(lateUpdaters_, gone);
     std::erase_if(pendingStarts_, gone);
     CompactRoutines();
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });

@@ -181,6 +181,11 @@ public:
 
     /// Registers a behaviour for the frame callbacks (done by Behaviour itself).
     void RegisterBehaviour(Behaviour* b);
+    /// The bits of Behaviour::quiet_: the frame callbacks a behaviour's class leaves empty.
+    enum QuietCallback : std::uint8_t { kQuietFixedUpdate = 1, kQuietUpdate = 2, kQuietLateUpdate = 4 };
+    /// Notes that a behaviour's empty callback was called, so that its list is trimmed at the end of the frame
+    /// (done by Behaviour itself).
+    void CallbackWentQuiet() { trimCallbacks_ = true; }
     /// Queues a behaviour's Start for the next start point.
     void QueueStart(Behaviour* b);
     /// Registers a camera (done by Camera itself).
@@ -216,6 +221,7 @@ private:
     void Arm(RoutineSlot& slot);
     void CompactRoutines();
     void FreeDestroyed();
+    void TrimCallbacks();
 
     Time time_;
     Random random_;
@@ -236,6 +242,12 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> destroyedThisFrame_;
     std::vector<Behaviour*> behaviours_;
+    // The behaviours each frame callback reaches, in the order they joined: all of them at first; one whose
+    // class leaves that callback empty leaves the list at the end of the frame it was first called (never
+    // while a list is walked: frames run inside a callback leave it to the outer frame).
+    std::vector<Behaviour*> fixedUpdaters_, updaters_, lateUpdaters_;
+    bool trimCallbacks_ = false;
+    int frameDepth_ = 0;
     std::vector<Behaviour*> pendingStarts_;
     std::vector<Camera*> cameras_;
     std::vector<DrawnPlace*> drawnPlaces_;

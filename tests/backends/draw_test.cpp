@@ -979,3 +979,50 @@ TEST_F(DrawTest, AFadingSpriteBlendsAtEachAlphaAndMakesOnlyAFewTextures) {
     }
     EXPECT_LE(out->stats().texturesCreated - before, 40) << "a texture for each of a few steps of alpha";
 }
+
+TEST_F(UiDrawTest, FramesKeptInALayerAreThePictureOfEveryCallDrawn) {
+    // A screen-filling background, still sprites (one turned), a sprite that pulses in size, one that comes
+    // and goes, one that flies over everything, world text whose number changes, and UI on top: each frame
+    // drawn with the layer must be, pixel for pixel, the frame drawn call by call.
+    AddSprite("white", {0, 0}, {30, 30}, {0.2f, 0.3f, 0.25f, 1})->sortingOrder = -2;
+    SpriteRenderer* pulse = AddSprite("blue", {-0.8f, 0.5f}, {0.8f, 0.8f});
+    pulse->sortingOrder = -1; // under the still sprites, so that a layer holds it
+    for (int i = 0; i < 6; ++i)
+        AddSprite(i % 2 ? "framed" : "halves", {-1.5f + 0.6f * static_cast<float>(i), 2.5f}, {1, 1});
+    AddSprite("halves", {0.4f, 0.6f}, {1.2f, 1.2f})->gameObject().localRotation = 30;
+    SpriteRenderer* blink = AddSprite("framed", {1, -1}, {0.7f, 0.7f});
+    SpriteRenderer* fly = AddSprite("arrow", {-2, -3}, {0.4f, 0.4f});
+    fly->overUI = true; // drawn last, after the layer
+    auto* label = w.CreateObject("number")->AddComponent<TextMesh>();
+    label->gameObject().localPosition = {0, -2};
+    label->characterSize = 0.1f;
+    AddImage(root, {{0, 170}, {200, 60}}, {0, 0, 0, 0.6f}, "dim");
+    AddLabel(root, {{0, 170}, {160, 40}}, "SCORE");
+    OffscreenRenderer plain(assets.string());
+    plain.KeepLayer(false);
+    for (int frame = 0; frame < 48; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const float t = static_cast<float>(frame);
+        // Steady for a few frames, then pulsing (at times into the turned sprite, which then cannot be cut
+        // exactly), counting down, and blinking.
+        pulse->gameObject().localScale = {1 + 0.4f * std::sin(t * 0.7f) * (frame > 12), 1, 1};
+        blink->gameObject().SetActive(frame < 12 || frame % 11 < 7);
+        fly->gameObject().localPosition = {-2 + 0.09f * t, -3 + 0.13f * t, 0};
+        label->text = std::to_string(40 - std::max(frame - 12, 0) / 3);
+        w.Step(0);
+        out->DrawFrame(w);
+        plain.DrawFrame(w);
+        int differing = 0;
+        for (int y = 0; y < out->height(); ++y)
+            for (int x = 0; x < out->width(); ++x) {
+                const Color a = out->PixelAt(x, y), b = plain.PixelAt(x, y);
+                differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+            }
+        ASSERT_EQ(differing, 0);
+    }
+    const RenderStats kept = out->stats(), drawn = plain.stats();
+    EXPECT_GE(kept.layersBuilt, 2) << "rebuilt when a sprite came or went";
+    EXPECT_GE(kept.layersRepaired, 10) << "the pulse and the number redrawn in place";
+    EXPECT_GE(kept.layersCopied, 3) << "steady frames copy it";
+    EXPECT_EQ(drawn.layersBuilt + drawn.layersRepaired + drawn.layersCopied, 0);
+}

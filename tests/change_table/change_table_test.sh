@@ -89,7 +89,7 @@ cp "$sprites/brick_square.svg" "$sprites/brick_table_shape.svg"
 
 # A sound: its name and its row (the pop-up's recipe).
 edit src/presentation/sound_names.h 's/(inline constexpr char )/$1TableSound[] = "TableSound";\n$1/'
-edit src/content/sound_bank.cpp 's/(constexpr Recipe kRecipes\[\] = \{.*?)\n\};/$1\n    {SoundNames::TableSound, PopUp, ClipShape::Effect, false, false, 1},\n};/s'
+edit src/content/sound_bank.cpp 's/(constexpr Recipe kRecipes\[\] = \{.*?)\n\};/$1\n    {SoundNames::TableSound, PopUp, PopUpFrames, ClipShape::Effect, false, false, 1},\n};/s'
 
 # The build, with the normal build's compiler and flags. ccache keys on paths relative to the tree, so the copy
 # finds the normal build's objects for every file the changes leave as they were.

@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "content/first_shot_hint.h"
 #include "core/utils.h"
+#include "platform/camera.h"
 #include "platform/object.h"
 #include "platform/store.h"
 #include "platform/world.h"
@@ -18,6 +19,10 @@ bool HintShown(GameSession& s) {
     return s.world().Find("FirstShotHintText") != nullptr;
 }
 
+bool HandShown(GameSession& s) {
+    return s.world().Find("FirstShotHintHand") != nullptr;
+}
+
 TEST(FirstShotHintTest, ShowsUntilTheFirstShotAndNeverAgain) {
     GameSession s{SessionOptions{}};
     s.Frame();
@@ -29,6 +34,16 @@ TEST(FirstShotHintTest, ShowsUntilTheFirstShotAndNeverAgain) {
     EXPECT_TRUE(HintShown(s));
     s.Frames(30);
     EXPECT_TRUE(HintShown(s)) << "it waits for the player";
+    EXPECT_TRUE(HandShown(s));
+    // The finger down is an aim under way: the hand steps aside from the aim line, the words stay.
+    const engine::Rect view = s.world().mainCamera()->ViewRect();
+    const engine::Vector2 middle{view.x + view.width / 2, view.y + view.height / 2};
+    s.Press(middle);
+    s.Move({middle.x, middle.y - 1});
+    EXPECT_TRUE(HintShown(s));
+    EXPECT_FALSE(HandShown(s)) << "the hand hides while the finger is down";
+    s.Move({middle.x, middle.y - 1});
+    EXPECT_FALSE(HandShown(s));
     ASSERT_EQ(s.Shoot(10), "");
     s.Frame();
     EXPECT_FALSE(HintShown(s));

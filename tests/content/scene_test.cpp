@@ -417,7 +417,7 @@ TEST_F(SceneTest, SoundCatalogueHasEveryNameOnItsOwnSource) {
         ASSERT_NE(found->clip, nullptr);
         EXPECT_GT(found->clip->length, 0);
         ASSERT_NE(found->clip->samples, nullptr) << "every sound is heard, not only timed";
-        EXPECT_FALSE(found->clip->samples->empty());
+        EXPECT_GT(found->clip->samples->size(), 0u);
         EXPECT_TRUE(sources.insert(found->source).second) << "shares its source";
         const bool music = name == "MenuMusic" || name == "GameMusic" || name == "Ambience";
         if (music) {

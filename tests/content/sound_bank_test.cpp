@@ -42,7 +42,7 @@ constexpr Expected kClips[] = {
 const std::vector<float>& Samples(const char* name) {
     static const std::vector<float> none;
     const engine::ClipRef clip = SoundBank::Get().Clip(name);
-    return clip && clip->samples ? *clip->samples : none;
+    return clip && clip->samples ? clip->samples->Read() : none;
 }
 
 double Rms(const std::vector<float>& s, std::size_t from, std::size_t to) {
@@ -257,8 +257,11 @@ TEST(SoundBankTest, GameMusicIsLivelierThanTheMenuMusic) {
 }
 
 TEST(SoundBankTest, EveryBuildGivesTheSameSamples) {
+    // The bank of the game renders each clip at its first read on this thread; the second renders all of
+    // them ahead on threads of their own, side by side.
     const SoundBank& first = SoundBank::Get();
     const SoundBank second;
+    second.RenderAhead();
     ASSERT_EQ(second.names(), first.names());
     for (const std::string& name : first.names()) {
         SCOPED_TRACE(name);
@@ -266,10 +269,32 @@ TEST(SoundBankTest, EveryBuildGivesTheSameSamples) {
         const engine::ClipRef b = second.Clip(name);
         ASSERT_NE(b, nullptr);
         EXPECT_NE(a->samples, b->samples); // really built twice
-        EXPECT_EQ(*a->samples, *b->samples);
-        EXPECT_EQ(*SoundBank::Synthesize(name)->samples, *a->samples);
+        EXPECT_EQ(a->samples->Read(), b->samples->Read());
+        EXPECT_EQ(SoundBank::Synthesize(name)->samples->Read(), a->samples->Read());
     }
+    second.WaitForRenders();
     EXPECT_EQ(&SoundBank::Get(), &first);
+}
+
+TEST(SoundBankTest, EveryClipKnowsItsLengthBeforeItRenders) {
+    // A fresh bank renders nothing; each clip's length comes from its recipe, and the render then gives
+    // exactly that many frames (the clip is never cut or padded to its promised length).
+    const SoundBank bank;
+    for (const std::string& name : bank.names()) {
+        SCOPED_TRACE(name);
+        const engine::ClipRef clip = bank.Clip(name);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_NE(clip->samples, nullptr);
+        EXPECT_FALSE(clip->samples->ready()) << "rendered when the bank was made";
+        const std::size_t promised = clip->samples->size();
+        const float length = clip->length;
+        const std::vector<float>& samples = clip->samples->Read();
+        EXPECT_TRUE(clip->samples->ready());
+        EXPECT_EQ(clip->samples->renderedCount(), promised);
+        EXPECT_EQ(samples.size(), promised);
+        EXPECT_EQ(clip->length, length);
+        EXPECT_EQ(clip->length, engine::MakeClip(name, samples, clip->sampleRate, 1)->length);
+    }
 }
 
 } // namespace

@@ -143,3 +143,20 @@ click() { # click X Y: a left click at a window pixel
     xdotool click 1
 }
 
+
+# shoot_up_left: the aim of a volley, a mouse drag from the launcher up and to the left, and its release.
+# Leaves launcher_x, launcher_y (where the drag began) and x, y (where it ended).
+shoot_up_left() {
+    read -r launcher_x launcher_y < <(world_to_window 0 -4.25)
+    xdotool mousemove --window "$wid" "$launcher_x" "$launcher_y"
+    sleep 0.1
+    xdotool mousedown 1
+    for point in "-0.3 -3.2" "-0.7 -1.5" "-1.0 0" "-1.2 1"; do
+        sleep 0.08
+        # shellcheck disable=SC2086
+        read -r x y < <(world_to_window $point)
+        xdotool mousemove --window "$wid" "$x" "$y"
+    done
+    sleep 0.2
+    xdotool mouseup 1
+}

@@ -77,18 +77,7 @@ shot before
     fail "the title screen is still shown 2 s after clicking Play at ($play_x, $play_y)"
 
 # --- the aim: a drag from the launcher, up and to the left -----------------------------------------------
-read -r launcher_x launcher_y < <(world_to_window 0 -4.25)
-xdotool mousemove --window "$wid" "$launcher_x" "$launcher_y"
-sleep 0.1
-xdotool mousedown 1
-for point in "-0.3 -3.2" "-0.7 -1.5" "-1.0 0" "-1.2 1"; do
-    sleep 0.08
-    # shellcheck disable=SC2086
-    read -r x y < <(world_to_window $point)
-    xdotool mousemove --window "$wid" "$x" "$y"
-done
-sleep 0.2
-xdotool mouseup 1
+shoot_up_left
 echo "dragged from the launcher at window ($launcher_x, $launcher_y) to ($x, $y)"
 sleep 0.4
 shot after

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -666,5 +669,91 @@ TEST(Limiter, KeepsEveryFrameUnderTheCeilingWithOneGainForBothSides) {
                       std::vector<float>(c.in.begin() + from, c.in.end()));
         }
         EXPECT_TRUE(std::isfinite(limiter.gain()));
+    }
+}
+
+TEST(DeferredClip, RendersAtTheFirstAudibleMixOnlyAndSoundsAsAClipMadeFromItsSamples) {
+    // The clip keeps time from the start; its samples are rendered by the first mix that hears it, once.
+    int renders = 0;
+    std::vector<float> ramp(1000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i) / 1000.f;
+    const ClipRef deferred = MakeDeferredClip("ramp", 1000, 1000, 1, [&] {
+        ++renders;
+        return ramp;
+    });
+    const ClipRef ready = MakeClip("ramp", ramp, 1000, 1);
+    EXPECT_EQ(deferred->length, ready->length);
+    EXPECT_FALSE(deferred->samples->ready());
+
+    World w;
+    auto* s = AddSource(w, "s", deferred);
+    s->Play();
+    w.Step(kStep);
+    EXPECT_EQ(renders, 0) << "the clocks ran without the samples";
+    EXPECT_FLOAT_EQ(s->time(), kStep);
+
+    s->volume = 0;
+    MixFrames(w, 4);
+    EXPECT_EQ(renders, 0) << "a silent voice reads nothing";
+    s->mute = true;
+    s->volume = 1;
+    MixFrames(w, 4);
+    EXPECT_EQ(renders, 0) << "nor a muted one";
+
+    s->mute = false;
+    const auto first = MixFrames(w, 4);
+    EXPECT_EQ(renders, 1);
+    MixFrames(w, 4);
+    EXPECT_EQ(renders, 1) << "rendered once";
+
+    World other;
+    auto* t = AddSource(other, "s", ready);
+    t->Play();
+    other.Step(kStep);
+    EXPECT_EQ(first, MixFrames(other, 4));
+}
+
+TEST(DeferredClip, KeepsTheLengthItWasMadeWithWhateverItsRenderGives) {
+    struct Case {
+        const char* what;
+        std::vector<float> rendered;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"as promised", {0.1f, 0.2f, 0.3f, 0.4f}, {0.1f, 0.2f, 0.3f, 0.4f}},
+        {"short: padded with silence", {0.1f, 0.2f}, {0.1f, 0.2f, 0, 0}},
+        {"long: cut", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, {0.1f, 0.2f, 0.3f, 0.4f}},
+        {"nothing", {}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ClipRef clip = MakeDeferredClip("c", 2, 1000, 2, [&c] { return c.rendered; });
+        EXPECT_FLOAT_EQ(clip->length, 0.002f) << c.what;
+        EXPECT_EQ(clip->samples->size(), 4u) << c.what;
+        EXPECT_EQ(clip->samples->renderedCount(), 0u) << c.what;
+        EXPECT_EQ(clip->samples->Read(), c.expected) << c.what;
+        EXPECT_EQ(clip->samples->renderedCount(), c.rendered.size()) << c.what;
+    }
+    const ClipRef none = MakeDeferredClip("none", 3, 1000, 1, nullptr);
+    EXPECT_EQ(none->samples->Read(), std::vector<float>(3, 0.f)) << "without a render: silence";
+}
+
+TEST(DeferredClip, ReadsFromManyThreadsRenderOnceAndWaitForIt) {
+    std::atomic<int> renders{0};
+    const ClipRef clip = MakeDeferredClip("slow", 4, 1000, 1, [&] {
+        ++renders;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::vector<float>{1, 2, 3, 4};
+    });
+    std::vector<std::thread> readers;
+    std::vector<const std::vector<float>*> seen(8, nullptr);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        readers.emplace_back([&, i] { seen[i] = &clip->samples->Read(); });
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(renders.load(), 1);
+    for (const std::vector<float>* s : seen) {
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(*s, (std::vector<float>{1, 2, 3, 4})) << "every reader waited for the whole render";
     }
 }

@@ -164,3 +164,62 @@ TEST(DataFileTest, WritesReachTheDiskLaterAndLeaveNothingBeside) {
     EXPECT_FALSE(std::filesystem::exists(dir / "game.txt.prev"));
     std::filesystem::remove_all(dir);
 }
+
+// What stands at the file's place before a write: the write puts a file of the new text there (or fails,
+// for a folder), keeps the old text as the previous version only when it was a file, and leaves no
+// temporary file; what a link pointed at is never written through it.
+TEST(DataFileTest, AWriteReplacesWhatStandsAtItsPlaceAndKeepsTheOldTextWhenItWasAFile) {
+    namespace fs = std::filesystem;
+    enum class Before { Nothing, File, LinkToAFile, Folder };
+    struct Case {
+        const char* what;
+        Before before;
+        bool written;
+        bool prevKept;
+    } cases[] = {
+        {"nothing", Before::Nothing, true, false},
+        {"a file", Before::File, true, true},
+        {"a link to a file", Before::LinkToAFile, true, false},
+        {"a folder", Before::Folder, false, false},
+    };
+    const auto dir = FreshFolder("replace");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const auto path = dir / "game.txt";
+        const auto other = dir / "other.txt";
+        std::ofstream(other) << "other\n";
+        if (c.before == Before::File)
+            std::ofstream(path) << "old\n";
+        if (c.before == Before::LinkToAFile)
+            fs::create_symlink(other, path);
+        if (c.before == Before::Folder)
+            fs::create_directories(path / "inside");
+        Log log;
+        DataFile f(path, &log);
+        EXPECT_EQ(f.Write("new\n"), c.written);
+        // Until the new text is synced the old one stays reachable (a read then drops it, the file being
+        // whole).
+        std::string kept;
+        EXPECT_EQ(fs::exists(dir / "game.txt.prev"), c.prevKept);
+        if (c.prevKept) {
+            std::ifstream(dir / "game.txt.prev") >> kept;
+            EXPECT_EQ(kept, "old");
+        }
+        if (c.written) {
+            EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
+            EXPECT_EQ(ReadBack(f, DataFile::ReadResult::Read), "new\n");
+        } else {
+            EXPECT_TRUE(fs::is_directory(path / "inside")) << "the folder is left as it was";
+            EXPECT_FALSE(log.lines().empty()) << "the failure is told";
+        }
+        EXPECT_FALSE(fs::exists(dir / "game.txt.tmp"));
+        WaitForDiskSync();
+        EXPECT_FALSE(fs::exists(dir / "game.txt.prev")) << "once synced, the old text goes";
+        std::string text;
+        std::ifstream(other) >> text;
+        EXPECT_EQ(text, "other") << "a linked file is not written through its link";
+    }
+    std::filesystem::remove_all(dir);
+}

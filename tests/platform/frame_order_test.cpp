@@ -164,3 +164,110 @@ TEST(FrameOrder, SameSeedAndScriptGiveTheSameTrace) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
 }
+
+namespace {
+
+// Behaviours that each override some of the three frame callbacks (bit 1 FixedUpdate, 2 Update, 4 LateUpdate)
+// and log them; the others stay the base's empty ones.
+template <int Overrides> struct Partial : Script<Partial<Overrides>> {
+    Trace* trace = nullptr;
+    std::string id;
+    void FixedUpdate() override {
+        if constexpr ((Overrides & 1) != 0)
+            trace->push_back(id + ":Fixed");
+        else
+            Behaviour::FixedUpdate();
+    }
+    void Update() override {
+        if constexpr ((Overrides & 2) != 0)
+            trace->push_back(id + ":Update");
+        else
+            Behaviour::Update();
+    }
+    void LateUpdate() override {
+        if constexpr ((Overrides & 4) != 0)
+            trace->push_back(id + ":Late");
+        else
+            Behaviour::LateUpdate();
+    }
+};
+
+// Stands for a class that leaves all three callbacks empty.
+struct Silent : Script<Silent> {};
+
+template <int Overrides> Partial<Overrides>* AddPartial(World& w, Trace& trace, const std::string& id) {
+    auto* p = w.CreateObject(id)->AddComponent<Partial<Overrides>>();
+    p->trace = &trace;
+    p->id = id;
+    return p;
+}
+
+} // namespace
+
+// A behaviour whose class leaves a callback empty is called no more for it; the others keep their order of
+// making, frame after frame, with behaviours made, hidden, shown and destroyed between the frames.
+TEST(FrameOrder, EmptyCallbacksAreLeftOutAndTheRestKeepTheirOrder) {
+    World w;
+    Trace trace;
+    AddPartial<1>(w, trace, "a");
+    AddPartial<6>(w, trace, "b");
+    w.CreateObject("silent")->AddComponent<Silent>();
+    auto* c = AddPartial<7>(w, trace, "c");
+    AddPartial<2>(w, trace, "d");
+    AddPartial<0>(w, trace, "e");
+    w.Begin();
+    w.time().fixedDeltaTime = 0.02f;
+    const Trace frame{"a:Fixed", "c:Fixed", "b:Update", "c:Update", "d:Update", "b:Late", "c:Late"};
+    for (int i = 0; i < 4; ++i) {
+        trace.clear();
+        w.Step(0.02f);
+        EXPECT_EQ(trace, frame) << "frame " << i;
+    }
+
+    // Hidden, then shown again: left out while hidden, back in its place after.
+    c->gameObject().SetActive(false);
+    trace.clear();
+    w.Step(0.02f);
+    EXPECT_EQ(trace, (Trace{"a:Fixed", "b:Update", "d:Update", "b:Late"}));
+    c->gameObject().SetActive(true);
+    trace.clear();
+    w.Step(0.02f);
+    EXPECT_EQ(trace, frame);
+
+    // One made later comes last; one destroyed goes at the end of its frame.
+    AddPartial<5>(w, trace, "f");
+    w.Destroy(&c->gameObject());
+    trace.clear();
+    w.Step(0.02f); // f starts before its first fixed step
+    trace.clear();
+    w.Step(0.02f);
+    EXPECT_EQ(trace, (Trace{"a:Fixed", "f:Fixed", "b:Update", "d:Update", "b:Late", "f:Late"}));
+}
+
+// A frame stepped from inside a callback keeps the outer frame's walk through its lists intact.
+TEST(FrameOrder, AFrameInsideACallbackLeavesTheOuterListsWhole) {
+    World w;
+    Trace trace;
+    struct Nester : Script<Nester> {
+        Trace* trace = nullptr;
+        bool nested = false;
+        void Update() override {
+            trace->push_back("nester:Update");
+            if (!nested) {
+                nested = true;
+                world().Step(0.02f);
+            }
+        }
+    };
+    AddPartial<4>(w, trace, "a");
+    auto* n = w.CreateObject("n")->AddComponent<Nester>();
+    n->trace = &trace;
+    AddPartial<6>(w, trace, "b");
+    w.Begin();
+    w.Step(0.02f);
+    EXPECT_EQ(trace, (Trace{"nester:Update", "nester:Update", "b:Update", "a:Late", "b:Late", // the inner frame
+                            "b:Update", "a:Late", "b:Late"}));
+    trace.clear();
+    w.Step(0.02f);
+    EXPECT_EQ(trace, (Trace{"nester:Update", "b:Update", "a:Late", "b:Late"}));
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "platform/behaviour.h"
 #include "platform/collider.h"
 #include "platform/physics.h"
+#include "platform/random.h"
 #include "platform/world.h"
 
 using namespace engine;
@@ -784,6 +786,89 @@ TEST_F(TriggerTest, CollidersOfOneObjectNeverMeet) {
     w.Begin();
     w.Step(0.02f);
     EXPECT_EQ(Take(), Log{});
+}
+
+// The contact search keeps its order from step to step: on random scenes of circles that move a little or
+// jump, hide and show, change layer or trigger flag, are destroyed and made, every step's contacts are the
+// ones a look at every pair finds.
+TEST_F(TriggerTest, ContactsMatchAllPairsWhileCollidersMoveJumpAndChange) {
+    constexpr int kBallLayer = 8;
+    physics().IgnoreLayerCollision(kBallLayer, kBallLayer);
+    Random random(17);
+    struct Item {
+        CircleCollider2D* collider = nullptr;
+        bool gone = false;
+    };
+    std::vector<Item> items; // in the order made
+    auto make = [&] {
+        const std::string name = "c" + std::to_string(items.size());
+        auto* c = Circle(name, {random.Range(-3.f, 3.f), random.Range(-3.f, 3.f)}, random.Range(0.05f, 0.4f),
+                         random.Value() < 0.5f);
+        const int layers[] = {0, 3, kBallLayer};
+        c->gameObject().SetLayer(layers[random.Range(0, 2)]);
+        Listen(c);
+        items.push_back({c, false});
+    };
+    for (int i = 0; i < 60; ++i)
+        make();
+    w.time().fixedDeltaTime = 0.02f;
+    w.Begin();
+
+    auto live = [](const Item& it) { return !it.gone && it.collider->isActiveAndEnabled(); };
+    std::vector<std::pair<std::size_t, std::size_t>> before;
+    for (int step = 0; step < 150; ++step) {
+        if (step > 0) {
+            for (Item& it : items) {
+                if (it.gone)
+                    continue;
+                GameObject& o = it.collider->gameObject();
+                const float roll = random.Value();
+                if (roll < 0.6f)
+                    o.localPosition += Vector3{random.Range(-0.1f, 0.1f), random.Range(-0.1f, 0.1f), 0};
+                else if (roll < 0.65f)
+                    o.localPosition = {random.Range(-3.f, 3.f), random.Range(-3.f, 3.f), 0};
+                else if (roll < 0.68f)
+                    o.SetActive(!o.activeSelf());
+                else if (roll < 0.70f)
+                    o.SetLayer(o.layer() == kBallLayer ? 3 : kBallLayer);
+                else if (roll < 0.72f)
+                    it.collider->isTrigger = !it.collider->isTrigger;
+                else if (roll < 0.73f)
+                    it.collider->enabled = !it.collider->enabled;
+                else if (roll < 0.735f) {
+                    w.Destroy(&o);
+                    it.gone = true;
+                }
+            }
+            if (step % 10 == 0)
+                make();
+        }
+        // Every pair, as the rules say: both taking part, a trigger among them, layers that meet, overlapping.
+        std::vector<std::pair<std::size_t, std::size_t>> now;
+        for (std::size_t a = 0; a < items.size(); ++a)
+            for (std::size_t b = a + 1; b < items.size(); ++b) {
+                const CircleCollider2D* p = items[a].collider;
+                const CircleCollider2D* q = items[b].collider;
+                if (!live(items[a]) || !live(items[b]) || !(p->isTrigger || q->isTrigger) ||
+                    physics().GetIgnoreLayerCollision(p->gameObject().layer(), q->gameObject().layer()))
+                    continue;
+                const Vector3 pa = p->gameObject().localPosition, pb = q->gameObject().localPosition;
+                const Vector2 d = Vector2{pa.x, pa.y} - Vector2{pb.x, pb.y};
+                if (d.Magnitude() - p->radius - q->radius < -kContactSlop)
+                    now.emplace_back(a, b);
+            }
+        Log expected;
+        for (const auto& pair : now)
+            if (std::find(before.begin(), before.end(), pair) == before.end()) {
+                const std::string a = items[pair.first].collider->gameObject().name;
+                const std::string b = items[pair.second].collider->gameObject().name;
+                expected.push_back(a + "<-" + b);
+                expected.push_back(b + "<-" + a);
+            }
+        w.Step(0.02f);
+        ASSERT_EQ(Take(), expected) << "step " << step;
+        before = now;
+    }
 }
 
 // --- a ball at play speed ----------------------------------------------------------------------------

@@ -12,7 +12,8 @@ const types = { html: 'text/html; charset=utf-8', svg: 'image/svg+xml', js: 'tex
 
 /// Serves `files` (names in `dir`; the first is also "/") on a free port of 127.0.0.1, each as its .gz when
 /// the build made one and the browser takes gzip. Nothing else of the machine can be asked for. `offline()`
-/// makes every later request fail, as with the network gone. Returns { url, close, offline, requests }.
+/// makes every later request fail, as with the network gone; `use(other)` serves another folder's files from
+/// then on (a new build put in place). Returns { url, close, offline, use, requests }.
 export async function serve(dir, files) {
   let down = false;
   const requests = [];
@@ -37,7 +38,7 @@ export async function serve(dir, files) {
   });
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
   return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close(),
-    offline: () => { down = true; }, requests };
+    offline: () => { down = true; }, use: (other) => { dir = other; }, requests };
 }
 
 function onPath(name) {

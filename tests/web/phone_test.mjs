@@ -8,14 +8,23 @@
 //   - a second tab waits, takes over when asked, and the coins and best score stay;
 //   - the loading bar follows the downloads and the start-up, and the toolchain's own words never show;
 //   - a folder where the save or its temporary file goes is said once, with no hand-over at every frame;
-//   - the app has a manifest and its icons, and with the network gone a reload plays.
+//   - the app has a manifest and its icons, and with the network gone a reload plays;
+//   - a brick broken with touch gives a 15 ms pulse of navigator.vibrate; with the setting off, none;
+//   - a new build whose worker takes over while a page of the old build loads: the page's files all come
+//     from one build.
 //
 //   node phone_test.mjs BUILD_WEB_DIR [OUT_DIR]
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 import { launch, pageFiles, report, serve, waitFor as waitForReport } from './browser.mjs';
 
+// The source tree (its scripts package a build).
+const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const buildDir = process.argv[2];
 const outDir = path.resolve(process.argv[3] || 'web-phone');
 if (!buildDir) {
@@ -56,6 +65,17 @@ async function quietly(cdp, expression) {
 }
 const audioState = (cdp) => quietly(cdp,
   '(window.Module && Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : "none"');
+
+// A touch drag up from above the launcher, a little to the right: the launcher fires its volley.
+async function shootUp(page, cdp, device, r) {
+  const l = toPage(device, r, r.launcher);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: l.x + 20, y: l.y - 150, id: 1 }] });
+  for (let i = 1; i <= 6; ++i) {
+    await page.waitForTimeout(20);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: l.x + 20 + 8 * i, y: l.y - 150 - 40 * i, id: 1 }] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
 
 async function open(context, url) {
   const page = await context.newPage();
@@ -98,6 +118,8 @@ const cases = [
   ['one playing tab at a time', twoTabs],
   ['a save folder that cannot be written', unwritable],
   ['installable and offline', offline],
+  ['a new build taking over mid-load never mixes two builds', takeOverMidLoad],
+  ['a brick break vibrates, and not with vibration off', vibration],
 ];
 for (const [name, run] of cases.filter(([n]) => !only || n.includes(only))) {
   const t0 = Date.now();
@@ -224,13 +246,7 @@ async function hiddenPauses() {
     // On the title, turning away stops only the sound: the screen stays.
     r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
     // A volley in flight, then the page hidden as when the phone goes to another app.
-    const l = toPage(device, r, r.launcher);
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: l.x + 20, y: l.y - 150, id: 1 }] });
-    for (let i = 1; i <= 6; ++i) {
-      await page.waitForTimeout(20);
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: l.x + 20 + 8 * i, y: l.y - 150 - 40 * i, id: 1 }] });
-    }
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await shootUp(page, cdp, device, r);
     await waitFor(page, 'balls in flight', (s) => s.state.ballsInFlight > 0, 10);
     // The page hidden, as when the phone shows another app. Headless chromium never hides a page, so the
     // page is told as a browser tells it (its visibility and the event); its frames go on, as they may.
@@ -446,4 +462,201 @@ async function offline() {
     await b.close();
     local.close();
   }
+}
+
+// --- two builds -------------------------------------------------------------------------------------------
+
+
+// A copy of the build whose page, tovrin.js, .wasm and packed files each carry `tag`, packaged as a build of
+// its own (its own version, worker and compressed files). The page and tovrin.js note the tag in
+// self.tovrinBuilds; the .wasm carries it in a custom section "tovrin-test-build", the packed files as their
+// last bytes ("tovrin-test-build:" and the tag), where the program reads nothing.
+function taggedBuild(tag) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tovrin-build-${tag}-`));
+  for (const f of ['index.html', 'icon.svg', 'tovrin.js', 'tovrin.wasm', 'tovrin.data'])
+    fs.copyFileSync(path.join(buildDir, f), path.join(dir, f));
+  const note = (what) => `(self.tovrinBuilds = self.tovrinBuilds || {}).${what} = '${tag}';`;
+  const page = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+  fs.writeFileSync(path.join(dir, 'index.html'), page.replace('</head>', `<script>${note('page')}</script>\n</head>`));
+  fs.appendFileSync(path.join(dir, 'tovrin.js'), `\n;${note('js')}\n`);
+  const name = Buffer.from('tovrin-test-build'), payload = Buffer.from(tag);
+  const body = Buffer.concat([Buffer.from([name.length]), name, payload]);
+  check(body.length < 128, 'the custom section is too long for a one-byte size');
+  fs.appendFileSync(path.join(dir, 'tovrin.wasm'), Buffer.concat([Buffer.from([0, body.length]), body]));
+  fs.appendFileSync(path.join(dir, 'tovrin.data'), `tovrin-test-build:${tag}`);
+  execFileSync('python3', [path.join(sourceDir, 'scripts', 'package-web.py'), dir, sourceDir], { stdio: 'ignore' });
+  return dir;
+}
+
+// Notes in self.tovrinBuilds which build the page's .wasm and packed files came from, and holds the page's
+// first requests for them (once a tab) until window.tovrinRelease() is called: the test lets a new build take
+// over meanwhile. window.tovrinTakenOver is set when another worker takes the page over.
+function holdAndNote() {
+  const builds = self.tovrinBuilds = self.tovrinBuilds || {};
+  const hold = sessionStorage.getItem('tovrin-test-held') === null;
+  sessionStorage.setItem('tovrin-test-held', '1');
+  let release;
+  const released = hold ? new Promise((go) => { release = go; }) : Promise.resolve();
+  window.tovrinRelease = () => release && release();
+  window.tovrinHeld = 0;
+  const held = () => { window.tovrinHeld++; return released; };
+  if (navigator.serviceWorker)
+    navigator.serviceWorker.addEventListener('controllerchange', () => { window.tovrinTakenOver = true; });
+  const noteWasm = (m) => {
+    // (An instance made from a module already noted tells nothing new.)
+    const mod = m instanceof WebAssembly.Module ? m : m && m.module;
+    if (!mod) return m;
+    const section = WebAssembly.Module.customSections(mod, 'tovrin-test-build')[0];
+    builds.wasm = section ? new TextDecoder().decode(section) : 'untagged';
+    return m;
+  };
+  for (const fn of ['compile', 'compileStreaming', 'instantiate', 'instantiateStreaming']) {
+    const real = WebAssembly[fn];
+    if (real) WebAssembly[fn] = function (...args) { return real.apply(this, args).then(noteWasm); };
+  }
+  const realFetch = window.fetch;
+  window.fetch = function (input, init) {
+    const url = String(input && input.url || input);
+    if (!/tovrin\.wasm/.test(url)) return realFetch.call(this, input, init);
+    return held().then(() => realFetch.call(window, input, init));
+  };
+  const realOpen = XMLHttpRequest.prototype.open, realSend = XMLHttpRequest.prototype.send;
+  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+    this.tovrinUrl = String(url);
+    return realOpen.call(this, method, url, ...rest);
+  };
+  XMLHttpRequest.prototype.send = function (body) {
+    if (!/tovrin\.data/.test(this.tovrinUrl || '')) return realSend.call(this, body);
+    this.addEventListener('load', () => {
+      const bytes = new Uint8Array(this.response instanceof ArrayBuffer ? this.response : new ArrayBuffer(0));
+      const tail = new TextDecoder().decode(bytes.subarray(Math.max(0, bytes.length - 40)));
+      const m = /tovrin-test-build:(\w+)$/.exec(tail);
+      builds.data = m ? m[1] : 'untagged';
+    });
+    held().then(() => realSend.call(this, body));
+  };
+}
+
+// Build A is served and its worker installed; build B (a worker that takes over at once, as a worker of a
+// new build does once the old pages go) comes while a page of A loads, between the page and its requests for
+// the .wasm and the packed files. Every file of that page must be of one build: A's from A's cache, or the
+// page reloads and is B's throughout. The first frame must be drawn either way.
+async function takeOverMidLoad() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const a = taggedBuild('A'), bTree = taggedBuild('B');
+  const worker = path.join(bTree, 'sw.js');
+  fs.appendFileSync(worker, "\nself.addEventListener('install', () => self.skipWaiting());\n");
+  fs.writeFileSync(worker + '.gz', zlib.gzipSync(fs.readFileSync(worker)));
+  const local = await serve(a, pageFiles);
+  const b = await launch(device);
+  try {
+    const first = await open(b.context, local.url);
+    await started(first);
+    await first.evaluate(() => navigator.serviceWorker.ready);
+    await first.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 10000 });
+    await first.close();
+
+    await b.context.addInitScript(holdAndNote);
+    const page = await open(b.context, local.url);
+    await page.waitForFunction(() => window.tovrinHeld > 0, null, { timeout: 20000 });
+    local.use(bTree);
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await page.waitForFunction(() => window.tovrinTakenOver === true, null, { timeout: 20000 }).catch(async (e) => {
+      log.push('registration: ' + await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) =>
+        JSON.stringify({ active: r.active && r.active.state, waiting: r.waiting && r.waiting.state,
+          installing: r.installing && r.installing.state, controller: !!navigator.serviceWorker.controller }))));
+      log.push('requests: ' + local.requests.join(' '));
+      throw e;
+    });
+    await page.evaluate(() => window.tovrinRelease());
+    // The page draws its first frame, either as A's page or after a reload as B's.
+    let builds = null;
+    for (const end = Date.now() + 60000; !builds && Date.now() < end;) {
+      builds = await page.evaluate(() => (window.tovrinFirstFrameMs !== undefined ? self.tovrinBuilds : null))
+        .catch(() => null);
+      if (!builds) await page.waitForTimeout(100);
+    }
+    if (!builds) {
+      log.push('after the take-over: ' + await page.evaluate(() => JSON.stringify({ builds: self.tovrinBuilds,
+        message: document.getElementById('message').textContent, started: !!(window.Module && Module.started),
+        elsewhere: !document.getElementById('elsewhere').classList.contains('hidden') })).catch((e) => String(e)));
+      await page.screenshot({ path: path.join(outDir, 'take-over.png') }).catch(() => {});
+    }
+    check(builds, 'no first frame after the take-over');
+    log.push(`take-over mid-load: the page's files came from ${JSON.stringify(builds)}`);
+    const kinds = ['page', 'js', 'wasm', 'data'];
+    check(kinds.every((k) => builds[k] === builds.page) && /^[AB]$/.test(builds.page),
+      `the page's files come from two builds: ${kinds.map((k) => `${k} ${builds[k]}`).join(', ')}`);
+    await waitFor(page, 'the title screen', (r) => r.state.screens.title && r.buttons.PlayButton, 20);
+  } finally {
+    await b.close();
+    local.close();
+    for (const dir of [a, bTree]) fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// --- vibration -------------------------------------------------------------------------------------------
+
+// Volleys with touch until a brick breaks, with navigator.vibrate noted (every call's pattern) instead of
+// felt; with the "vibration" preference at 0 (put in the saves before the page starts) nothing may pulse.
+async function vibration() {
+  for (const on of [true, false]) {
+    const device = { width: 390, height: 844, scale: 3 };
+    const b = await launch(device);
+    try {
+      await b.context.addInitScript(() => {
+        window.tovrinPulses = [];
+        Object.defineProperty(Navigator.prototype, 'vibrate', { configurable: true,
+          value: (pattern) => { window.tovrinPulses.push(pattern); return true; } });
+      });
+      if (!on) await putInSaves(b.context, '/data/prefs.txt', '# tovrin store 1\nint vibration 0\n');
+      const page = await open(b.context, server.url);
+      const cdp = await b.context.newCDPSession(page);
+      let r = await started(page);
+      await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+      // The bricks by place: during a volley they stay put, and a broken one goes.
+      const bricks = (s) => new Map(s.state.cells.filter((c) => c.kind === 'brick').map((c) => [`${c.x},${c.y}`, c.count]));
+      let hit = false;
+      for (let volley = 0; volley < 8 && !hit; ++volley) {
+        r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 30);
+        const before = bricks(r);
+        await shootUp(page, cdp, device, r);
+        await waitFor(page, 'balls in flight', (s) => s.state.ballsInFlight > 0, 10);
+        await waitFor(page, 'the volley to end', (s) => {
+          if (s.state.ballsInFlight > 0) {
+            const now = bricks(s);
+            hit = hit || [...before.keys()].some((at) => !now.has(at));
+          }
+          return s.state.ballsInFlight === 0 && s.state.launcher.aiming;
+        }, 60);
+      }
+      check(hit, 'eight volleys broke no brick');
+      const pulses = await page.evaluate(() => window.tovrinPulses);
+      log.push(`vibration ${on ? 'on' : 'off'}: pulses ${JSON.stringify(pulses)}`);
+      if (on) check(pulses.length > 0 && pulses.every((p) => p === 15), `the pulses were ${JSON.stringify(pulses)}`);
+      else check(pulses.length === 0, `with vibration off the phone pulsed ${JSON.stringify(pulses)}`);
+    } finally {
+      await b.close();
+    }
+  }
+}
+
+// Puts a file with `text` into the saves the page reads at its start (IDBFS's store in IndexedDB).
+async function putInSaves(context, file, text) {
+  const page = await context.newPage();
+  await page.goto(server.url + 'icon.svg');
+  await page.evaluate(([key, body]) => new Promise((ok, no) => {
+    const q = indexedDB.open('/data', 21);
+    q.onupgradeneeded = () => q.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+    q.onerror = () => no(q.error);
+    q.onsuccess = () => {
+      const t = q.result.transaction('FILE_DATA', 'readwrite');
+      // 0o100644: a file.
+      t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100644,
+        contents: new TextEncoder().encode(body) }, key);
+      t.oncomplete = () => { q.result.close(); ok(); };
+      t.onerror = () => no(t.error);
+    };
+  }), [file, text]);
+  await page.close();
 }

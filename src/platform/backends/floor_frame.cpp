@@ -6,8 +6,40 @@
 
 namespace engine {
 
+void ClearAround(SDL_Renderer* renderer, const FloorOp& clear, const FloorOp* next, int width, int height) {
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, clear.color.r, clear.color.g, clear.color.b, clear.color.a);
+    const bool covers = next && next->kind == FloorOp::Kind::Copy && next->whole && !next->blend &&
+                        !next->hasSrc && std::fabs(next->degrees) < 1e-3f && next->texture;
+    if (!covers) {
+        SDL_RenderClear(renderer);
+        return;
+    }
+    const SDL_Rect& c = next->wholeDst;
+    const int x0 = std::clamp(c.x, 0, width), x1 = std::clamp(c.x + c.w, 0, width);
+    const int y0 = std::clamp(c.y, 0, height), y1 = std::clamp(c.y + c.h, 0, height);
+    // Above, below, left and right of the picture.
+    const SDL_Rect strips[4] = {{0, 0, width, y0},
+                                {0, y1, width, height - y1},
+                                {0, y0, x0, y1 - y0},
+                                {x1, y0, width - x1, y1 - y0}};
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    for (const SDL_Rect& r : strips)
+        if (r.w > 0 && r.h > 0)
+            SDL_RenderFillRect(renderer, &r);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+}
+
+void PlayFill(SDL_Renderer* renderer, const FloorOp& fill) {
+    SDL_SetRenderDrawBlendMode(renderer, fill.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, fill.color.r, fill.color.g, fill.color.b, fill.color.a);
+    SDL_RenderFillRectF(renderer, &fill.dst);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+}
+
 FloorFrame::FloorFrame(SDL_Renderer* renderer, FloorRecording recording)
     : renderer_(renderer), rec_(std::move(recording)) {
+    SDL_GetRendererOutputSize(renderer_, &width_, &height_);
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
     SDL_Rect clip{};
     SDL_RenderGetClipRect(renderer_, &clip);
@@ -24,6 +56,8 @@ FloorFrame::FloorFrame(SDL_Renderer* renderer, FloorRecording recording)
         p.dst = {static_cast<int>(std::lround(cx - bw * 0.5f)), static_cast<int>(std::lround(cy - bh * 0.5f)),
                  std::max(1, static_cast<int>(std::lround(bw))),
                  std::max(1, static_cast<int>(std::lround(bh)))};
+        if (op.whole && std::fabs(op.degrees) < 1e-3f)
+            p.dst = op.wholeDst; // where the frame copies it
         // In the picture's own format: an opaque one (no alpha of its own) blends faster.
         Uint32 format = SDL_PIXELFORMAT_ARGB8888;
         SDL_QueryTexture(op.texture, &format, nullptr, nullptr, nullptr);
@@ -61,11 +95,11 @@ void FloorFrame::Draw() {
     std::size_t next = 0;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    for (const FloorOp& op : rec_.ops) {
+    for (std::size_t i = 0; i < rec_.ops.size(); ++i) {
+        const FloorOp& op = rec_.ops[i];
         switch (op.kind) {
         case FloorOp::Kind::Clear:
-            SDL_SetRenderDrawColor(renderer_, op.color.r, op.color.g, op.color.b, op.color.a);
-            SDL_RenderClear(renderer_);
+            ClearAround(renderer_, op, i + 1 < rec_.ops.size() ? &rec_.ops[i + 1] : nullptr, width_, height_);
             break;
         case FloorOp::Kind::Copy: {
             const Prepared& p = prepared_[next++];
@@ -74,8 +108,7 @@ void FloorFrame::Draw() {
             break;
         }
         case FloorOp::Kind::Fill:
-            SDL_SetRenderDrawColor(renderer_, op.color.r, op.color.g, op.color.b, op.color.a);
-            SDL_RenderFillRectF(renderer_, &op.dst);
+            PlayFill(renderer_, op);
             break;
         case FloorOp::Kind::Geometry:
             SDL_RenderGeometry(renderer_, op.texture, rec_.vertices.data() + op.firstVertex,

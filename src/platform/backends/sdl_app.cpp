@@ -223,12 +223,28 @@ int RunWindow(World& world, const WindowOptions& options) {
 
 // --- off screen ------------------------------------------------------------------------------------
 
+namespace {
+
+// Adds the work of `more` to `into`.
+void Add(RenderStats& into, const RenderStats& more) {
+    into.spritesRasterised += more.spritesRasterised;
+    into.texturesCreated += more.texturesCreated;
+    into.texturesEvicted += more.texturesEvicted;
+    into.missingSprites += more.missingSprites;
+    into.layersBuilt += more.layersBuilt;
+    into.layersRepaired += more.layersRepaired;
+    into.layersCopied += more.layersCopied;
+}
+
+} // namespace
+
 struct OffscreenRenderer::Impl {
     std::filesystem::path assets;
     Canvas2D canvas;
     std::unique_ptr<SdlFrameRenderer> frame;
     RenderStats before; // of the renderers replaced after a change of screen size
     bool drawn = false;
+    bool keepLayer = true;
     std::unique_ptr<FloorFrame> floor;
 
     ~Impl() {
@@ -252,13 +268,8 @@ void OffscreenRenderer::DrawFrame(World& world) {
     if (s.width <= 0 || s.height <= 0)
         return;
     if (!m.canvas.surface || m.canvas.surface->w != s.width || m.canvas.surface->h != s.height) {
-        if (m.frame) {
-            RenderStats st = m.frame->stats();
-            m.before.spritesRasterised += st.spritesRasterised;
-            m.before.texturesCreated += st.texturesCreated;
-            m.before.texturesEvicted += st.texturesEvicted;
-            m.before.missingSprites += st.missingSprites;
-        }
+        if (m.frame)
+            Add(m.before, m.frame->stats());
         m.floor.reset();
         m.frame.reset();
         m.canvas.Free();
@@ -270,10 +281,17 @@ void OffscreenRenderer::DrawFrame(World& world) {
             return;
         }
         m.frame = std::make_unique<SdlFrameRenderer>(m.canvas.renderer, m.assets);
+        m.frame->KeepLayer(m.keepLayer);
     }
     m.frame->DrawFrame(world);
     SDL_RenderFlush(m.canvas.renderer);
     m.drawn = true;
+}
+
+void OffscreenRenderer::KeepLayer(bool keep) {
+    impl_->keepLayer = keep;
+    if (impl_->frame)
+        impl_->frame->KeepLayer(keep);
 }
 
 std::size_t OffscreenRenderer::PrepareFloor(World& world) {
@@ -340,13 +358,8 @@ Color OffscreenRenderer::PixelAt(int x, int y) const {
 
 RenderStats OffscreenRenderer::stats() const {
     RenderStats s = impl_->before;
-    if (impl_->frame) {
-        RenderStats now = impl_->frame->stats();
-        s.spritesRasterised += now.spritesRasterised;
-        s.texturesCreated += now.texturesCreated;
-        s.texturesEvicted += now.texturesEvicted;
-        s.missingSprites += now.missingSprites;
-    }
+    if (impl_->frame)
+        Add(s, impl_->frame->stats());
     return s;
 }
 

@@ -32,6 +32,9 @@ struct RenderStats {
     int texturesCreated = 0;   ///< textures made (sprites, text lines, built-in shapes)
     int texturesEvicted = 0;   ///< textures freed after going unused
     int missingSprites = 0;    ///< sprites whose file was not found (each reported once in the log)
+    int layersBuilt = 0;       ///< frames that drew their unchanging opening calls afresh into the layer
+    int layersRepaired = 0;    ///< frames that redrew a few small parts of the layer
+    int layersCopied = 0;      ///< frames that copied the layer as it was
 };
 
 /// True when a window can be opened; otherwise `why` says what is missing.
@@ -75,6 +78,9 @@ public:
     Color PixelAt(int x, int y) const;
     /// The work done by the texture caches so far.
     RenderStats stats() const;
+    /// Whether frames keep their unchanging opening calls drawn in a layer (yes unless told otherwise); the
+    /// picture is the same either way.
+    void KeepLayer(bool keep);
 
     /// Draws the world as DrawFrame does and keeps that frame's floor: every picture of it prepared once as
     /// a texture of exactly the pixels it covers, at its angle, for DrawFloor. Pictures it made.

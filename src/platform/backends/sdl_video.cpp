@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backends/floor_frame.h"
+#include "platform/backends/frame_layer.h"
 #include "platform/backends/sprite_cache.h"
 #include "platform/camera.h"
 #include "platform/object.h"
@@ -27,9 +28,6 @@ constexpr float kDisabledAlpha = 0.5f;
 constexpr float kAlphaSteps = 32;
 // Below this many pixels across, a thing is not drawn.
 constexpr float kMinPixels = 0.25f;
-// On a GPU renderer, a texture of at least this many pixels copied pixel for pixel is sampled with nearest
-// filtering (see SampleFor): a smaller one costs too little to sample to be worth a change of mode.
-constexpr int kNearestLeastArea = 128 * 128;
 
 Uint8 Byte(float v) {
     return static_cast<Uint8>(std::lround(Clamp01(v) * 255));
@@ -101,7 +99,7 @@ struct SdlFrameRenderer::Impl {
     SpriteCache sprites;
     TextCache text;
     std::unordered_set<std::string> warned;
-    bool bake = false; // tints go into the textures (a software renderer)
+    bool bake = false; // tints go into the textures
     int missing = 0;
     bool fontWarned = false;
 
@@ -117,15 +115,19 @@ struct SdlFrameRenderer::Impl {
     std::vector<float> lengths;
     bool clipping = false;
     SDL_Rect clip{};
-    FloorRecording* recording = nullptr; // the frame's calls are noted here while set
+    FloorRecording calls;                // the frame's drawing calls, played at its end
+    FloorRecording* recording = nullptr; // the frame's calls are copied here while set
+    std::unique_ptr<FramePlayer> player;
 
     Impl(SDL_Renderer* renderer, const std::filesystem::path& assets)
         : r(renderer),
           sprites(renderer, assets.empty() ? std::filesystem::path{} : assets / "sprites", counters),
           text(renderer, DefaultFontFiles(), counters) {
-        // A software renderer multiplies colours slowly as it draws: there tints are baked into the textures.
+        // A software renderer multiplies colours slowly as it draws: there tints are baked into the textures,
+        // and the opening calls that stay the same from frame to frame are kept drawn in a layer.
         SDL_RendererInfo info{};
         bake = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        player = std::make_unique<FramePlayer>(renderer, bake);
     }
 
     // The colour to bake into a texture for this tint; the tint keeps only what is left to apply. With
@@ -162,7 +164,6 @@ struct SdlFrameRenderer::Impl {
     void DrawLabel(const Text& t, const UIDrawItem& item, ButtonState state);
 
     void Blit(const CachedTexture& t, SDL_FRect dst, float degrees, Color c, const SDL_Rect* src = nullptr);
-    void SampleFor(const CachedTexture& t, bool pixelForPixel);
     void Placeholder(const std::string& name, SDL_FRect dst, float degrees, Color c);
     void NoteMissing(const std::string& name);
     void SetClip(const Rect& screenClip);
@@ -186,18 +187,16 @@ void SdlFrameRenderer::Impl::Draw(World& w) {
         w.log().Warning("No font found (Comfortaa or DejaVu Sans): text is not drawn");
     }
 
-    SDL_RenderSetClipRect(r, nullptr);
+    calls.ops.clear();
+    calls.vertices.clear();
+    calls.indices.clear();
     clipping = false;
     const Camera* cam = w.mainCamera();
     SDL_Color bg = ToSdl(cam ? cam->backgroundColor : Color::Black());
-    SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(r);
-    if (recording) {
-        FloorOp op;
-        op.kind = FloorOp::Kind::Clear;
-        op.color = {bg.r, bg.g, bg.b, 255};
-        recording->ops.push_back(op);
-    }
+    FloorOp clear;
+    clear.kind = FloorOp::Kind::Clear;
+    clear.color = {bg.r, bg.g, bg.b, 255};
+    calls.ops.push_back(clear);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 
     if (cam)
@@ -207,8 +206,10 @@ void SdlFrameRenderer::Impl::Draw(World& w) {
     if (cam)
         DrawWorld(*cam, true);
 
-    SDL_RenderSetClipRect(r, nullptr);
     clipping = false;
+    if (recording)
+        *recording = calls;
+    player->Play(calls, w.screen().width, w.screen().height, counters.texturesEvicted);
     sprites.EndFrame();
     text.EndFrame();
 }
@@ -263,10 +264,8 @@ void SdlFrameRenderer::Impl::SetClip(const Rect& c) {
         y1 = static_cast<int>(std::lround(height - c.yMin()));
     bool whole = x0 <= 0 && y0 <= 0 && static_cast<float>(x1) >= width && static_cast<float>(y1) >= height;
     if (whole) {
-        if (clipping) {
-            SDL_RenderSetClipRect(r, nullptr);
+        if (clipping)
             NoteClip(false);
-        }
         clipping = false;
         return;
     }
@@ -275,45 +274,36 @@ void SdlFrameRenderer::Impl::SetClip(const Rect& c) {
         return;
     clip = want;
     clipping = true;
-    SDL_RenderSetClipRect(r, &clip);
     NoteClip(true);
 }
 
 void SdlFrameRenderer::Impl::NoteClip(bool on) {
-    if (!recording)
-        return;
     FloorOp op;
     op.kind = FloorOp::Kind::Clip;
     op.clipOn = on;
     op.clip = clip;
-    recording->ops.push_back(op);
+    calls.ops.push_back(op);
 }
 
 void SdlFrameRenderer::Impl::NoteGeometry(SDL_Texture* texture) {
-    if (!recording)
-        return;
     FloorOp op;
     op.kind = FloorOp::Kind::Geometry;
     op.texture = texture;
-    op.firstVertex = recording->vertices.size();
+    op.firstVertex = calls.vertices.size();
     op.vertexCount = verts.size();
-    op.firstIndex = recording->indices.size();
+    op.firstIndex = calls.indices.size();
     op.indexCount = indices.size();
-    recording->vertices.insert(recording->vertices.end(), verts.begin(), verts.end());
-    recording->indices.insert(recording->indices.end(), indices.begin(), indices.end());
-    recording->ops.push_back(op);
+    calls.vertices.insert(calls.vertices.end(), verts.begin(), verts.end());
+    calls.indices.insert(calls.indices.end(), indices.begin(), indices.end());
+    calls.ops.push_back(op);
 }
 
 void SdlFrameRenderer::Impl::Fill(SDL_FRect dst, SDL_Color k) {
-    SDL_SetRenderDrawColor(r, k.r, k.g, k.b, k.a);
-    SDL_RenderFillRectF(r, &dst);
-    if (recording) {
-        FloorOp op;
-        op.kind = FloorOp::Kind::Fill;
-        op.dst = dst;
-        op.color = k;
-        recording->ops.push_back(op);
-    }
+    FloorOp op;
+    op.kind = FloorOp::Kind::Fill;
+    op.dst = dst;
+    op.color = k;
+    calls.ops.push_back(op);
 }
 
 // --- drawing helpers -------------------------------------------------------------------------------
@@ -326,58 +316,25 @@ void SdlFrameRenderer::Impl::Blit(const CachedTexture& t, SDL_FRect dst, float d
     const bool turned = std::fabs(degrees) >= 1e-3f;
     if (t.flat)
         k.a = static_cast<Uint8>((t.flatArgb >> 24) * k.a / 255);
-    SDL_SetTextureColorMod(t.texture, k.r, k.g, k.b);
-    SDL_SetTextureAlphaMod(t.texture, k.a);
+    FloorOp op;
+    op.texture = t.texture;
+    op.hasSrc = src != nullptr;
+    if (src)
+        op.src = *src;
+    op.dst = dst;
+    op.degrees = degrees;
+    op.color = k;
     // An opaque image at full alpha is copied, not blended.
-    const bool blend = !(t.opaque && k.a == 255 && !turned);
-    SDL_SetTextureBlendMode(t.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    if (recording) {
-        FloorOp op;
-        op.texture = t.texture;
-        op.hasSrc = src != nullptr;
-        if (src)
-            op.src = *src;
-        op.dst = dst;
-        op.degrees = degrees;
-        op.color = k;
-        op.blend = blend;
-        recording->ops.push_back(op);
-    }
-    if (!turned) {
-        // A texture made for this size is copied pixel for pixel, on whole pixels.
-        if (!src && std::fabs(dst.w - static_cast<float>(t.width)) < 0.75f &&
-            std::fabs(dst.h - static_cast<float>(t.height)) < 0.75f) {
-            SDL_Rect d{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(t.width)) * 0.5f)),
+    op.blend = !(t.opaque && k.a == 255 && !turned);
+    // A texture made for this size is copied pixel for pixel, on whole pixels.
+    if (!turned && !src && std::fabs(dst.w - static_cast<float>(t.width)) < 0.75f &&
+        std::fabs(dst.h - static_cast<float>(t.height)) < 0.75f) {
+        op.whole = true;
+        op.wholeDst = {static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(t.width)) * 0.5f)),
                        static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(t.height)) * 0.5f)),
                        t.width, t.height};
-            SampleFor(t, true);
-            SDL_RenderCopy(r, t.texture, nullptr, &d);
-            return;
-        }
-        SampleFor(t, false);
-        SDL_RenderCopyF(r, t.texture, src, &dst);
-        return;
     }
-    SampleFor(t, false);
-    // SDL turns clockwise on the screen; the world turns counter-clockwise.
-    SDL_RenderCopyExF(r, t.texture, src, &dst, -degrees, nullptr, SDL_FLIP_NONE);
-}
-
-// A GPU samples a texture copied pixel for pixel at its texels' centres, where linear filtering gives each
-// texel as it is: nearest filtering then draws the very same pixels for less (a CPU rasteriser, as a browser
-// without a GPU runs WebGL on, pays for every sample). Stretched or turned, the texture is filtered linearly.
-// SDL sets a texture's filter at once, not in the order of the queued drawing: the drawing queued so far is
-// done first whenever a texture changes filter, which a texture drawn the same way from frame to frame never
-// does. A software renderer copies pixel for pixel without sampling, so it is left as it is.
-void SdlFrameRenderer::Impl::SampleFor(const CachedTexture& t, bool pixelForPixel) {
-    if (bake || t.width * t.height < kNearestLeastArea)
-        return;
-    const SDL_ScaleMode want = pixelForPixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
-    SDL_ScaleMode now = SDL_ScaleModeLinear;
-    if (SDL_GetTextureScaleMode(t.texture, &now) != 0 || now == want)
-        return;
-    SDL_RenderFlush(r);
-    SDL_SetTextureScaleMode(t.texture, want);
+    calls.ops.push_back(op);
 }
 
 void SdlFrameRenderer::Impl::NoteMissing(const std::string& name) {
@@ -555,8 +512,6 @@ void SdlFrameRenderer::Impl::DrawLine(const LineRenderer& lr) {
             indices.insert(indices.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
         }
     }
-    SDL_RenderGeometry(r, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                       static_cast<int>(indices.size()));
     NoteGeometry(nullptr);
 }
 
@@ -574,8 +529,6 @@ void SdlFrameRenderer::Impl::DrawParticles(const ParticleSystem& ps) {
         tex = sprites.SoftDisc();
     if (!tex)
         return;
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
     verts.clear();
     indices.clear();
     for (const Particle& p : particles) {
@@ -591,11 +544,8 @@ void SdlFrameRenderer::Impl::DrawParticles(const ParticleSystem& ps) {
         verts.push_back({{c.x - hw, c.y + hh}, col, {0, 1}});
         indices.insert(indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
     }
-    if (!verts.empty()) {
-        SDL_RenderGeometry(r, tex, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                           static_cast<int>(indices.size()));
+    if (!verts.empty())
         NoteGeometry(tex);
-    }
 }
 
 // --- the UI ----------------------------------------------------------------------------------------
@@ -707,12 +657,19 @@ void SdlFrameRenderer::DrawFrameRecorded(World& world, FloorRecording& into) {
     impl_->recording = nullptr;
 }
 
+void SdlFrameRenderer::KeepLayer(bool keep) {
+    impl_->player->KeepLayer(keep && impl_->bake);
+}
+
 RenderStats SdlFrameRenderer::stats() const {
     RenderStats s;
     s.spritesRasterised = impl_->counters.rasterised;
     s.texturesCreated = impl_->counters.texturesCreated;
     s.texturesEvicted = impl_->counters.texturesEvicted;
     s.missingSprites = impl_->missing;
+    s.layersBuilt = impl_->player->counters().built;
+    s.layersRepaired = impl_->player->counters().repaired;
+    s.layersCopied = impl_->player->counters().used;
     return s;
 }
 

@@ -32,6 +32,9 @@ public:
     void DrawFrameRecorded(World& world, FloorRecording& into);
     /// The work done by the texture caches so far.
     RenderStats stats() const;
+    /// Whether frames keep their unchanging opening calls drawn in a layer (on a software renderer, from the
+    /// start); without, every call is drawn in every frame. The picture is the same either way.
+    void KeepLayer(bool keep);
 
 private:
     struct Impl;

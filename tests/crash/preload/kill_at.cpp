@@ -1,9 +1,9 @@
-// Preloaded into the game by the kill-point test (LD_PRELOAD): counts every call of the game's own thread that
-// puts a file of the data folder in place or takes one off it (rename, unlink, remove, and fsync when the
-// game syncs in its own thread) and kills the process with SIGKILL just before the one it is told to, so
-// that a test can stop the game at every such point in turn. The syncs of the disk's own thread, and the
-// dropping of a previous version (NAME.prev) once synced, come whenever the disk is done: they are not
-// counted, so every run counts the same calls in the same order. Settings come from the environment:
+// Preloaded into the game by the kill-point test (LD_PRELOAD): counts every call of the game's own thread
+// that puts a file of the data folder in place or takes one off it (rename, renameat2, unlink, remove, and
+// fsync when the game syncs in its own thread) and kills the process with SIGKILL just before the one it is
+// told to, so that a test can stop the game at every such point in turn. The syncs of the disk's own thread,
+// and the dropping of a previous version (NAME.prev) once synced, come whenever the disk is done: they are
+// not counted, so every run counts the same calls in the same order. Settings come from the environment:
 //   TOVRIN_KILL_DIR  the data folder; calls on other paths are not counted
 //   TOVRIN_KILL_AT   the 1-based number of the call to die before (absent or 0: never)
 //   TOVRIN_KILL_LOG  a file that gets one line per counted call: its number, the call and the path
@@ -96,6 +96,12 @@ int rename(const char* from, const char* to) {
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
     Count("renameat", Absolute(to));
     return Real<int (*)(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    Count("renameat2", Absolute(to));
+    return Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(fromDir, from, toDir, to,
+                                                                                    flags);
 }
 
 int unlink(const char* path) {

@@ -121,6 +121,11 @@ void Frame(void* arg) {
 } // namespace
 
 int RunWindow(World& world, const WindowOptions& options) {
+    // The game is made (its art, sound and saves read): the page's timeline marks where the window starts.
+    EM_ASM({
+        if (typeof performance === 'object' && performance.mark)
+            performance.mark('tovrin-window');
+    });
     // Touch reaches the game as touch only; the mouse copies of it are skipped by the input.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");

@@ -1,0 +1,472 @@
+#include "platform/backends/frame_layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+// A layer is kept only when the calls it holds cover at least this many screens: copying it costs one.
+constexpr double kLayerWorthScreens = 1.5;
+// A kept layer is drawn afresh, longer, when the calls it could hold cover this many screens more.
+constexpr double kLayerGrowthScreens = 0.25;
+// A layer is repaired in place in at most this many rectangles, covering at most this share of the screen;
+// beyond that it is drawn afresh.
+constexpr std::size_t kMaxRepairs = 32;
+constexpr double kMaxRepairShare = 0.25;
+// A pixel redrawn in place costs about this many pixels drawn once: the clear, the background and what lies
+// between, under the call that changed.
+constexpr double kRepairCost = 3;
+// Pixels added around a call's rectangle for its rounding and its smoothed edges.
+constexpr int kBoundsMargin = 2;
+// On a GPU renderer, a texture of at least this many pixels copied pixel for pixel is sampled with nearest
+// filtering (see SampleFor): a smaller one costs too little to sample to be worth a change of filter.
+constexpr int kNearestLeastArea = 128 * 128;
+
+// A rectangle by its edges (x0, y0 inclusive; x1, y1 exclusive).
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    std::int64_t area() const { return empty() ? 0 : static_cast<std::int64_t>(x1 - x0) * (y1 - y0); }
+};
+
+Box BoxOf(const SDL_Rect& r) {
+    return {r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+SDL_Rect RectOf(const Box& b) {
+    return {b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+}
+
+Box Meet(const Box& a, const Box& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+Box Join(const Box& a, const Box& b) {
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+bool Inside(const Box& inner, const Box& outer) {
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
+int Down(float v) {
+    return static_cast<int>(std::floor(std::clamp(v, -1e8f, 1e8f)));
+}
+
+int Up(float v) {
+    return static_cast<int>(std::ceil(std::clamp(v, -1e8f, 1e8f)));
+}
+
+bool Turned(const FloorOp& op) {
+    return std::fabs(op.degrees) >= 1e-3f;
+}
+
+// A rectangle that holds every pixel the call may touch (before its clip).
+Box Bounds(const FloorOp& op, const FloorRecording& rec, int width, int height) {
+    switch (op.kind) {
+    case FloorOp::Kind::Clear:
+        return {0, 0, width, height};
+    case FloorOp::Kind::Clip:
+        return {};
+    case FloorOp::Kind::Copy:
+        if (op.whole && !Turned(op))
+            return BoxOf(op.wholeDst);
+        if (Turned(op)) {
+            const float cx = op.dst.x + op.dst.w * 0.5f, cy = op.dst.y + op.dst.h * 0.5f;
+            const float half = std::hypot(op.dst.w, op.dst.h) * 0.5f;
+            return {Down(cx - half) - kBoundsMargin, Down(cy - half) - kBoundsMargin,
+                    Up(cx + half) + kBoundsMargin, Up(cy + half) + kBoundsMargin};
+        }
+        [[fallthrough]];
+    case FloorOp::Kind::Fill:
+        return {Down(op.dst.x) - kBoundsMargin, Down(op.dst.y) - kBoundsMargin,
+                Up(op.dst.x + op.dst.w) + kBoundsMargin, Up(op.dst.y + op.dst.h) + kBoundsMargin};
+    case FloorOp::Kind::Geometry: {
+        if (op.vertexCount == 0)
+            return {};
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (std::size_t i = 0; i < op.vertexCount; ++i) {
+            const SDL_FPoint p = rec.vertices[op.firstVertex + i].position;
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+        return {Down(x0) - kBoundsMargin, Down(y0) - kBoundsMargin, Up(x1) + kBoundsMargin,
+                Up(y1) + kBoundsMargin};
+    }
+    }
+    return {0, 0, width, height};
+}
+
+// Calls whose pixels inside a clip are the same however the clip cuts them: fills, and pictures copied
+// pixel for pixel. A stretched or turned copy samples its picture from where the clip starts it.
+bool ClipExact(const FloorOp& op) {
+    return op.kind == FloorOp::Kind::Clear || op.kind == FloorOp::Kind::Fill ||
+           (op.kind == FloorOp::Kind::Copy && op.whole && !Turned(op));
+}
+
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameColor(const SDL_Color& a, const SDL_Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Whether two calls draw the same.
+bool Same(const FloorOp& a, const FloorRecording& ra, const FloorOp& b, const FloorRecording& rb) {
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case FloorOp::Kind::Clear:
+        return SameColor(a.color, b.color);
+    case FloorOp::Kind::Clip:
+        return a.clipOn == b.clipOn && (!a.clipOn || SameRect(a.clip, b.clip));
+    case FloorOp::Kind::Fill:
+        return SameFRect(a.dst, b.dst) && SameColor(a.color, b.color) && a.blend == b.blend;
+    case FloorOp::Kind::Copy:
+        return a.texture == b.texture && a.hasSrc == b.hasSrc && (!a.hasSrc || SameRect(a.src, b.src)) &&
+               a.whole == b.whole && (a.whole ? SameRect(a.wholeDst, b.wholeDst) : SameFRect(a.dst, b.dst)) &&
+               std::memcmp(&a.degrees, &b.degrees, sizeof a.degrees) == 0 && SameColor(a.color, b.color) &&
+               a.blend == b.blend;
+    case FloorOp::Kind::Geometry:
+        return a.texture == b.texture && a.vertexCount == b.vertexCount && a.indexCount == b.indexCount &&
+               std::memcmp(ra.vertices.data() + a.firstVertex, rb.vertices.data() + b.firstVertex,
+                           a.vertexCount * sizeof(SDL_Vertex)) == 0 &&
+               std::memcmp(ra.indices.data() + a.firstIndex, rb.indices.data() + b.firstIndex,
+                           a.indexCount * sizeof(int)) == 0;
+    }
+    return false;
+}
+
+// Pixels the first `count` calls cover, each counted once per call.
+double Covered(const FloorRecording& f, std::size_t count, int width, int height) {
+    const Box screen{0, 0, width, height};
+    double pixels = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const FloorOp& op = f.ops[i];
+        if (op.kind == FloorOp::Kind::Copy || op.kind == FloorOp::Kind::Fill || op.kind == FloorOp::Kind::Clear)
+            pixels += static_cast<double>(Meet(Bounds(op, f, width, height), screen).area());
+    }
+    return pixels;
+}
+
+// Whether every call among the first `count` of `f` that a rectangle of `damage` cuts gives the same
+// pixels inside it as when drawn whole.
+bool CutExactly(const FloorRecording& f, std::size_t count, const std::vector<SDL_Rect>& damage, int width,
+                int height) {
+    bool clipOn = false;
+    SDL_Rect clip{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const FloorOp& op = f.ops[i];
+        if (op.kind == FloorOp::Kind::Clip) {
+            clipOn = op.clipOn;
+            clip = op.clip;
+            continue;
+        }
+        if (ClipExact(op))
+            continue;
+        Box b = Bounds(op, f, width, height);
+        if (clipOn)
+            b = Meet(b, BoxOf(clip));
+        if (b.empty())
+            continue;
+        for (const SDL_Rect& d : damage) {
+            const Box db = BoxOf(d);
+            if (!Meet(b, db).empty() && !Inside(b, db))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// How many of its first `limit` calls `now` can draw by redrawing those of `was` that it changed, within
+// their rectangles (kept in `damage`), exactly and cheaply. With `bestGain`, the count that saves the most
+// drawing: a call that changes in every frame (a ball in flight) costs more redrawn in place than drawn. A
+// layer that does not start from a clear is only shared as it is (its rectangles could not be drawn afresh).
+std::size_t RepairableOpening(const FloorRecording& now, const FloorRecording& was, std::size_t limit,
+                              int width, int height, std::vector<SDL_Rect>& damage, bool bestGain) {
+    damage.clear();
+    const std::size_t n = std::min({limit, now.ops.size(), was.ops.size()});
+    const bool fromClear = n > 0 && now.ops[0].kind == FloorOp::Kind::Clear;
+    const Box screen{0, 0, width, height};
+    const double most = kMaxRepairShare * static_cast<double>(width) * height;
+    std::int64_t area = 0;
+    double gain = 0, bestGainSoFar = 0;
+    std::size_t best = 0, bestDamage = 0;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        const FloorOp& a = now.ops[i];
+        const FloorOp& b = was.ops[i];
+        const Box drawn = Meet(Bounds(a, now, width, height), screen);
+        if (Same(a, now, b, was)) {
+            if (a.kind != FloorOp::Kind::Clip && a.kind != FloorOp::Kind::Geometry)
+                gain += static_cast<double>(drawn.area());
+        } else {
+            if (!fromClear || a.kind != b.kind || a.kind == FloorOp::Kind::Clear ||
+                a.kind == FloorOp::Kind::Clip || damage.size() >= kMaxRepairs)
+                break;
+            const Box d = Join(drawn, Meet(Bounds(b, was, width, height), screen));
+            if (!d.empty()) {
+                if (static_cast<double>(area + d.area()) > most)
+                    break;
+                area += d.area();
+                damage.push_back(RectOf(d));
+                gain -= kRepairCost * static_cast<double>(d.area());
+            }
+        }
+        if (gain >= bestGainSoFar) {
+            bestGainSoFar = gain;
+            best = i + 1;
+            bestDamage = damage.size();
+        }
+    }
+    if (bestGain) {
+        i = best;
+        damage.resize(bestDamage);
+    }
+    if (!CutExactly(now, i, damage, width, height)) {
+        damage.clear();
+        i = 0;
+        while (i < n && Same(now.ops[i], now, was.ops[i], was))
+            ++i;
+    }
+    return i;
+}
+
+
+FramePlayer::FramePlayer(SDL_Renderer* renderer, bool keepLayer) : renderer_(renderer), keep_(keepLayer) {
+    SDL_RendererInfo info{};
+    gpu_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+}
+
+// A GPU samples a texture copied pixel for pixel at its texels' centres, where linear filtering gives each
+// texel as it is: nearest filtering then draws the very same pixels for less (a CPU rasteriser, as a browser
+// without a GPU runs WebGL on, pays for every sample). Stretched or turned, the texture is filtered linearly.
+// SDL sets a texture's filter at once, not in the order of the queued drawing: the drawing queued so far is
+// done first whenever a texture changes filter, which a texture drawn the same way from frame to frame never
+// does. A software renderer copies pixel for pixel without sampling, so it is left as it is.
+void FramePlayer::SampleFor(SDL_Texture* texture, bool pixelForPixel) {
+    if (!gpu_)
+        return;
+    int w = 0, h = 0;
+    SDL_ScaleMode now = SDL_ScaleModeLinear;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0 || w * h < kNearestLeastArea ||
+        SDL_GetTextureScaleMode(texture, &now) != 0)
+        return;
+    const SDL_ScaleMode want = pixelForPixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    if (now == want)
+        return;
+    SDL_RenderFlush(renderer_);
+    SDL_SetTextureScaleMode(texture, want);
+}
+
+FramePlayer::~FramePlayer() {
+    Release();
+}
+
+void FramePlayer::Release() {
+    if (layer_)
+        SDL_DestroyTexture(layer_);
+    layer_ = nullptr;
+    layerW_ = layerH_ = 0;
+    layerValid_ = false;
+    previousFreed_ = -1;
+    previousOpening_ = 0;
+}
+
+void FramePlayer::ApplyClip(const ClipState& clip, const SDL_Rect* within, bool& skip) {
+    skip = false;
+    if (!within) {
+        SDL_RenderSetClipRect(renderer_, clip.on ? &clip.rect : nullptr);
+        return;
+    }
+    const Box b = clip.on ? Meet(BoxOf(clip.rect), BoxOf(*within)) : BoxOf(*within);
+    if (b.empty()) {
+        skip = true; // SDL takes an empty clip for none
+        return;
+    }
+    const SDL_Rect r = RectOf(b);
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void FramePlayer::PlayRange(const FloorRecording& f, std::size_t from, std::size_t to, const SDL_Rect* within,
+                            ClipState& clip, int width, int height) {
+    bool skip = false;
+    ApplyClip(clip, within, skip);
+    for (std::size_t i = from; i < to; ++i) {
+        const FloorOp& op = f.ops[i];
+        if (op.kind == FloorOp::Kind::Clip) {
+            clip.on = op.clipOn;
+            clip.rect = op.clip;
+            ApplyClip(clip, within, skip);
+            continue;
+        }
+        if (skip)
+            continue;
+        if (within && op.kind != FloorOp::Kind::Clear &&
+            Meet(Bounds(op, f, width, height), BoxOf(*within)).empty())
+            continue;
+        switch (op.kind) {
+        case FloorOp::Kind::Clear:
+            SDL_SetRenderDrawColor(renderer_, op.color.r, op.color.g, op.color.b, op.color.a);
+            if (within) {
+                // A clear paints the whole target whatever the clip: here, the whole of `within`.
+                SDL_RenderSetClipRect(renderer_, within);
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                SDL_RenderFillRect(renderer_, within);
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                ApplyClip(clip, within, skip);
+            } else {
+                ClearAround(renderer_, op, i + 1 < to ? &f.ops[i + 1] : nullptr, width, height);
+                ApplyClip(clip, within, skip);
+            }
+            break;
+        case FloorOp::Kind::Fill:
+            PlayFill(renderer_, op);
+            break;
+        case FloorOp::Kind::Copy:
+            SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+            SDL_SetTextureAlphaMod(op.texture, op.color.a);
+            SDL_SetTextureBlendMode(op.texture, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            SampleFor(op.texture, op.whole && !Turned(op));
+            if (Turned(op))
+                // SDL turns clockwise on the screen; the world turns counter-clockwise.
+                SDL_RenderCopyExF(renderer_, op.texture, op.hasSrc ? &op.src : nullptr, &op.dst, -op.degrees,
+                                  nullptr, SDL_FLIP_NONE);
+            else if (op.whole)
+                SDL_RenderCopy(renderer_, op.texture, nullptr, &op.wholeDst);
+            else
+                SDL_RenderCopyF(renderer_, op.texture, op.hasSrc ? &op.src : nullptr, &op.dst);
+            break;
+        case FloorOp::Kind::Geometry:
+            if (op.texture) {
+                SDL_SetTextureColorMod(op.texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(op.texture, 255);
+                SDL_SetTextureBlendMode(op.texture, SDL_BLENDMODE_BLEND);
+            }
+            SDL_RenderGeometry(renderer_, op.texture, f.vertices.data() + op.firstVertex,
+                               static_cast<int>(op.vertexCount), f.indices.data() + op.firstIndex,
+                               static_cast<int>(op.indexCount));
+            break;
+        case FloorOp::Kind::Clip:
+            break;
+        }
+    }
+}
+
+void FramePlayer::KeepLayer(const FloorRecording& f, std::size_t count) {
+    layerCalls_.ops.assign(f.ops.begin(), f.ops.begin() + static_cast<std::ptrdiff_t>(count));
+    layerCalls_.vertices = f.vertices;
+    layerCalls_.indices = f.indices;
+}
+
+bool FramePlayer::Repair(const FloorRecording& f, int width, int height) {
+    const std::size_t count = layerCalls_.ops.size();
+    if (RepairableOpening(f, layerCalls_, count, width, height, damage_, false) < count)
+        return false;
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, layer_) != 0)
+        return false;
+    for (const SDL_Rect& d : damage_) {
+        ClipState c;
+        PlayRange(f, 0, count, &d, c, width, height);
+    }
+    SDL_SetRenderTarget(renderer_, target);
+    KeepLayer(f, count);
+    ++counters_.repaired;
+    return true;
+}
+
+void FramePlayer::Play(const FloorRecording& f, int width, int height, int texturesFreed) {
+    const std::size_t n = f.ops.size();
+    ClipState clip;
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    const std::size_t kept = layerCalls_.ops.size();
+    // The calls this frame can share with the last one in a layer, its changes redrawn in place.
+    // A frame that repeats the last one tells nothing of what moves: the shorter of the last two counts.
+    std::size_t opening = 0;
+    if (keep_ && previousFreed_ == texturesFreed)
+        opening = RepairableOpening(f, previous_, n, width, height, spare_, true);
+    const std::size_t steady = std::min(opening, previousOpening_);
+    previousOpening_ = opening;
+    opening = steady;
+    const double screen = static_cast<double>(width) * height;
+    bool useLayer = keep_ && layerValid_ && layer_ && layerFreed_ == texturesFreed && layerW_ == width &&
+                    layerH_ == height && n >= kept;
+    // A kept layer that falls well short of those calls is drawn afresh.
+    if (useLayer && opening > kept &&
+        Covered(f, opening, width, height) - Covered(f, kept, width, height) >= kLayerGrowthScreens * screen)
+        useLayer = false;
+    if (useLayer) {
+        std::size_t i = 0;
+        while (i < kept && Same(f.ops[i], f, layerCalls_.ops[i], layerCalls_))
+            ++i;
+        useLayer = i == kept;
+        if (useLayer)
+            ++counters_.used;
+        else
+            useLayer = Repair(f, width, height);
+    }
+    std::size_t from = 0;
+    if (useLayer) {
+        from = kept;
+    } else {
+        layerValid_ = false;
+        if (opening > 0 && Covered(f, opening, width, height) >= kLayerWorthScreens * screen) {
+            if (layer_ && (layerW_ != width || layerH_ != height)) {
+                SDL_DestroyTexture(layer_);
+                layer_ = nullptr;
+            }
+            if (!layer_) {
+                layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                           width, height);
+                layerW_ = width;
+                layerH_ = height;
+            }
+            if (layer_ && SDL_SetRenderTarget(renderer_, layer_) == 0) {
+                ClipState c;
+                PlayRange(f, 0, opening, nullptr, c, width, height);
+                SDL_SetRenderTarget(renderer_, target);
+                KeepLayer(f, opening);
+                layerClip_ = c;
+                layerFreed_ = texturesFreed;
+                layerValid_ = true;
+                useLayer = true;
+                from = opening;
+                ++counters_.built;
+            }
+        }
+    }
+    if (useLayer) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(layer_, 255, 255, 255);
+        SDL_SetTextureAlphaMod(layer_, 255);
+        SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+        clip = layerClip_;
+    }
+    PlayRange(f, from, n, nullptr, clip, width, height);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    previous_.ops = f.ops;
+    previous_.vertices = f.vertices;
+    previous_.indices = f.indices;
+    previousFreed_ = texturesFreed;
+}
+
+} // namespace engine

@@ -1,0 +1,93 @@
+// Plays a frame's drawing calls onto a renderer, keeping the calls that open every frame alike (the field's
+// background, the bricks, the title under its veil) drawn once in a texture of their own.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/backends/floor_frame.h"
+
+namespace engine {
+
+/// How many of its first `limit` calls `now` can draw from a layer of the calls of `was` by redrawing the
+/// calls it changed within their rectangles (put in `damage`), exactly and cheaply; with `bestGain`, the
+/// count of those that saves the most drawing.
+std::size_t RepairableOpening(const FloorRecording& now, const FloorRecording& was, std::size_t limit,
+                              int width, int height, std::vector<SDL_Rect>& damage, bool bestGain);
+
+/// What a FramePlayer did with its layer, frame by frame, since it was made.
+struct LayerCounters {
+    int built = 0;    ///< frames that drew the layer afresh
+    int repaired = 0; ///< frames that redrew a few small parts of it
+    int used = 0;     ///< frames that copied it as it was
+};
+
+/// Plays frames on one renderer. With a layer, the longest run of opening calls that a frame shares with the
+/// one before it is drawn into a texture of the target's size; the next frames that open with the very same
+/// calls copy that texture, opaque, and draw only the calls after it. A few calls of the run that change (a
+/// brick's number) are redrawn in place, within their rectangles, when that gives exactly the same pixels.
+/// The picture is the same, pixel for pixel, as playing every call. The recordings' textures must live
+/// until the next frame is played, unless `texturesFreed` tells that some of them were freed.
+class FramePlayer {
+public:
+    /// `keepLayer`: whether to keep a layer (worth it where every pixel drawn costs: a software renderer).
+    FramePlayer(SDL_Renderer* renderer, bool keepLayer);
+    ~FramePlayer();
+    FramePlayer(const FramePlayer&) = delete;
+    FramePlayer& operator=(const FramePlayer&) = delete;
+
+    /// Plays `frame` onto the renderer's current target of `width` × `height` pixels. `texturesFreed` counts
+    /// the textures freed so far: when it moved, textures may have been made again at freed addresses, so
+    /// nothing kept from before is trusted.
+    void Play(const FloorRecording& frame, int width, int height, int texturesFreed);
+    /// Drops the layer (before its renderer goes).
+    void Release();
+    /// Whether to keep a layer from now on.
+    void KeepLayer(bool keep) {
+        keep_ = keep;
+        if (!keep)
+            Release();
+    }
+    /// What the layer did so far.
+    const LayerCounters& counters() const { return counters_; }
+
+private:
+    // The clip in force after a run of calls.
+    struct ClipState {
+        bool on = false;
+        SDL_Rect rect{};
+    };
+    // Plays calls [from, to) of `f` onto the current target of `width` × `height` pixels, from the clip
+    // `clip` on (left as the calls leave it); with `within`, only inside that rectangle.
+    void PlayRange(const FloorRecording& f, std::size_t from, std::size_t to, const SDL_Rect* within,
+                   ClipState& clip, int width, int height);
+    // Sets the renderer's clip to `clip` within `within`; `skip` when nothing is left to draw in.
+    void ApplyClip(const ClipState& clip, const SDL_Rect* within, bool& skip);
+    // Redraws the layer's calls that `f` changed within their rectangles; false when it cannot be done
+    // exactly, or not cheaply.
+    bool Repair(const FloorRecording& f, int width, int height);
+    // Notes the first `count` calls of `f` as the layer's.
+    void KeepLayer(const FloorRecording& f, std::size_t count);
+    // On a GPU renderer, sets a large texture's filter for the copy about to be queued: nearest for a copy
+    // pixel for pixel, linear otherwise.
+    void SampleFor(SDL_Texture* texture, bool pixelForPixel);
+
+    SDL_Renderer* renderer_;
+    bool keep_;
+    bool gpu_ = false; // the renderer is not SDL's software one
+    SDL_Texture* layer_ = nullptr;
+    int layerW_ = 0, layerH_ = 0;
+    FloorRecording layerCalls_; // the calls drawn into the layer
+    bool layerValid_ = false;
+    int layerFreed_ = 0;
+    ClipState layerClip_; // the clip after the layer's calls
+    FloorRecording previous_; // the frame played last
+    int previousFreed_ = -1;
+    std::size_t previousOpening_ = 0; // the calls the last frame shared with the one before it
+    std::vector<SDL_Rect> damage_, spare_; // rectangles to redraw
+    LayerCounters counters_;
+};
+
+} // namespace engine
