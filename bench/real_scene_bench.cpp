@@ -8,65 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "app/session.h"
 #include "platform/backends/sdl_app.h"
-#include "shooting/ball.h"
-#include "shooting/player.h"
+#include "real_scene.h"
 
 namespace {
 
-using Kelvaro::Tovrin::Ball;
+using engine::bench::BallsInFlight;
+using engine::bench::RealPlay;
 using Kelvaro::Tovrin::app::GameSession;
 using Kelvaro::Tovrin::app::SessionOptions;
-
-int BallsInFlight(const GameSession& s) {
-    int n = 0;
-    for (const Ball* b : s.scene().player->balls)
-        if (b->gameObject().activeInHierarchy() && b->canCollide)
-            ++n;
-    return n;
-}
-
-// A game a few turns in (rows of numbered bricks, the hero, the HUD over the field's background) with a
-// volley of `balls` in flight. The volley leaves one ball a frame and flies slowly, so that the whole stock
-// is out at once; the world is then held still while it is drawn. "" or why it could not be set up.
-std::string SetUpVolley(GameSession& s, int balls) {
-    if (std::string why = s.Click("PlayButton"); !why.empty())
-        return why;
-    for (int turn = 0; turn < 6; ++turn) {
-        if (!s.Until([&] { return s.Aiming(); }, 120))
-            return "the launcher never took its turn";
-        if (std::string why = s.Shoot(turn % 2 ? 25.f : -30.f); !why.empty())
-            return why;
-        if (s.GameOverShown())
-            return "the game was lost while setting up";
-    }
-    if (!s.Until([&] { return s.Aiming(); }, 120))
-        return "the launcher never took its turn";
-    Kelvaro::Tovrin::Player& player = *s.scene().player;
-    while (static_cast<int>(player.balls.size()) < balls)
-        player.AddBall();
-    player.Speed = 0.5f;
-    player.SpawnFrequency = 0;
-    if (std::string why = s.Shoot(12); !why.empty())
-        return why;
-    if (!s.Until([&] { return player.launchedBallsCount >= balls; }, 120))
-        return "the volley never left";
-    return "";
-}
-
-struct RealPlay {
-    SessionOptions options;
-    std::unique_ptr<GameSession> session;
-    std::string error;
-    int inFlight = 0;
-
-    explicit RealPlay(int balls) {
-        session = std::make_unique<GameSession>(options);
-        error = SetUpVolley(*session, balls);
-        inFlight = BallsInFlight(*session);
-    }
-};
 
 // The volley set up and drawn a few times, so that the textures of the scene are made; false (the benchmark
 // skipped) when it could not be set up.

@@ -56,11 +56,11 @@ target_compile_options(tovrin_warnings INTERFACE -Wno-deprecated-experimental-co
 # EM_ASM's JavaScript names its arguments $0, $1...
 set_source_files_properties(${TOVRIN_WEB_SOURCES} PROPERTIES COMPILE_OPTIONS -Wno-dollar-in-identifier-extension)
 
-# The browser's frame benchmark (bench/web/): the native drawing benchmark's frame of play, in a page of its
-# own (scripts/measure-web.mjs reads it).
+# The browser's frame benchmark (bench/web/): the native drawing benchmarks' frames of play, the real scene's
+# and the stand-in's, in a page of its own (bench/web/measure.mjs reads it).
 add_executable(tovrin_frame_bench bench/web/frame_bench.cpp)
-target_include_directories(tovrin_frame_bench PRIVATE bench)
-target_link_libraries(tovrin_frame_bench PRIVATE tovrin_sdl SDL2::SDL2 tovrin_warnings)
+target_include_directories(tovrin_frame_bench PRIVATE bench src)
+target_link_libraries(tovrin_frame_bench PRIVATE tovrin_app tovrin_sdl SDL2::SDL2 tovrin_warnings)
 set_source_files_properties(bench/web/frame_bench.cpp PROPERTIES COMPILE_OPTIONS -Wno-dollar-in-identifier-extension)
 target_link_options(tovrin_frame_bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_RUNTIME_METHODS=[UTF8ToString]
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json

@@ -1,10 +1,14 @@
-// The browser's frame benchmark: the drawing benchmark's frame of play (200 balls in flight over a field of
-// numbered bricks, the aim, the score bar) drawn in the page's canvas with the renderer the game uses there,
-// frame after frame. The first frames make the textures; the time of each later frame is taken from the
-// start of its drawing to the moment its pixels can be read back (so the GPU's share counts too).
+// The browser's frame benchmark: a frame of play with 200 balls in flight drawn in the page's canvas with the
+// renderer the game uses there, frame after frame. The real scene is the native BM_RealPlayFrame/200's: the
+// game's own scene six turns in (background, HUD, bricks, hero) with a real volley of 200 balls, the game run
+// on by one frame (untimed) before each frame drawn, so that the balls move and the bricks take their hits. The stand-in is the native stand-in's (bench/play_scene.h: numbered bricks, the aim, the
+// score bar, no background, balls never turned), its balls moved a little each frame. The first frames make
+// the textures; the time of each later frame is taken from the start of its drawing to the moment its
+// pixels can be read back (so the GPU's share counts too).
 //
-// Arguments: [--software] (SDL's software renderer instead of WebGL) [--frames N] (timed frames, 300).
-// Prints one line, "frame_bench: ...", and sets window.tovrinBench for the page's reader.
+// Arguments: [--software] (SDL's software renderer instead of WebGL) [--scene real|stand-in] (stand-in)
+// [--frames N] (timed frames, 300). Prints one line, "frame_bench: ...", and sets window.tovrinBench for the
+// page's reader.
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "../play_scene.h"
+#include "../real_scene.h"
 #include "platform/backends/window_frame.h"
 
 using namespace engine;
@@ -25,9 +30,13 @@ namespace {
 
 // Frames drawn before timing starts: the scene's textures are made in them.
 constexpr int kWarmUpFrames = 10;
+// Balls in flight in either scene.
+constexpr int kBalls = 200;
 
 struct Bench {
-    PlayScene scene;
+    std::unique_ptr<PlayScene> standIn; // the stand-in scene, or null
+    std::unique_ptr<RealPlay> real;     // the real one, or null
+    std::string sceneName;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* target = nullptr;
     std::unique_ptr<WindowFrame> frame;
@@ -35,6 +44,8 @@ struct Bench {
     int frames = 0;
     int timed = 300;
     std::vector<double> ms;
+
+    World& world() { return standIn ? standIn->world : real->session->world(); }
 };
 
 void Finish(Bench& b) {
@@ -47,22 +58,27 @@ void Finish(Bench& b) {
     const double median = sorted[sorted.size() / 2];
     const double p90 = sorted[sorted.size() * 9 / 10];
     const double mean = sum / static_cast<double>(sorted.size());
-    std::printf(
-        "frame_bench: renderer %s, %zu frames of 200 balls at 1080x1920: median %.2f ms, mean %.2f ms, "
-        "90th percentile %.2f ms\n",
-        b.rendererName.c_str(), sorted.size(), median, mean, p90);
-    char json[256];
+    const int balls = b.real ? b.real->inFlight : kBalls;
+    std::printf("frame_bench: %s scene, renderer %s, %zu frames of %d balls at 1080x1920: median %.2f ms, "
+                "mean %.2f ms, 90th percentile %.2f ms\n",
+                b.sceneName.c_str(), b.rendererName.c_str(), sorted.size(), balls, median, mean, p90);
+    char json[320];
     std::snprintf(json, sizeof json,
-                  "{\"renderer\":\"%s\",\"frames\":%zu,\"median\":%.3f,\"mean\":%.3f,\"p90\":%.3f}",
-                  b.rendererName.c_str(), sorted.size(), median, mean, p90);
+                  "{\"scene\":\"%s\",\"renderer\":\"%s\",\"balls\":%d,\"frames\":%zu,\"median\":%.3f,"
+                  "\"mean\":%.3f,\"p90\":%.3f}",
+                  b.sceneName.c_str(), b.rendererName.c_str(), balls, sorted.size(), median, mean, p90);
     EM_ASM({ window.tovrinBench = JSON.parse(UTF8ToString($0)); }, json);
 }
 
 void Frame(void* arg) {
     Bench& b = *static_cast<Bench*>(arg);
-    b.scene.Place(++b.frames);
+    ++b.frames;
+    if (b.standIn)
+        b.standIn->Place(b.frames);
+    else
+        b.real->session->Frame();
     const double start = Now();
-    b.frame->DrawFrame(b.scene.world);
+    b.frame->DrawFrame(b.world());
     // Reading a pixel back waits for the drawing to be done.
     SDL_SetRenderTarget(b.renderer, b.target);
     Uint32 pixel = 0;
@@ -70,7 +86,7 @@ void Frame(void* arg) {
     SDL_RenderReadPixels(b.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
     SDL_SetRenderTarget(b.renderer, nullptr);
     const double end = Now();
-    PresentLetterboxed(b.renderer, b.target, *b.frame, b.scene.world.screen());
+    PresentLetterboxed(b.renderer, b.target, *b.frame, b.world().screen());
     if (b.frames > kWarmUpFrames)
         b.ms.push_back((end - start) * 1000.0);
     if (static_cast<int>(b.ms.size()) >= b.timed)
@@ -81,10 +97,18 @@ void Frame(void* arg) {
 
 int main(int argc, char** argv) {
     bool software = false;
+    bool real = false;
     int timed = 300;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--software") == 0) {
             software = true;
+        } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
+            const std::string scene = argv[++i];
+            if (scene != "real" && scene != "stand-in") {
+                std::fprintf(stderr, "frame_bench: --scene takes real or stand-in, not '%s'\n", scene.c_str());
+                return 2;
+            }
+            real = scene == "real";
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             timed = std::atoi(argv[++i]);
             if (timed < 1 || timed > 100000) {
@@ -110,12 +134,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto* b = new Bench(); // lives as long as the page
+    if (real) {
+        b->real = std::make_unique<RealPlay>(kBalls);
+        if (!b->real->error.empty()) {
+            std::fprintf(stderr, "frame_bench: the real scene could not be set up: %s\n",
+                         b->real->error.c_str());
+            return 1;
+        }
+        b->sceneName = "real";
+    } else {
+        b->standIn = std::make_unique<PlayScene>();
+        b->sceneName = "stand-in";
+    }
     b->renderer = renderer;
     b->timed = timed;
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
     b->rendererName = info.name ? info.name : "?";
-    b->target = MakeTarget(renderer, b->scene.world.screen());
+    b->target = MakeTarget(renderer, b->world().screen());
     b->frame = std::make_unique<WindowFrame>(renderer, b->target);
     emscripten_set_main_loop_arg(Frame, b, 0, true);
     return 0;

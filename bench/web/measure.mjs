@@ -7,8 +7,8 @@
 //     1.5 Mbit/s up, 170 ms round trip), each the median of RUNS;
 //   - a save's hand-over to IndexedDB: a tap on Play writes the game in progress, and the page
 //     times the transaction that hands them over (median and largest of RUNS taps);
-//   - the time of a frame of play with 200 balls in flight (bench/web/frame_bench.cpp), with WebGL and with
-//     SDL's software renderer.
+//   - the time of a frame of play with 200 balls in flight, in the real scene and in the stand-in, with WebGL
+//     and with SDL's software renderer (bench/web/frames.mjs, which also runs on its own).
 //
 //   node bench/web/measure.mjs [BUILD_WEB_DIR] [RUNS] [load]      (build-web, 5; load: not the frames)
 // Needs make web and scripts/install-web-test-deps.sh first.
@@ -17,6 +17,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 import { launch, pageFiles, report, serve } from '../../tests/web/browser.mjs';
+import { measureFrames } from './frames.mjs';
 
 const dir = process.argv[2] || 'build-web';
 const runs = Number(process.argv[3] || 5);
@@ -123,19 +124,4 @@ async function waitTitle(page) {
   throw new Error('no title screen');
 }
 
-const bench = await serve(dir, ['frame_bench.html', 'tovrin_frame_bench.js', 'tovrin_frame_bench.wasm',
-  'tovrin_frame_bench.data']);
-for (const query of ['', '?software']) {
-  const browser = await launch();
-  try {
-    const page = browser.context.pages()[0] || (await browser.context.newPage());
-    await page.goto(bench.url + 'frame_bench.html' + query);
-    await page.waitForFunction(() => window.tovrinBench !== undefined, null, { timeout: 120000 });
-    const b = await page.evaluate(() => window.tovrinBench);
-    console.log(`a frame of 200 balls (${b.renderer}): median ${b.median.toFixed(2)} ms, mean ${b.mean.toFixed(2)} ` +
-      `ms, 90th percentile ${b.p90.toFixed(2)} ms over ${b.frames} frames`);
-  } finally {
-    await browser.close();
-  }
-}
-bench.close();
+await measureFrames(dir, runs);

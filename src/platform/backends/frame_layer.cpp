@@ -22,6 +22,9 @@ constexpr double kMaxRepairShare = 0.25;
 constexpr double kRepairCost = 3;
 // Pixels added around a call's rectangle for its rounding and its smoothed edges.
 constexpr int kBoundsMargin = 2;
+// On a GPU renderer, a texture of at least this many pixels copied pixel for pixel is sampled with nearest
+// filtering (see SampleFor): a smaller one costs too little to sample to be worth a change of filter.
+constexpr int kNearestLeastArea = 128 * 128;
 
 // A rectangle by its edges (x0, y0 inclusive; x1, y1 exclusive).
 struct Box {
@@ -247,7 +250,31 @@ std::size_t RepairableOpening(const FloorRecording& now, const FloorRecording& w
 }
 
 
-FramePlayer::FramePlayer(SDL_Renderer* renderer, bool keepLayer) : renderer_(renderer), keep_(keepLayer) {}
+FramePlayer::FramePlayer(SDL_Renderer* renderer, bool keepLayer) : renderer_(renderer), keep_(keepLayer) {
+    SDL_RendererInfo info{};
+    gpu_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+}
+
+// A GPU samples a texture copied pixel for pixel at its texels' centres, where linear filtering gives each
+// texel as it is: nearest filtering then draws the very same pixels for less (a CPU rasteriser, as a browser
+// without a GPU runs WebGL on, pays for every sample). Stretched or turned, the texture is filtered linearly.
+// SDL sets a texture's filter at once, not in the order of the queued drawing: the drawing queued so far is
+// done first whenever a texture changes filter, which a texture drawn the same way from frame to frame never
+// does. A software renderer copies pixel for pixel without sampling, so it is left as it is.
+void FramePlayer::SampleFor(SDL_Texture* texture, bool pixelForPixel) {
+    if (!gpu_)
+        return;
+    int w = 0, h = 0;
+    SDL_ScaleMode now = SDL_ScaleModeLinear;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0 || w * h < kNearestLeastArea ||
+        SDL_GetTextureScaleMode(texture, &now) != 0)
+        return;
+    const SDL_ScaleMode want = pixelForPixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    if (now == want)
+        return;
+    SDL_RenderFlush(renderer_);
+    SDL_SetTextureScaleMode(texture, want);
+}
 
 FramePlayer::~FramePlayer() {
     Release();
@@ -317,6 +344,7 @@ void FramePlayer::PlayRange(const FloorRecording& f, std::size_t from, std::size
             SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
             SDL_SetTextureAlphaMod(op.texture, op.color.a);
             SDL_SetTextureBlendMode(op.texture, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            SampleFor(op.texture, op.whole && !Turned(op));
             if (Turned(op))
                 // SDL turns clockwise on the screen; the world turns counter-clockwise.
                 SDL_RenderCopyExF(renderer_, op.texture, op.hasSrc ? &op.src : nullptr, &op.dst, -op.degrees,

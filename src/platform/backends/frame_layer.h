@@ -70,9 +70,13 @@ private:
     bool Repair(const FloorRecording& f, int width, int height);
     // Notes the first `count` calls of `f` as the layer's.
     void KeepLayer(const FloorRecording& f, std::size_t count);
+    // On a GPU renderer, sets a large texture's filter for the copy about to be queued: nearest for a copy
+    // pixel for pixel, linear otherwise.
+    void SampleFor(SDL_Texture* texture, bool pixelForPixel);
 
     SDL_Renderer* renderer_;
     bool keep_;
+    bool gpu_ = false; // the renderer is not SDL's software one
     SDL_Texture* layer_ = nullptr;
     int layerW_ = 0, layerH_ = 0;
     FloorRecording layerCalls_; // the calls drawn into the layer
