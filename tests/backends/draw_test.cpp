@@ -1026,3 +1026,73 @@ TEST_F(UiDrawTest, FramesKeptInALayerAreThePictureOfEveryCallDrawn) {
     EXPECT_GE(kept.layersCopied, 3) << "steady frames copy it";
     EXPECT_EQ(drawn.layersBuilt + drawn.layersRepaired + drawn.layersCopied, 0);
 }
+
+TEST_F(UiDrawTest, LargeStretchedPicturesPreparedAtTheirSizeGiveTheStretchedPixels) {
+    // Translucent bars whose art is not of their proportions (as the HUD's are), one cut to a fill, one
+    // running off the screen, one cut by a scroll view's viewport, and a small one: each frame drawn with
+    // them prepared at the size they cover must be, pixel for pixel, the frame that stretches them as it
+    // draws them; a bar that changes size is prepared again at its new size.
+    w.SetScreen({1080, 1920});
+    AddSprite("white", {0, 0}, {30, 30}, {0.2f, 0.3f, 0.25f, 1})->sortingOrder = -2;
+    for (int i = 0; i < 5; ++i)
+        AddSprite(i % 2 ? "framed" : "halves", {-1.5f + 0.7f * static_cast<float>(i), 1.5f}, {0.6f, 0.6f});
+    Image* top = AddImage(root, {{0, 170.3f}, {130, 40.7f}}, {1, 1, 1, 0.92f}, "framed");
+    AddImage(root, {{0, -170}, {150, 45}}, {0.8f, 0.9f, 1, 0.92f}, "halves");
+    Image* filled = AddImage(root, {{10, 60}, {120, 50}}, {1, 1, 1, 0.8f}, "framed");
+    filled->type = ImageType::Filled;
+    filled->fillAmount = 0.7f;
+    AddImage(root, {{-95, -60}, {120, 44}}, {1, 1, 1, 0.7f}, "halves"); // runs off the left edge
+    AddImage(root, {{60, -110}, {20, 12}}, Color::White(), "framed");   // too small to be worth it
+    GameObject* view = AddRect(root, "view", {{0, 0}, {100, 80}});
+    auto* scroll = view->AddComponent<ScrollRect>();
+    GameObject* viewport = AddRect(view, "viewport", {{0, 0}, {100, 80}});
+    scroll->viewport = viewport->GetComponent<RectTransform>();
+    AddImage(AddRect(viewport, "content", {{0, 0}, {100, 80}}), {{20, 0}, {160, 60}}, {1, 1, 1, 0.9f},
+             "halves");
+    OffscreenRenderer stretched(assets.string());
+    stretched.PrepareStretched(false);
+    auto differing = [&] {
+        int n = 0;
+        for (int y = 0; y < out->height(); ++y)
+            for (int x = 0; x < out->width(); ++x) {
+                const Color a = out->PixelAt(x, y), b = stretched.PixelAt(x, y);
+                n += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+            }
+        return n;
+    };
+    struct Phase {
+        const char* what;
+        Vector2 topSize; // the top bar's size in UI units in this phase
+        int frames;
+        bool pulse;       // its height changes in every frame
+        int preparedMore; // the textures the phase prepares (at least)
+    };
+    const Phase phases[] = {
+        {"steady", {130, 40.7f}, 4, false, 3},
+        {"the top bar taller", {130, 47.2f}, 4, false, 1},
+        {"the top bar wider and back", {170, 40.7f}, 4, false, 1},
+        {"the top bar pulsing", {130, 40.7f}, 6, true, 0},
+    };
+    int prepared = 0;
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.what);
+        for (int frame = 0; frame < phase.frames; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            Vector2 size = phase.topSize;
+            if (phase.pulse)
+                size.y += 3.1f * static_cast<float>(frame + 1);
+            top->gameObject().GetComponent<RectTransform>()->sizeDelta = size;
+            w.Step(0);
+            out->DrawFrame(w);
+            stretched.DrawFrame(w);
+            ASSERT_EQ(differing(), 0);
+        }
+        const int now = out->stats().stretchesPrepared;
+        if (phase.pulse)
+            EXPECT_EQ(now, prepared) << "a picture whose size changes every frame is stretched as drawn";
+        else
+            EXPECT_GE(now - prepared, phase.preparedMore);
+        prepared = now;
+    }
+    EXPECT_EQ(stretched.stats().stretchesPrepared, 0);
+}

@@ -25,6 +25,17 @@ constexpr int kBoundsMargin = 2;
 // On a GPU renderer, a texture of at least this many pixels copied pixel for pixel is sampled with nearest
 // filtering (see SampleFor): a smaller one costs too little to sample to be worth a change of filter.
 constexpr int kNearestLeastArea = 128 * 128;
+// A picture drawn stretched over at least this many pixels is prepared at the size it covers (see
+// PreparedFor). Stretched as it is drawn, a software renderer makes, fills by a linear stretch and frees a
+// surface of its size in every frame, which costs about as much again as blending it; below 256 x 256 pixels
+// that is a few tens of microseconds a frame, not worth holding its pixels a second time.
+constexpr std::int64_t kPreparedLeastArea = 256 * 256;
+// Prepared textures hold at most this many pixels (16 MiB; two 1080x1920 screens): beyond that, pictures
+// are stretched as they are drawn.
+constexpr std::int64_t kPreparedPixelBudget = 4 * 1024 * 1024;
+// A prepared texture not drawn from for this many frames is freed (a second at 60 frames a second): a
+// picture that changed size has been prepared again by then.
+constexpr std::uint64_t kPreparedIdleFrames = 60;
 
 // A rectangle by its edges (x0, y0 inclusive; x1, y1 exclusive).
 struct Box {
@@ -253,6 +264,7 @@ std::size_t RepairableOpening(const FloorRecording& now, const FloorRecording& w
 FramePlayer::FramePlayer(SDL_Renderer* renderer, bool keepLayer) : renderer_(renderer), keep_(keepLayer) {
     SDL_RendererInfo info{};
     gpu_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    prepare_ = !gpu_;
 }
 
 // A GPU samples a texture copied pixel for pixel at its texels' centres, where linear filtering gives each
@@ -280,7 +292,91 @@ FramePlayer::~FramePlayer() {
     Release();
 }
 
+void FramePlayer::DropPrepared(bool all) {
+    std::erase_if(prepared_, [&](const Prepared& p) {
+        if (!all && p.lastFrame + kPreparedIdleFrames >= frame_)
+            return false;
+        if (p.texture) {
+            SDL_DestroyTexture(p.texture);
+            preparedPixels_ -= static_cast<std::int64_t>(p.w) * p.h;
+        }
+        return true;
+    });
+}
+
+// A software renderer copies a picture stretched by making a surface of the size it lands on, stretching
+// the picture into it linearly with no blending, and copying that surface as the copy's blend and colours
+// ask (SDL's own steps; only a picture that lies wholly on the target is stretched straight onto it, which
+// gives the same pixels, unless a clip cuts it). So the first stretch is done once, into a texture of the
+// size the picture lands on, and each frame copies that texture unscaled: the very same pixels. A picture
+// is prepared when it was drawn at that size in the frame before too, so that one whose size changes in
+// every frame (a zoom) does not make a texture a frame; a clip that cuts it leaves it stretched as drawn.
+SDL_Texture* FramePlayer::PreparedFor(const FloorOp& op, const SDL_Rect& at, const ClipState& clip,
+                                      const SDL_Rect* within, int width, int height) {
+    if (static_cast<std::int64_t>(at.w) * at.h < kPreparedLeastArea)
+        return nullptr;
+    Uint32 format = 0;
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(op.texture, &format, nullptr, &tw, &th) != 0)
+        return nullptr;
+    const SDL_Rect from = op.hasSrc ? op.src : SDL_Rect{0, 0, tw, th};
+    if (from.w == at.w && from.h == at.h)
+        return nullptr; // copied as it is
+    const Box lands = BoxOf(at);
+    if (Inside(lands, {0, 0, width, height})) {
+        Box cut{0, 0, width, height};
+        if (clip.on)
+            cut = Meet(cut, BoxOf(clip.rect));
+        if (within)
+            cut = Meet(cut, BoxOf(*within));
+        if (!Inside(lands, cut))
+            return nullptr;
+    }
+    auto it = std::find_if(prepared_.begin(), prepared_.end(), [&](const Prepared& p) {
+        return p.source == op.texture && p.hasSrc == op.hasSrc && (!p.hasSrc || SameRect(p.src, op.src)) &&
+               p.w == at.w && p.h == at.h;
+    });
+    if (it == prepared_.end()) {
+        Prepared p;
+        p.source = op.texture;
+        p.hasSrc = op.hasSrc;
+        p.src = op.src;
+        p.w = at.w;
+        p.h = at.h;
+        p.lastFrame = frame_;
+        prepared_.push_back(p);
+        return nullptr;
+    }
+    const bool seenBefore = it->lastFrame + 1 >= frame_;
+    it->lastFrame = frame_;
+    if (it->texture || !seenBefore)
+        return it->texture;
+    const std::int64_t pixels = static_cast<std::int64_t>(at.w) * at.h;
+    if (preparedPixels_ + pixels > kPreparedPixelBudget)
+        return nullptr;
+    SDL_Texture* made = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, at.w, at.h);
+    if (!made)
+        return nullptr;
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    const SDL_Rect whole{0, 0, at.w, at.h};
+    SDL_SetTextureBlendMode(op.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(op.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(op.texture, 255);
+    const bool drawn = SDL_SetRenderTarget(renderer_, made) == 0 &&
+                       SDL_RenderCopy(renderer_, op.texture, op.hasSrc ? &op.src : nullptr, &whole) == 0;
+    SDL_SetRenderTarget(renderer_, target);
+    if (!drawn) {
+        SDL_DestroyTexture(made);
+        return nullptr;
+    }
+    it->texture = made;
+    preparedPixels_ += pixels;
+    ++counters_.prepared;
+    return made;
+}
+
 void FramePlayer::Release() {
+    DropPrepared(true);
     if (layer_)
         SDL_DestroyTexture(layer_);
     layer_ = nullptr;
@@ -345,6 +441,25 @@ void FramePlayer::PlayRange(const FloorRecording& f, std::size_t from, std::size
             SDL_SetTextureAlphaMod(op.texture, op.color.a);
             SDL_SetTextureBlendMode(op.texture, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
             SampleFor(op.texture, op.whole && !Turned(op));
+            if (!Turned(op) && !op.whole && prepare_) {
+                // Where a software renderer lands the copy: its rectangle's corner and size cut to whole
+                // pixels.
+                const SDL_Rect at{static_cast<int>(op.dst.x), static_cast<int>(op.dst.y),
+                                  static_cast<int>(op.dst.w), static_cast<int>(op.dst.h)};
+                if (SDL_Texture* ready = PreparedFor(op, at, clip, within, width, height)) {
+                    // Making it changed the target and its clip, and the picture's blend and colours.
+                    ApplyClip(clip, within, skip);
+                    SDL_SetTextureColorMod(ready, op.color.r, op.color.g, op.color.b);
+                    SDL_SetTextureAlphaMod(ready, op.color.a);
+                    SDL_SetTextureBlendMode(ready, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                    SDL_RenderCopy(renderer_, ready, nullptr, &at);
+                    break;
+                }
+                ApplyClip(clip, within, skip);
+                SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+                SDL_SetTextureAlphaMod(op.texture, op.color.a);
+                SDL_SetTextureBlendMode(op.texture, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            }
             if (Turned(op))
                 // SDL turns clockwise on the screen; the world turns counter-clockwise.
                 SDL_RenderCopyExF(renderer_, op.texture, op.hasSrc ? &op.src : nullptr, &op.dst, -op.degrees,
@@ -394,6 +509,11 @@ bool FramePlayer::Repair(const FloorRecording& f, int width, int height) {
 }
 
 void FramePlayer::Play(const FloorRecording& f, int width, int height, int texturesFreed) {
+    ++frame_;
+    if (preparedFreed_ != texturesFreed) {
+        DropPrepared(true); // a texture made since may sit at a freed one's address
+        preparedFreed_ = texturesFreed;
+    }
     const std::size_t n = f.ops.size();
     ClipState clip;
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
@@ -467,6 +587,7 @@ void FramePlayer::Play(const FloorRecording& f, int width, int height, int textu
     previous_.vertices = f.vertices;
     previous_.indices = f.indices;
     previousFreed_ = texturesFreed;
+    DropPrepared(false);
 }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/backends/floor_frame.h"
@@ -22,6 +23,7 @@ struct LayerCounters {
     int built = 0;    ///< frames that drew the layer afresh
     int repaired = 0; ///< frames that redrew a few small parts of it
     int used = 0;     ///< frames that copied it as it was
+    int prepared = 0; ///< large stretched pictures prepared at the size they cover (see PrepareStretched)
 };
 
 /// Plays frames on one renderer. With a layer, the longest run of opening calls that a frame shares with the
@@ -30,6 +32,9 @@ struct LayerCounters {
 /// brick's number) are redrawn in place, within their rectangles, when that gives exactly the same pixels.
 /// The picture is the same, pixel for pixel, as playing every call. The recordings' textures must live
 /// until the next frame is played, unless `texturesFreed` tells that some of them were freed.
+/// On a software renderer, a large picture drawn stretched in two frames in a row (a HUD bar whose art is
+/// not of the bar's proportions) is stretched once into a texture of the size it covers, remade when that
+/// size changes, and copied from it unscaled: the very pixels the stretched copy gives.
 class FramePlayer {
 public:
     /// `keepLayer`: whether to keep a layer (worth it where every pixel drawn costs: a software renderer).
@@ -50,6 +55,13 @@ public:
         if (!keep)
             Release();
     }
+    /// Whether large pictures drawn stretched are copied from textures prepared at the size they cover (on a
+    /// software renderer, from the start); the picture is the same either way.
+    void PrepareStretched(bool prepare) {
+        prepare_ = prepare && !gpu_;
+        if (!prepare_)
+            DropPrepared(true);
+    }
     /// What the layer did so far.
     const LayerCounters& counters() const { return counters_; }
 
@@ -68,6 +80,21 @@ private:
     // Redraws the layer's calls that `f` changed within their rectangles; false when it cannot be done
     // exactly, or not cheaply.
     bool Repair(const FloorRecording& f, int width, int height);
+    // A large picture drawn stretched, and the texture it is prepared in.
+    struct Prepared {
+        SDL_Texture* source = nullptr;
+        bool hasSrc = false;
+        SDL_Rect src{};
+        int w = 0, h = 0;
+        SDL_Texture* texture = nullptr; // none until the picture has been drawn in two frames in a row
+        std::uint64_t lastFrame = 0;
+    };
+    // The texture copy `op`, a stretched copy landing on `at`, can be drawn from unscaled under the clip
+    // `clip` within `within`, on a target of `width` × `height` pixels; null to stretch it as it is drawn.
+    SDL_Texture* PreparedFor(const FloorOp& op, const SDL_Rect& at, const ClipState& clip,
+                             const SDL_Rect* within, int width, int height);
+    // Frees the prepared textures: all of them, or those unused for a while.
+    void DropPrepared(bool all);
     // Notes the first `count` calls of `f` as the layer's.
     void KeepLayer(const FloorRecording& f, std::size_t count);
     // On a GPU renderer, sets a large texture's filter for the copy about to be queued: nearest for a copy
@@ -87,6 +114,11 @@ private:
     int previousFreed_ = -1;
     std::size_t previousOpening_ = 0; // the calls the last frame shared with the one before it
     std::vector<SDL_Rect> damage_, spare_; // rectangles to redraw
+    bool prepare_ = false; // whether large stretched pictures are prepared at the size they cover
+    std::vector<Prepared> prepared_;
+    std::int64_t preparedPixels_ = 0; // pixels held in prepared textures
+    int preparedFreed_ = -1;          // textures freed when the prepared ones were last trusted
+    std::uint64_t frame_ = 0;         // frames played
     LayerCounters counters_;
 };
 

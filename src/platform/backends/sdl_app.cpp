@@ -306,6 +306,7 @@ void Add(RenderStats& into, const RenderStats& more) {
     into.layersBuilt += more.layersBuilt;
     into.layersRepaired += more.layersRepaired;
     into.layersCopied += more.layersCopied;
+    into.stretchesPrepared += more.stretchesPrepared;
 }
 
 } // namespace
@@ -317,6 +318,7 @@ struct OffscreenRenderer::Impl {
     RenderStats before; // of the renderers replaced after a change of screen size
     bool drawn = false;
     bool keepLayer = true;
+    bool prepareStretched = true;
     std::unique_ptr<FloorFrame> floor;
 
     ~Impl() {
@@ -354,6 +356,7 @@ void OffscreenRenderer::DrawFrame(World& world) {
         }
         m.frame = std::make_unique<SdlFrameRenderer>(m.canvas.renderer, m.assets);
         m.frame->KeepLayer(m.keepLayer);
+        m.frame->PrepareStretched(m.prepareStretched);
     }
     m.frame->DrawFrame(world);
     SDL_RenderFlush(m.canvas.renderer);
@@ -364,6 +367,12 @@ void OffscreenRenderer::KeepLayer(bool keep) {
     impl_->keepLayer = keep;
     if (impl_->frame)
         impl_->frame->KeepLayer(keep);
+}
+
+void OffscreenRenderer::PrepareStretched(bool prepare) {
+    impl_->prepareStretched = prepare;
+    if (impl_->frame)
+        impl_->frame->PrepareStretched(prepare);
 }
 
 std::size_t OffscreenRenderer::PrepareFloor(World& world) {

@@ -35,6 +35,7 @@ struct RenderStats {
     int layersBuilt = 0;       ///< frames that drew their unchanging opening calls afresh into the layer
     int layersRepaired = 0;    ///< frames that redrew a few small parts of the layer
     int layersCopied = 0;      ///< frames that copied the layer as it was
+    int stretchesPrepared = 0; ///< large stretched pictures prepared once at the size they cover
 };
 
 /// True when a window can be opened; otherwise `why` says what is missing.
@@ -81,6 +82,9 @@ public:
     /// Whether frames keep their unchanging opening calls drawn in a layer (yes unless told otherwise); the
     /// picture is the same either way.
     void KeepLayer(bool keep);
+    /// Whether large pictures drawn stretched are copied from textures prepared at the size they cover (yes
+    /// unless told otherwise); the picture is the same either way.
+    void PrepareStretched(bool prepare);
 
     /// Draws the world as DrawFrame does and keeps that frame's floor: every picture of it prepared once as
     /// a texture of exactly the pixels it covers, at its angle, for DrawFloor. Pictures it made.

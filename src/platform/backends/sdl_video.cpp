@@ -661,6 +661,10 @@ void SdlFrameRenderer::KeepLayer(bool keep) {
     impl_->player->KeepLayer(keep && impl_->bake);
 }
 
+void SdlFrameRenderer::PrepareStretched(bool prepare) {
+    impl_->player->PrepareStretched(prepare);
+}
+
 RenderStats SdlFrameRenderer::stats() const {
     RenderStats s;
     s.spritesRasterised = impl_->counters.rasterised;
@@ -670,6 +674,7 @@ RenderStats SdlFrameRenderer::stats() const {
     s.layersBuilt = impl_->player->counters().built;
     s.layersRepaired = impl_->player->counters().repaired;
     s.layersCopied = impl_->player->counters().used;
+    s.stretchesPrepared = impl_->player->counters().prepared;
     return s;
 }
 

@@ -35,6 +35,9 @@ public:
     /// Whether frames keep their unchanging opening calls drawn in a layer (on a software renderer, from the
     /// start); without, every call is drawn in every frame. The picture is the same either way.
     void KeepLayer(bool keep);
+    /// Whether large pictures drawn stretched are copied from textures prepared at the size they cover (on a
+    /// software renderer, from the start). The picture is the same either way.
+    void PrepareStretched(bool prepare);
 
 private:
     struct Impl;
