@@ -1,4 +1,5 @@
 // Scenes drawn off screen and read back pixel by pixel.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -6,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1095,4 +1098,52 @@ TEST_F(UiDrawTest, LargeStretchedPicturesPreparedAtTheirSizeGiveTheStretchedPixe
         prepared = now;
     }
     EXPECT_EQ(stretched.stats().stretchesPrepared, 0);
+}
+
+TEST(RasteriseAllTest, ThreadsGiveTheSamePixelsAsOneByOneForEveryArtFile) {
+    const fs::path folder = FindAssetsFolder() / "sprites";
+    std::vector<std::vector<unsigned char>> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".svg") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    ASSERT_GE(files.size(), 10u) << "the game's art in " << folder;
+    // Each file at a probe's size, squashed, tall and large (as a first frame asks for them), and a job with
+    // no image.
+    const int sizes[][2] = {{64, 64}, {300, 120}, {37, 290}, {1080, 700}};
+    std::vector<RasterJob> one, many;
+    for (const auto& svg : files)
+        for (const auto& s : sizes)
+            one.push_back({&svg, s[0], s[1], nullptr});
+    one.push_back({nullptr, 10, 10, nullptr});
+    many = one;
+    RasteriseAll(one, 1);
+    RasteriseAll(many, 4);
+    int compared = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        SCOPED_TRACE("job " + std::to_string(i));
+        SDL_Surface* a = one[i].result;
+        SDL_Surface* b = many[i].result;
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        if (!a)
+            continue;
+        ASSERT_EQ(a->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+        ASSERT_EQ(b->format->format, a->format->format);
+        ASSERT_EQ(a->w, b->w);
+        ASSERT_EQ(a->h, b->h);
+        for (int y = 0; y < a->h; ++y)
+            ASSERT_EQ(
+                std::memcmp(static_cast<const char*>(a->pixels) + static_cast<std::ptrdiff_t>(y) * a->pitch,
+                            static_cast<const char*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch,
+                            static_cast<std::size_t>(a->w) * 4),
+                0)
+                << "row " << y;
+        ++compared;
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
+    }
+    EXPECT_EQ(compared, static_cast<int>(files.size() * std::size(sizes))) << "every file rasterised";
+    EXPECT_EQ(one.back().result, nullptr) << "no image gives nothing";
 }

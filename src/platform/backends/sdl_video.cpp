@@ -118,6 +118,7 @@ struct SdlFrameRenderer::Impl {
     FloorRecording calls;                // the frame's drawing calls, played at its end
     FloorRecording* recording = nullptr; // the frame's calls are copied here while set
     std::unique_ptr<FramePlayer> player;
+    bool firstFrame = true; // no frame drawn yet
 
     Impl(SDL_Renderer* renderer, const std::filesystem::path& assets)
         : r(renderer),
@@ -152,6 +153,8 @@ struct SdlFrameRenderer::Impl {
     }
 
     void Draw(World& w);
+    // Walks the scene and notes the frame's drawing calls in `calls`.
+    void Walk(World& w);
     // Draws the renderers the camera sees: those under the canvases, or those over them.
     void DrawWorld(const Camera& cam, bool overUI);
     void DrawCanvas(const Canvas& canvas);
@@ -187,6 +190,26 @@ void SdlFrameRenderer::Impl::Draw(World& w) {
         w.log().Warning("No font found (Comfortaa or DejaVu Sans): text is not drawn");
     }
 
+#ifndef __EMSCRIPTEN__
+    if (firstFrame) {
+        // The first frame makes every picture it shows: the scene is walked once only to note them, so that
+        // their images are rasterised together on a few threads, then walked again to draw it. (The browser
+        // build has no threads: there each image is rasterised as it is first drawn.)
+        sprites.BeginNoting();
+        Walk(w);
+        sprites.EndNoting();
+    }
+#endif
+    firstFrame = false;
+    Walk(w);
+    if (recording)
+        *recording = calls;
+    player->Play(calls, w.screen().width, w.screen().height, counters.texturesEvicted);
+    sprites.EndFrame();
+    text.EndFrame();
+}
+
+void SdlFrameRenderer::Impl::Walk(World& w) {
     calls.ops.clear();
     calls.vertices.clear();
     calls.indices.clear();
@@ -207,11 +230,6 @@ void SdlFrameRenderer::Impl::Draw(World& w) {
         DrawWorld(*cam, true);
 
     clipping = false;
-    if (recording)
-        *recording = calls;
-    player->Play(calls, w.screen().width, w.screen().height, counters.texturesEvicted);
-    sprites.EndFrame();
-    text.EndFrame();
 }
 
 void SdlFrameRenderer::Impl::DrawWorld(const Camera& cam, bool overUI) {
@@ -338,7 +356,7 @@ void SdlFrameRenderer::Impl::Blit(const CachedTexture& t, SDL_FRect dst, float d
 }
 
 void SdlFrameRenderer::Impl::NoteMissing(const std::string& name) {
-    if (!warned.insert(name).second)
+    if (sprites.noting() || !warned.insert(name).second)
         return;
     ++missing;
     std::string where = sprites.folder().empty()
@@ -348,6 +366,8 @@ void SdlFrameRenderer::Impl::NoteMissing(const std::string& name) {
 }
 
 void SdlFrameRenderer::Impl::Placeholder(const std::string& name, SDL_FRect dst, float degrees, Color c) {
+    if (sprites.noting())
+        return; // only noting what the frame shows
     NoteMissing(name);
     if (SDL_Texture* t = sprites.RoundedRect()) {
         int w = 0, h = 0;
@@ -525,6 +545,8 @@ void SdlFrameRenderer::Impl::DrawParticles(const ParticleSystem& ps) {
     SDL_Texture* tex = nullptr;
     if (sprites.Has("particle"))
         tex = sprites.Get("particle", largest, largest, kSpritePlain, SpriteFit::Cover).texture;
+    if (!tex && sprites.noting())
+        return;
     if (!tex)
         tex = sprites.SoftDisc();
     if (!tex)

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#ifndef __EMSCRIPTEN__
+#include <atomic>
+#include <thread>
+#endif
 
 namespace engine {
 
@@ -32,6 +36,10 @@ constexpr int kHalfRasterArea = 1'000'000;
 // kLeastOpaqueSide pixels in both directions (see Inspect).
 constexpr int kSoftRim = 4;
 constexpr int kLeastOpaqueSide = 256;
+// Threads that rasterise the images of a first frame: nanosvg's rasteriser takes most of that frame, and a
+// few threads share the larger images well; the game's other threads (sound) and the frame thread need the
+// rest of a phone's cores.
+constexpr int kRasterThreads = 4;
 // Side of the built-in shapes, in pixels.
 constexpr int kShapeSide = 64;
 
@@ -284,6 +292,92 @@ int QuantiseSize(float pixels) {
 
 // --- sprites ---------------------------------------------------------------------------------------
 
+namespace {
+
+// An SVG image rasterised at `w` × `h` pixels into an ARGB8888 surface; null when it cannot be read.
+SDL_Surface* RasteriseSvg(const std::vector<unsigned char>& svg, int w, int h) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw)
+        SDL_RWclose(rw);
+    if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(s);
+        s = c;
+    }
+    return s;
+}
+
+bool Large(int w, int h) {
+    return static_cast<std::int64_t>(w) * h > kHalfRasterArea;
+}
+
+// The size a sprite of proportions `aspect` is rasterised at to be drawn at `width` × `height` pixels, and
+// whether that is half its size (to be stretched once to the full size).
+void RasterSize(float aspect, int width, int height, SpriteFit fit, bool exact, int& rw, int& rh,
+                bool& half) {
+    float sx = static_cast<float>(width) / aspect, sy = static_cast<float>(height);
+    float s = fit == SpriteFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
+    rw = std::clamp(static_cast<int>(std::ceil(s * aspect - 0.01f)), 1, kMaxTextureSide);
+    rh = std::clamp(static_cast<int>(std::ceil(s - 0.01f)), 1, kMaxTextureSide);
+    // Drawn in its own proportions, an image of the exact size is cut to it: rounding up can add a pixel.
+    if (exact && std::abs(rw - width) <= 1 && std::abs(rh - height) <= 1) {
+        rw = width;
+        rh = height;
+    }
+    half = Large(rw, rh);
+    if (half) {
+        rw = (rw + 1) / 2;
+        rh = (rh + 1) / 2;
+    }
+}
+
+// The size of a sprite's first rasterisation, that its proportions are learnt from: a small probe when it
+// is drawn tiny or large.
+bool ProbeFirst(int width, int height) {
+    return width < 32 || height < 32 || Large(width, height);
+}
+
+} // namespace
+
+void RasteriseAll(std::vector<RasterJob>& jobs, int threads) {
+    auto one = [](RasterJob& job) {
+        job.result = job.svg ? RasteriseSvg(*job.svg, job.width, job.height) : nullptr;
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads.
+    (void)threads;
+    for (RasterJob& job : jobs)
+        one(job);
+#else
+    const int n = std::clamp(threads, 1, static_cast<int>(std::max<std::size_t>(jobs.size(), 1)));
+    if (n == 1) {
+        for (RasterJob& job : jobs)
+            one(job);
+        return;
+    }
+    // The largest first, so that the threads finish together.
+    std::vector<std::size_t> order(jobs.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return static_cast<std::int64_t>(jobs[a].width) * jobs[a].height >
+               static_cast<std::int64_t>(jobs[b].width) * jobs[b].height;
+    });
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < order.size(); i = next++)
+            one(jobs[order[i]]);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < n; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+#endif
+}
+
 struct SpriteCache::Source {
     std::vector<unsigned char> svg;
     float aspect = 0;  // width over height of the image, once known
@@ -297,6 +391,8 @@ SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path spritesFo
     : renderer_(renderer), folder_(std::move(spritesFolder)), counters_(counters) {}
 
 SpriteCache::~SpriteCache() {
+    for (auto& [key, s] : ready_)
+        SDL_FreeSurface(s);
     for (auto& [key, e] : entries_)
         SDL_DestroyTexture(e.tex.texture);
     if (roundedRect_)
@@ -358,6 +454,17 @@ CachedTexture SpriteCache::Get(const std::string& name, float width, float heigh
         it->second.lastUsed = frame_;
         return it->second.tex;
     }
+    if (noting_) {
+        // Noted at the size it would be made at; the textures and looks made so far decide as in Get.
+        Source* src = Load(name);
+        const std::string look = Key(name, variant, fit, tint, '~', 0, 0);
+        const bool exact = !quantised || (!looks_.contains(look) && !notedKeys_.contains(look));
+        std::string key = exact ? exactKey : Key(name, variant, fit, tint, '#', qw, qh, turn);
+        if (src->ok && !entries_.contains(key) && notedKeys_.insert(key).second)
+            notes_.push_back({src, exact ? ew : qw, exact ? eh : qh, fit, exact});
+        notedKeys_.insert(look);
+        return {};
+    }
     bool settled = !quantised;
     if (quantised) {
         Streak& st = streaks_[exactKey];
@@ -402,14 +509,12 @@ CachedTexture SpriteCache::Get(const std::string& name, float width, float heigh
 CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned variant, SpriteFit fit,
                                 std::uint32_t tint, bool exact, int turn) {
     auto rasterise = [&](int w, int h) -> SDL_Surface* {
-        SDL_RWops* rw = SDL_RWFromConstMem(src.svg.data(), static_cast<int>(src.svg.size()));
-        SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-        if (rw)
-            SDL_RWclose(rw);
-        if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
-            SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(s);
-            s = c;
+        SDL_Surface* s = nullptr;
+        if (auto it = ready_.find({&src, w, h}); it != ready_.end()) {
+            s = it->second; // rasterised ahead, on another thread
+            ready_.erase(it);
+        } else {
+            s = RasteriseSvg(src.svg, w, h);
         }
         if (s)
             ++counters_.rasterised;
@@ -418,9 +523,8 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
 
     // The image's proportions are learnt from its first rasterisation (a small probe when it is drawn tiny).
     SDL_Surface* surface = nullptr;
-    auto large = [](int w, int h) { return static_cast<std::int64_t>(w) * h > kHalfRasterArea; };
     if (src.aspect <= 0) {
-        bool probe = width < 32 || height < 32 || large(width, height);
+        bool probe = ProbeFirst(width, height);
         SDL_Surface* first = rasterise(probe ? 64 : width, probe ? 64 : height);
         if (!first || first->w <= 0 || first->h <= 0) {
             if (first)
@@ -438,24 +542,12 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         else
             SDL_FreeSurface(first);
     }
-    // The size wanted, in the image's own proportions.
-    float sx = static_cast<float>(width) / src.aspect, sy = static_cast<float>(height);
-    float s = fit == SpriteFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
-    int rw = std::clamp(static_cast<int>(std::ceil(s * src.aspect - 0.01f)), 1, kMaxTextureSide);
-    int rh = std::clamp(static_cast<int>(std::ceil(s - 0.01f)), 1, kMaxTextureSide);
-    // Drawn in its own proportions, an image of the exact size is cut to it: rounding up can add a pixel.
-    if (exact && std::abs(rw - width) <= 1 && std::abs(rh - height) <= 1) {
-        rw = width;
-        rh = height;
-    }
-    // A large image is stretched once to the very size it is drawn at, whatever its own proportions, so
-    // that every frame copies it pixel for pixel.
+    // The size wanted, in the image's own proportions. A large image is stretched once to the very size it
+    // is drawn at, whatever its own proportions, so that every frame copies it pixel for pixel.
+    int rw = 0, rh = 0;
+    bool half = false;
+    RasterSize(src.aspect, width, height, fit, exact, rw, rh, half);
     const int fullW = std::clamp(width, 1, kMaxTextureSide), fullH = std::clamp(height, 1, kMaxTextureSide);
-    bool half = large(rw, rh);
-    if (half) {
-        rw = (rw + 1) / 2;
-        rh = (rh + 1) / 2;
-    }
     if (surface && (std::abs(surface->w - rw) > 1 || std::abs(surface->h - rh) > 1)) {
         SDL_FreeSurface(surface);
         surface = nullptr;
@@ -574,8 +666,87 @@ SDL_Texture* SpriteCache::SoftDisc() {
     return softDisc_;
 }
 
+void SpriteCache::BeginNoting() {
+    noting_ = true;
+    notes_.clear();
+    notedKeys_.clear();
+}
+
+// The images are rasterised in two rounds, as Make would ask for them: first the probe each new sprite's
+// proportions are learnt from, then each noted size in those proportions (unless the probe is that very
+// image, or the image is of one colour and large, which needs no rasterising).
+void SpriteCache::EndNoting() {
+    noting_ = false;
+    std::vector<RasterJob> jobs;
+    std::vector<std::tuple<const Source*, int, int>> keys;
+    auto add = [&](const Source* src, int w, int h) {
+        const std::tuple<const Source*, int, int> key{src, w, h};
+        if (ready_.contains(key) || std::find(keys.begin(), keys.end(), key) != keys.end())
+            return;
+        keys.push_back(key);
+        jobs.push_back({&src->svg, w, h, nullptr});
+    };
+    auto keep = [&] {
+        RasteriseAll(jobs, kRasterThreads);
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            if (jobs[i].result)
+                ready_[keys[i]] = jobs[i].result;
+        jobs.clear();
+        keys.clear();
+    };
+    // The first note of each new sprite learns its proportions.
+    std::map<const Source*, const Note*> first;
+    for (const Note& n : notes_)
+        if (n.src->aspect <= 0 && first.emplace(n.src, &n).second) {
+            const bool probe = ProbeFirst(n.width, n.height);
+            add(n.src, probe ? 64 : n.width, probe ? 64 : n.height);
+        }
+    keep();
+    std::map<const Source*, std::pair<float, bool>> learnt; // proportions, and one colour all over
+    for (const auto& [src, n] : first) {
+        const bool probe = ProbeFirst(n->width, n->height);
+        auto it = ready_.find({src, probe ? 64 : n->width, probe ? 64 : n->height});
+        if (it == ready_.end() || it->second->w <= 0 || it->second->h <= 0)
+            continue;
+        CachedTexture look;
+        Inspect(it->second, look);
+        learnt[src] = {static_cast<float>(it->second->w) / static_cast<float>(it->second->h), look.flat};
+    }
+    for (const Note& n : notes_) {
+        float aspect = n.src->aspect;
+        bool flat = n.src->flat;
+        const Note* firstNote = nullptr;
+        if (aspect <= 0) {
+            auto it = learnt.find(n.src);
+            if (it == learnt.end())
+                continue;
+            aspect = it->second.first;
+            flat = it->second.second;
+            firstNote = first[n.src];
+        }
+        int rw = 0, rh = 0;
+        bool half = false;
+        RasterSize(aspect, n.width, n.height, n.fit, n.exact, rw, rh, half);
+        if (half && flat)
+            continue;
+        if (firstNote == &n && !ProbeFirst(n.width, n.height)) {
+            // Make keeps its first rasterisation when it is within a pixel of the size wanted.
+            if (std::abs(n.width - rw) <= 1 && std::abs(n.height - rh) <= 1)
+                continue;
+        }
+        add(n.src, rw, rh);
+    }
+    keep();
+    notes_.clear();
+    notedKeys_.clear();
+}
+
 void SpriteCache::EndFrame() {
     ++frame_;
+    // Images rasterised ahead that no Get took this frame.
+    for (auto& [key, s] : ready_)
+        SDL_FreeSurface(s);
+    ready_.clear();
     if (streaks_.size() > kStreakBudget)
         std::erase_if(streaks_, [&](const auto& kv) { return kv.second.last + 2 < frame_; });
     if (pixelsHeld_ <= kSpritePixelBudget)

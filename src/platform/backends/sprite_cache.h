@@ -3,13 +3,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace engine {
@@ -97,6 +100,18 @@ struct CacheCounters {
     int texturesEvicted = 0; ///< textures freed because they had not been used for a while
 };
 
+/// An SVG image to rasterise at a size, and what that gave.
+struct RasterJob {
+    const std::vector<unsigned char>* svg = nullptr; ///< the file's bytes (not owned)
+    int width = 0;
+    int height = 0;
+    SDL_Surface* result = nullptr; ///< an ARGB8888 surface, then the caller's; null when unreadable
+};
+
+/// Rasterises every job's image, on up to `threads` threads where the build has threads (on this one only
+/// with 1, or in a browser). Each result is the same, pixel for pixel, as the image rasterised on its own.
+void RasteriseAll(std::vector<RasterJob>& jobs, int threads);
+
 /// The SVG sprites of one renderer. A sprite's file is read once. Its image is rasterised at the exact size
 /// it is first drawn at, so that it is copied pixel for pixel; sizes it then passes through get textures of
 /// their quantised size, and a size that holds for a few frames its exact one. Textures are kept, per
@@ -130,6 +145,13 @@ public:
     void EndFrame();
     /// Pixels held in textures.
     std::int64_t pixelsHeld() const { return pixelsHeld_; }
+    /// Starts noting the sprites asked for instead of making them: Get gives no texture until EndNoting.
+    void BeginNoting();
+    /// Rasterises the images the sprites noted since BeginNoting will need, on a few threads, ready for the
+    /// Get calls that make them this frame (the same pixels as rasterised one by one).
+    void EndNoting();
+    /// True between BeginNoting and EndNoting.
+    bool noting() const { return noting_; }
 
 private:
     struct Source;
@@ -148,6 +170,13 @@ private:
     CachedTexture Make(Source& src, int width, int height, unsigned variant, SpriteFit fit,
                        std::uint32_t tint, bool exact, int turn);
     SDL_Texture* MakeShape(bool disc);
+    // A sprite asked for while noting, at the size it would be made at.
+    struct Note {
+        Source* src = nullptr;
+        int width = 0, height = 0;
+        SpriteFit fit = SpriteFit::Cover;
+        bool exact = false;
+    };
 
     SDL_Renderer* renderer_;
     std::filesystem::path folder_;
@@ -160,6 +189,11 @@ private:
     SDL_Texture* softDisc_ = nullptr;
     std::uint64_t frame_ = 0;
     std::int64_t pixelsHeld_ = 0;
+    bool noting_ = false;
+    std::vector<Note> notes_;
+    std::unordered_set<std::string> notedKeys_; // textures and looks noted
+    // Images rasterised ahead by EndNoting, by source and size, until Make takes them or the frame ends.
+    std::map<std::tuple<const Source*, int, int>, SDL_Surface*> ready_;
 };
 
 /// A line of text rendered at one font size and in one colour.
