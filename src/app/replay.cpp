@@ -147,7 +147,8 @@ Parts MoveOf(const engine::InputFrame& f, const engine::InputFrame& before) {
 }
 
 // How frame `f`'s move differs from `move`, the one of `previous`, in whole pixels; false when the frame is
-// not one for a drag's letters: the pointer held on in both, nothing else new, within kWidestTurn pixels.
+// not one for a drag's letters: the pointer held on in both, both on the grid, nothing else new, within
+// kWidestTurn pixels.
 bool PackedTurn(const engine::InputFrame& f, const engine::InputFrame& previous, Parts move, Parts& turn) {
     engine::InputFrame same = HeldInput(previous);
     same.pointerPosition = f.pointerPosition;
@@ -156,8 +157,10 @@ bool PackedTurn(const engine::InputFrame& f, const engine::InputFrame& previous,
     const Parts m = MoveOf(f, previous);
     const long long px = static_cast<long long>(kPointerParts);
     const long long dx = m.x - move.x, dy = m.y - move.y;
-    Parts at;
+    // The reader finds the frame's place from the place before it: both must be on the grid.
+    Parts at, from;
     if (!InParts(f.pointerPosition.x, at.x) || !InParts(f.pointerPosition.y, at.y) ||
+        !InParts(previous.pointerPosition.x, from.x) || !InParts(previous.pointerPosition.y, from.y) ||
         std::llabs(dx) > kWidestTurn * px || std::llabs(dy) > kWidestTurn * px || dx % px != 0 || dy % px != 0)
         return false;
     turn = {dx / px, dy / px};

@@ -678,6 +678,38 @@ TEST(ReplayReadTest, TheTextCarriesEveryFrameExactly) {
     EXPECT_FALSE(got[14].keysPressed.test(3));
 }
 
+TEST(ReplayReadTest, ADragFromAPlaceOffTheGridReadsBack) {
+    // A script's press can land between the pointer grid's points; the drag that follows on the grid must
+    // still write as a text that reads back (its first frame cannot be told from the place before it).
+    const float offGrid[] = {299.56366f, 1009.9632f, 0.3f};
+    for (const float y : offGrid) {
+        SCOPED_TRACE(y);
+        Replay r;
+        r.seed = 3;
+        engine::InputFrame press;
+        press.pointerHeld = press.pointerPressed = true;
+        press.pointerPosition = {540, y};
+        r.runs = {{1.f / 60, press, 1}};
+        for (int k = 1; k <= 12; ++k) {
+            engine::InputFrame held = HeldInput(press);
+            held.pointerPosition = {540.f - static_cast<float>(k), 17.f + static_cast<float>(k % 3)};
+            r.runs.push_back({1.f / 60, held, 1});
+        }
+        const ParsedReplay back = ReadReplay(WriteReplay(r));
+        ASSERT_EQ(back.error, "") << WriteReplay(r);
+        EXPECT_EQ(WriteReplay(back.replay), WriteReplay(r));
+        ASSERT_EQ(back.replay.RealFrames(), r.RealFrames());
+        ReplayInput in(back.replay.runs);
+        engine::InputFrame previous, f;
+        for (std::size_t i = 0; in.NextSeconds(); ++i) {
+            in.Poll(f, previous);
+            EXPECT_EQ(f.pointerPosition.x, r.runs[i].input.pointerPosition.x) << i;
+            EXPECT_EQ(f.pointerPosition.y, r.runs[i].input.pointerPosition.y) << i;
+            previous = f;
+        }
+    }
+}
+
 
 TEST(WholeFrameStepperTest, RealFramesOfAnyLengthRunWholeFramesThatKeepUpWithTheClock) {
     struct Display {
