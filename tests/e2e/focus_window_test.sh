@@ -53,9 +53,12 @@ echo "focus lost: the pause screen shows and the field stands still"
 
 # Back: the pause screen stays until the player resumes.
 xdotool windowfocus "$wid"
+# Under load the window may show nothing for a moment after the focus comes back: wait for its picture, then
+# look again a little later.
+wait_for refocused "$resume_x" "$resume_y" green 5
 sleep 0.8
-shot refocused
-paused refocused || fail "the pause screen went away when the focus came back"
+shot refocused2
+paused refocused2 || fail "the pause screen went away when the focus came back"
 click "$resume_x" "$resume_y"
 sleep 0.5
 shot resumed1
