@@ -51,21 +51,22 @@ fetch_sources() {
 # The unpacked source folder of a source package (fetched when missing).
 source_dir() {
   local pkg=$1 dir
-  dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" 2> /dev/null | head -n 1)
+  dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-[0-9]*" 2> /dev/null | head -n 1)
   if [ -z "$dir" ]; then
     [ -f "$apt/updated" ] || { fetch_sources >&2 && touch "$apt/updated"; }
     (cd "$src" && apt-get "${apt_opts[@]}" source -qq "$pkg" >&2)
-    dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" | head -n 1)
+    dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-[0-9]*" | head -n 1)
   fi
   [ -n "$dir" ] || { echo "build-web-libs: the source of $pkg did not unpack" >&2; exit 1; }
   echo "$dir"
 }
 
-# Configures, builds and installs one CMake project into the prefix.
+# Configures, builds and installs one CMake project into the prefix. A library's stamp names its build's
+# identity (STAMP_ID: its flags and patches), so that a change of them builds it again.
 build_cmake() {
   local name=$1 dir=$2
   shift 2
-  local stamp=$prefix/.built-$name
+  local stamp=$prefix/.built-$name${STAMP_ID:+-$STAMP_ID}
   [ -f "$stamp" ] && return 0
   echo "build-web-libs: building $name"
   rm -rf "$cache/build/$name"
@@ -83,7 +84,20 @@ build_cmake() {
   touch "$stamp"
 }
 
-build_cmake sdl2 "$(source_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
+# SDL's own patches (scripts/web-libs/sdl2-*.patch), applied once to its unpacked source: the browser has no
+# MMX for SDL's fast blenders, so the per-pixel alpha blend of every sprite and translucent bar gets a version
+# with WebAssembly's 128-bit vectors (the same pixels; that function alone is compiled with them: the whole
+# library or game compiled so gained a few percent more for 15 to 34 KB more download).
+sdl_dir=$(source_dir libsdl2)
+sdl_patches=("$(cd "$(dirname "$0")" && pwd)"/web-libs/sdl2-*.patch)
+for p in "${sdl_patches[@]}"; do
+  applied=$sdl_dir/.patched-$(basename "$p")
+  [ -f "$applied" ] && continue
+  patch -d "$sdl_dir" -p1 --forward -s < "$p" || { echo "build-web-libs: $p does not apply to $sdl_dir" >&2; exit 1; }
+  touch "$applied"
+done
+sdl_id=$(cat "${sdl_patches[@]}" | cksum | cut -d' ' -f1)
+STAMP_ID=$sdl_id build_cmake sdl2 "$sdl_dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
   -DSDL_THREADS=OFF
 build_cmake freetype "$(source_dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
