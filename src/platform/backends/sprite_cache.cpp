@@ -1,5 +1,7 @@
 #include "platform/backends/sprite_cache.h"
 
+#include "svg_rows.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -9,8 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#ifndef __EMSCRIPTEN__
+#include <new>
 #include <atomic>
+#ifndef __EMSCRIPTEN__
 #include <thread>
 #endif
 
@@ -40,6 +43,11 @@ constexpr int kLeastOpaqueSide = 256;
 // few threads share the larger images well; the game's other threads (sound) and the frame thread need the
 // rest of a phone's cores.
 constexpr int kRasterThreads = 4;
+// Pixels of a band of rows that one thread rasterises: small enough that a screen-sized image is shared by
+// the threads, large enough that each band's walk of the image's edges from the top stays a small part of it.
+constexpr int kBandPixels = 65'536;
+// Rows of a one-coloured texture filled at a time.
+constexpr int kFillRows = 16;
 // Side of the built-in shapes, in pixels.
 constexpr int kShapeSide = 64;
 
@@ -88,14 +96,19 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
             }
         }
     if (tint != kWhite) {
+        // Each channel v becomes v * t / 255, looked up (a screen-sized image is tinted on the first frame).
+        Uint32 red[256], green[256], blue[256];
         const Uint32 tr = (tint >> 16) & 0xff, tg = (tint >> 8) & 0xff, tb = tint & 0xff;
+        for (Uint32 v = 0; v < 256; ++v) {
+            red[v] = v * tr / 255 << 16;
+            green[v] = v * tg / 255 << 8;
+            blue[v] = v * tb / 255;
+        }
         for (int y = 0; y < s->h; ++y) {
             Uint32* p = row(y);
             for (int x = 0; x < s->w; ++x) {
                 Uint32 c = p[x];
-                Uint32 r = ((c >> 16) & 0xff) * tr / 255, g = ((c >> 8) & 0xff) * tg / 255,
-                       b = (c & 0xff) * tb / 255;
-                p[x] = (c & 0xff000000u) | (r << 16) | (g << 8) | b;
+                p[x] = (c & 0xff000000u) | red[(c >> 16) & 0xff] | green[(c >> 8) & 0xff] | blue[c & 0xff];
             }
         }
     }
@@ -184,16 +197,23 @@ void Inspect(SDL_Surface* s, CachedTexture& t) {
     const Uint32 first = row(0)[0];
     Uint32 leastAlpha = 0xff, leastInside = 0xff;
     bool flat = true;
+    // The least alpha of the pixels from x0 up to x1 of a row (a loop the compiler makes wide).
+    auto least = [](const Uint32* p, int x0, int x1) {
+        Uint32 m = 0xff;
+        for (int x = x0; x < x1; ++x)
+            m = std::min(m, p[x] >> 24);
+        return m;
+    };
+    const int inside0 = std::min(kSoftRim, s->w), inside1 = std::max(inside0, s->w - kSoftRim);
     for (int y = 0; y < s->h; ++y) {
         const Uint32* p = row(y);
         const bool rimRow = y < kSoftRim || y >= s->h - kSoftRim;
-        for (int x = 0; x < s->w; ++x) {
-            const Uint32 a = p[x] >> 24;
-            leastAlpha = std::min(leastAlpha, a);
-            if (!rimRow && x >= kSoftRim && x < s->w - kSoftRim)
-                leastInside = std::min(leastInside, a);
-            flat = flat && p[x] == first;
-        }
+        const Uint32 middle = least(p, inside0, inside1);
+        if (!rimRow)
+            leastInside = std::min(leastInside, middle);
+        leastAlpha = std::min({leastAlpha, middle, least(p, 0, inside0), least(p, inside1, s->w)});
+        for (int x = 0; flat && x < s->w; ++x)
+            flat = p[x] == first;
     }
     const bool opaqueInside = s->w >= kLeastOpaqueSide && s->h >= kLeastOpaqueSide && leastInside == 0xff;
     if (opaqueInside && leastAlpha < 0xff)
@@ -294,18 +314,33 @@ int QuantiseSize(float pixels) {
 
 namespace {
 
-// An SVG image rasterised at `w` × `h` pixels into an ARGB8888 surface; null when it cannot be read.
-SDL_Surface* RasteriseSvg(const std::vector<unsigned char>& svg, int w, int h) {
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw)
-        SDL_RWclose(rw);
-    if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(s);
-        s = c;
-    }
-    return s;
+// The rasterizer of the calling thread (its buffers grow to the largest image it paints), made when first
+// asked for and deleted when the thread ends; null when it cannot be made.
+SvgRowsRasterizer* ThreadRasterizer() {
+    struct Owner {
+        SvgRowsRasterizer* r = nullptr;
+        ~Owner() { SvgRowsDeleteRasterizer(r); }
+    };
+    static thread_local Owner owner;
+    if (!owner.r)
+        owner.r = SvgRowsCreateRasterizer();
+    return owner.r;
+}
+
+// The size and scale `image` is rasterised at for `width` × `height` pixels, as IMG_LoadSizedSVG_RW gives
+// them: the largest that fits, in the image's own proportions; false when that would not fit a texture (a
+// file's own size is outside input).
+bool RasterisedSize(const SvgRowsImage* image, int width, int height, float& scale, int& w, int& h) {
+    if (!image || width < 1 || height < 1)
+        return false;
+    const float iw = SvgRowsWidth(image), ih = SvgRowsHeight(image);
+    scale = std::min(static_cast<float>(width) / iw, static_cast<float>(height) / ih);
+    const float fw = std::ceil(iw * scale), fh = std::ceil(ih * scale);
+    if (!(fw >= 1 && fw <= kMaxTextureSide && fh >= 1 && fh <= kMaxTextureSide))
+        return false;
+    w = static_cast<int>(fw);
+    h = static_cast<int>(fh);
+    return true;
 }
 
 bool Large(int w, int h) {
@@ -341,45 +376,141 @@ bool ProbeFirst(int width, int height) {
 } // namespace
 
 void RasteriseAll(std::vector<RasterJob>& jobs, int threads) {
-    auto one = [](RasterJob& job) {
-        job.result = job.svg ? RasteriseSvg(*job.svg, job.width, job.height) : nullptr;
+    // Each job's image on its way: its size and scale as IMG_LoadSizedSVG_RW gives them (the largest that
+    // fits the size asked for, in the image's own proportions), its unpremultiplied RGBA rows as nanosvg
+    // paints them, and whether a band of it failed.
+    struct Plan {
+        const SvgRowsImage* image = nullptr;
+        float scale = 0;
+        int w = 0, h = 0;
+        std::unique_ptr<unsigned char[]> rgba;
+        std::atomic<bool> failed{false};
+    };
+    struct Band {
+        std::size_t job = 0;
+        int y0 = 0, y1 = 0;
     };
 #ifdef __EMSCRIPTEN__
-    // The browser build has no threads.
+    const int workers = 1; // the browser build has no threads
     (void)threads;
-    for (RasterJob& job : jobs)
-        one(job);
 #else
-    const int n = std::clamp(threads, 1, static_cast<int>(std::max<std::size_t>(jobs.size(), 1)));
-    if (n == 1) {
-        for (RasterJob& job : jobs)
-            one(job);
-        return;
-    }
-    // The largest first, so that the threads finish together.
-    std::vector<std::size_t> order(jobs.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return static_cast<std::int64_t>(jobs[a].width) * jobs[a].height >
-               static_cast<std::int64_t>(jobs[b].width) * jobs[b].height;
-    });
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < order.size(); i = next++)
-            one(jobs[order[i]]);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < n; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    const int workers = std::max(threads, 1);
 #endif
+    std::map<const std::vector<unsigned char>*, SvgRowsImage*> parsed; // each file parsed once
+    std::vector<Plan> plans(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        RasterJob& job = jobs[i];
+        job.result = nullptr;
+        const SvgRowsImage* image = job.image;
+        if (!image && job.svg && !job.svg->empty()) {
+            auto [it, fresh] = parsed.try_emplace(job.svg, nullptr);
+            if (fresh)
+                it->second = SvgRowsParse(reinterpret_cast<const char*>(job.svg->data()), job.svg->size());
+            image = it->second;
+        }
+        Plan& plan = plans[i];
+        float scale = 0;
+        if (!RasterisedSize(image, job.width, job.height, scale, plan.w, plan.h))
+            continue;
+        plan.rgba.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(plan.w) * plan.h * 4]);
+        if (plan.rgba) {
+            plan.image = image;
+            plan.scale = scale;
+        }
+    }
+    // Bands of rows, the largest images' first, so that the threads finish together; one band an image on
+    // one thread.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (plans[i].image)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return static_cast<std::int64_t>(plans[a].w) * plans[a].h >
+               static_cast<std::int64_t>(plans[b].w) * plans[b].h;
+    });
+    std::vector<Band> bands;
+    for (std::size_t i : order) {
+        const int rows = workers > 1 ? std::max(1, kBandPixels / plans[i].w) : plans[i].h;
+        for (int y = 0; y < plans[i].h; y += rows)
+            bands.push_back({i, y, std::min(y + rows, plans[i].h)});
+    }
+    // Runs `work` on every band, on the workers.
+    auto share = [&](auto work) {
+        std::atomic<std::size_t> next{0};
+        auto run = [&] {
+            for (std::size_t b = next++; b < bands.size(); b = next++)
+                work(bands[b]);
+        };
+#ifndef __EMSCRIPTEN__
+        std::vector<std::thread> pool;
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(workers), bands.size()));
+        for (int t = 1; t < n; ++t)
+            pool.emplace_back(run);
+        run();
+        for (std::thread& t : pool)
+            t.join();
+#else
+        run();
+#endif
+    };
+    // First every band painted (each thread with a rasterizer of its own), then every band defringed (it
+    // reads the rows beside it) and turned into the ARGB8888 surface.
+    share([&](const Band& band) {
+        Plan& plan = plans[band.job];
+        // The image's surface is made by the thread of its first band (making it touches all its memory).
+        if (band.y0 == 0) {
+            jobs[band.job].result =
+                SDL_CreateRGBSurfaceWithFormat(0, plan.w, plan.h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!jobs[band.job].result)
+                plan.failed = true;
+        }
+        SvgRowsRasterizer* r = ThreadRasterizer();
+        if (!r) {
+            plan.failed = true;
+            return;
+        }
+        SvgRowsRasterize(r, plan.image, plan.scale, plan.rgba.get(), plan.w, plan.h, plan.w * 4, band.y0,
+                         band.y1);
+    });
+    share([&](const Band& band) {
+        Plan& plan = plans[band.job];
+        if (plan.failed)
+            return;
+        const int stride = plan.w * 4;
+        SvgRowsDefringe(plan.rgba.get(), plan.w, plan.h, stride, band.y0, band.y1);
+        SDL_Surface* out = jobs[band.job].result;
+        for (int y = band.y0; y < band.y1; ++y) {
+            const unsigned char* p = plan.rgba.get() + static_cast<std::ptrdiff_t>(y) * stride;
+            auto* q = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(out->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * out->pitch);
+            for (int x = 0; x < plan.w; ++x, p += 4)
+                q[x] = Uint32{p[3]} << 24 | Uint32{p[0]} << 16 | Uint32{p[1]} << 8 | Uint32{p[2]};
+        }
+    });
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (plans[i].failed && jobs[i].result) {
+            SDL_FreeSurface(jobs[i].result);
+            jobs[i].result = nullptr;
+        }
+    for (auto& [svg, image] : parsed)
+        SvgRowsDelete(image);
 }
 
 struct SpriteCache::Source {
+    Source() = default;
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+    ~Source() { SvgRowsDelete(image); }
+    // The file parsed (once, when first needed); null when it cannot be.
+    const SvgRowsImage* Parsed() {
+        if (!parsed && !svg.empty())
+            image = SvgRowsParse(reinterpret_cast<const char*>(svg.data()), svg.size());
+        parsed = true;
+        return image;
+    }
     std::vector<unsigned char> svg;
+    SvgRowsImage* image = nullptr;
+    bool parsed = false;
     float aspect = 0;  // width over height of the image, once known
     bool flat = false; // one colour all over (flatArgb), as its first rasterisation showed
     std::uint32_t flatArgb = 0;
@@ -388,7 +519,10 @@ struct SpriteCache::Source {
 };
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path spritesFolder, CacheCounters& counters)
-    : renderer_(renderer), folder_(std::move(spritesFolder)), counters_(counters) {}
+    : renderer_(renderer), folder_(std::move(spritesFolder)), counters_(counters) {
+    SDL_RendererInfo info;
+    software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SpriteCache::~SpriteCache() {
     for (auto& [key, s] : ready_)
@@ -514,7 +648,9 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
             s = it->second; // rasterised ahead, on another thread
             ready_.erase(it);
         } else {
-            s = RasteriseSvg(src.svg, w, h);
+            std::vector<RasterJob> job{{&src.svg, w, h, nullptr, src.Parsed()}};
+            RasteriseAll(job, 1);
+            s = job[0].result;
         }
         if (s)
             ++counters_.rasterised;
@@ -552,14 +688,20 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         SDL_FreeSurface(surface);
         surface = nullptr;
     }
-    if (!surface && half && src.flat) {
-        // A large image of one colour (a dimming veil) needs no rasterising at all.
-        surface = SDL_CreateRGBSurfaceWithFormat(0, fullW, fullH, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (surface)
-            SDL_FillRect(surface, nullptr, src.flatArgb);
-        half = false;
-        rw = fullW;
-        rh = fullH;
+    CachedTexture tex;
+    if (!surface && half && src.flat && turn == 0) {
+        // A large image of one colour (a dimming veil) needs no rasterising, nor looking at: its one pixel,
+        // with the variant and the tint baked in as into any image, is the colour of every pixel.
+        SDL_Surface* dot = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!dot)
+            return {};
+        SDL_FillRect(dot, nullptr, src.flatArgb);
+        Bake(dot, variant, tint);
+        tex.flat = true;
+        tex.flatArgb = *static_cast<const Uint32*>(dot->pixels);
+        tex.opaque = tex.flatArgb >> 24 == 0xff;
+        SDL_FreeSurface(dot);
+        return Upload(nullptr, tex, fullW, fullH);
     }
     if (!surface)
         surface = rasterise(rw, rh);
@@ -571,6 +713,36 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         }
         SDL_FreeSurface(surface);
         surface = cut;
+    }
+    if (surface && half && turn == 0 && software_) {
+        // On a software renderer a texture is an image in memory: the stretch is written straight into it,
+        // and looked at there, instead of into an image of its own that is then copied.
+        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           fullW, fullH);
+        void* pixels = nullptr;
+        int pitch = 0;
+        SDL_Surface* view = t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0
+                                ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, fullW, fullH, 32, pitch,
+                                                                     SDL_PIXELFORMAT_ARGB8888)
+                                : nullptr;
+        const bool stretched = view && SDL_SoftStretchLinear(surface, nullptr, view, nullptr) == 0;
+        if (stretched) {
+            Bake(view, variant, tint);
+            Inspect(view, tex);
+        }
+        if (view)
+            SDL_FreeSurface(view);
+        if (pixels)
+            SDL_UnlockTexture(t);
+        if (stretched && !tex.flat) {
+            SDL_FreeSurface(surface);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            return Keep(t, tex, fullW, fullH);
+        }
+        if (t)
+            SDL_DestroyTexture(t);
+        tex = {};
     }
     if (surface && half) {
         SDL_Surface* full = SDL_CreateRGBSurfaceWithFormat(0, fullW, fullH, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -593,26 +765,49 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         if (!surface)
             return {};
     }
-    CachedTexture tex;
     Inspect(surface, tex);
+    return Upload(surface, tex, surface->w, surface->h);
+}
+
+CachedTexture SpriteCache::Upload(SDL_Surface* surface, CachedTexture tex, int width, int height) {
     if (tex.flat) {
         // One colour all over (a dimming overlay): an opaque texture of that colour, drawn with the colour's
         // alpha as the texture's alpha, which a software renderer blends several times faster than an
-        // image with an alpha of its own.
-        SDL_Surface* plain =
-            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
-        if (plain) {
-            SDL_FillRect(plain, nullptr, tex.flatArgb & 0xffffffu);
+        // image with an alpha of its own. It is filled a few rows at a time, without an image of its size.
+        if (surface)
             SDL_FreeSurface(surface);
-            surface = plain;
+        SDL_Texture* t =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, width, height);
+        const std::vector<Uint32> rows(static_cast<std::size_t>(width) * kFillRows, tex.flatArgb & 0xffffffu);
+        bool filled = t != nullptr;
+        for (int y = 0; filled && y < height; y += kFillRows) {
+            const SDL_Rect band{0, y, width, std::min(kFillRows, height - y)};
+            filled = SDL_UpdateTexture(t, &band, rows.data(), width * 4) == 0;
         }
+        if (!filled) {
+            if (t)
+                SDL_DestroyTexture(t);
+            return {};
+        }
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return Keep(t, tex, width, height);
     }
-    tex.texture = ToTexture(renderer_, surface);
-    tex.width = surface->w;
-    tex.height = surface->h;
-    SDL_FreeSurface(surface);
-    if (!tex.texture)
+    if (!surface)
         return {};
+    SDL_Texture* t = ToTexture(renderer_, surface);
+    width = surface->w;
+    height = surface->h;
+    SDL_FreeSurface(surface);
+    return Keep(t, tex, width, height);
+}
+
+CachedTexture SpriteCache::Keep(SDL_Texture* texture, CachedTexture tex, int width, int height) {
+    if (!texture)
+        return {};
+    tex.texture = texture;
+    tex.width = width;
+    tex.height = height;
     ++counters_.texturesCreated;
     pixelsHeld_ += static_cast<std::int64_t>(tex.width) * tex.height;
     return tex;
@@ -672,19 +867,22 @@ void SpriteCache::BeginNoting() {
     notedKeys_.clear();
 }
 
-// The images are rasterised in two rounds, as Make would ask for them: first the probe each new sprite's
-// proportions are learnt from, then each noted size in those proportions (unless the probe is that very
-// image, or the image is of one colour and large, which needs no rasterising).
+// The images are rasterised as Make will ask for them, in two rounds: first the small probes that new
+// sprites drawn tiny or large learn their proportions (and whether they are of one colour) from, then every
+// noted size in those proportions (unless it is the first rasterisation itself, or an image of one colour and
+// large, which needs no rasterising). A new sprite drawn at an ordinary size learns its proportions from its
+// first rasterisation at that size, whose size its parsed file gives beforehand: it is rasterised with the
+// second round.
 void SpriteCache::EndNoting() {
     noting_ = false;
     std::vector<RasterJob> jobs;
     std::vector<std::tuple<const Source*, int, int>> keys;
-    auto add = [&](const Source* src, int w, int h) {
+    auto add = [&](Source* src, int w, int h) {
         const std::tuple<const Source*, int, int> key{src, w, h};
         if (ready_.contains(key) || std::find(keys.begin(), keys.end(), key) != keys.end())
             return;
         keys.push_back(key);
-        jobs.push_back({&src->svg, w, h, nullptr});
+        jobs.push_back({&src->svg, w, h, nullptr, src->Parsed()});
     };
     auto keep = [&] {
         RasteriseAll(jobs, kRasterThreads);
@@ -694,23 +892,30 @@ void SpriteCache::EndNoting() {
         jobs.clear();
         keys.clear();
     };
-    // The first note of each new sprite learns its proportions.
-    std::map<const Source*, const Note*> first;
+    std::map<const Source*, const Note*> first; // the first note of each new sprite
     for (const Note& n : notes_)
-        if (n.src->aspect <= 0 && first.emplace(n.src, &n).second) {
-            const bool probe = ProbeFirst(n.width, n.height);
-            add(n.src, probe ? 64 : n.width, probe ? 64 : n.height);
-        }
+        if (n.src->aspect <= 0 && first.emplace(n.src, &n).second && ProbeFirst(n.width, n.height))
+            add(n.src, 64, 64);
     keep();
     std::map<const Source*, std::pair<float, bool>> learnt; // proportions, and one colour all over
     for (const auto& [src, n] : first) {
-        const bool probe = ProbeFirst(n->width, n->height);
-        auto it = ready_.find({src, probe ? 64 : n->width, probe ? 64 : n->height});
-        if (it == ready_.end() || it->second->w <= 0 || it->second->h <= 0)
-            continue;
-        CachedTexture look;
-        Inspect(it->second, look);
-        learnt[src] = {static_cast<float>(it->second->w) / static_cast<float>(it->second->h), look.flat};
+        if (ProbeFirst(n->width, n->height)) {
+            auto it = ready_.find({src, 64, 64});
+            if (it == ready_.end() || it->second->w <= 0 || it->second->h <= 0)
+                continue;
+            CachedTexture look;
+            Inspect(it->second, look);
+            learnt[src] = {static_cast<float>(it->second->w) / static_cast<float>(it->second->h), look.flat};
+        } else {
+            float scale = 0;
+            int w = 0, h = 0;
+            if (!RasterisedSize(n->src->Parsed(), n->width, n->height, scale, w, h))
+                continue;
+            add(n->src, n->width, n->height);
+            // Taken as not of one colour: a large note of it is rasterised all the same (and goes unused if
+            // the first rasterisation shows one colour), which only costs time.
+            learnt[src] = {static_cast<float>(w) / static_cast<float>(h), false};
+        }
     }
     for (const Note& n : notes_) {
         float aspect = n.src->aspect;
