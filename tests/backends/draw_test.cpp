@@ -1167,3 +1167,49 @@ TEST(RasteriseAllTest, BandsOnThreadsGiveSdlImagesPixelsForEveryArtFile) {
         EXPECT_EQ((*jobs)[jobs->size() - 1].result, nullptr) << "a file that is no SVG gives nothing";
     }
 }
+
+// The first frame stretches a screen-sized picture in bands of rows on threads, with SDL's own arithmetic:
+// every pixel must be SDL_SoftStretchLinear's, growing and shrinking, by odd factors, in one direction only,
+// at the smallest source, and whatever the pixels (random ones, alpha included).
+TEST(StretchLinearTest, GivesSdlsPixelsInBandsOfRowsOnThreads) {
+    const int cases[][4] = {{598, 981, 1195, 1772}, {540, 960, 1080, 1920}, {2, 2, 37, 5}, {300, 7, 299, 300},
+                            {1080, 1920, 541, 961}, {17, 400, 17, 1}, {3, 3, 3, 3}, {640, 4, 2000, 9}};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c[0]) + "x" + std::to_string(c[1]) + " to " + std::to_string(c[2]) + "x" +
+                     std::to_string(c[3]));
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, c[0], c[1], 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(src, nullptr);
+        for (int y = 0; y < src->h; ++y)
+            for (int x = 0; x < src->w; ++x)
+                reinterpret_cast<Uint32*>(static_cast<char*>(src->pixels) + static_cast<std::ptrdiff_t>(y) * src->pitch)[x] =
+                    next();
+        SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, c[2], c[3], 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, c[2], c[3], 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_EQ(SDL_SoftStretchLinear(src, nullptr, theirs, nullptr), 0) << SDL_GetError();
+        for (int threads : {1, 4}) {
+            SDL_FillRect(ours, nullptr, 0x12345678);
+            ASSERT_TRUE(StretchLinear(src, ours, threads));
+            for (int y = 0; y < ours->h; ++y)
+                ASSERT_EQ(std::memcmp(static_cast<const char*>(theirs->pixels) + static_cast<std::ptrdiff_t>(y) * theirs->pitch,
+                                      static_cast<const char*>(ours->pixels) + static_cast<std::ptrdiff_t>(y) * ours->pitch,
+                                      static_cast<std::size_t>(ours->w) * 4),
+                          0)
+                    << "row " << y << " on " << threads << " threads";
+        }
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(theirs);
+        SDL_FreeSurface(ours);
+    }
+    // What it does not take: a source of one pixel's width, another format.
+    SDL_Surface* thin = SDL_CreateRGBSurfaceWithFormat(0, 1, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 10, 10, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 32, SDL_PIXELFORMAT_ARGB8888);
+    EXPECT_FALSE(StretchLinear(thin, dst, 4));
+    EXPECT_FALSE(StretchLinear(other, dst, 4));
+    EXPECT_FALSE(StretchLinear(nullptr, dst, 4));
+    SDL_FreeSurface(thin);
+    SDL_FreeSurface(other);
+    SDL_FreeSurface(dst);
+}

@@ -1144,6 +1144,15 @@ static void nsvg__rasterizeSortedEdges(NSVGrasterizer *r, float tx, float ty, fl
 	int xmin, xmax;
 
 	for (y = 0; y < r->height && y < r->rowTo; y++) {
+		// (Tovrin) rows where no edge is active and none starts are left as they are: on to the next
+		// edge's first row, or done when there is none.
+		if (active == NULL) {
+			if (e >= r->nedges) break;
+			while (y < r->height && y < r->rowTo &&
+			       r->edges[e].y0 > (float)(y*NSVG__SUBSAMPLES + NSVG__SUBSAMPLES - 1) + 0.5f)
+				y++;
+			if (y >= r->height || y >= r->rowTo) break;
+		}
 		const int paint = y >= r->rowFrom; // (Tovrin) rows above the band only walk the edges
 		if (paint) {
 			memset(r->scanline, 0, r->width);

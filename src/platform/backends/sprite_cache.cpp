@@ -7,10 +7,14 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <atomic>
 #ifndef __EMSCRIPTEN__
@@ -46,6 +50,15 @@ constexpr int kRasterThreads = 4;
 // Pixels of a band of rows that one thread rasterises: small enough that a screen-sized image is shared by
 // the threads, large enough that each band's walk of the image's edges from the top stays a small part of it.
 constexpr int kBandPixels = 65'536;
+// Whether StretchLinear gives SDL's pixels in this build: SDL stretches with SSE2 on x86-64, whose arithmetic
+// it repeats; elsewhere SDL's own is taken (another arithmetic: its plain C, or NEON).
+#if defined(__SSE2__) && !defined(__EMSCRIPTEN__)
+constexpr bool kOwnStretch = true;
+#else
+constexpr bool kOwnStretch = false;
+#endif
+// The largest side StretchLinear takes, as SDL's stretch: its fixed-point positions hold 16 bits.
+constexpr int kMaxStretchSide = 65'535;
 // Rows of a one-coloured texture filled at a time.
 constexpr int kFillRows = 16;
 // Side of the built-in shapes, in pixels.
@@ -75,8 +88,10 @@ SDL_Texture* ToTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
 
 // Bakes the variant and the tint into a 32-bit ARGB surface: grey levels, mirroring, colour and, when the
 // tint's top byte is not 0, the alpha 255 - that byte.
-void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
-    if (variant == kSpritePlain && tint == kWhite)
+// Rows y0 .. y1 - 1 only, with every part of the baking but the mirroring top to bottom (`upright` false:
+// the caller mirrors the whole image).
+void BakeRows(SDL_Surface* s, unsigned variant, std::uint32_t tint, int y0, int y1, bool upright) {
+    if ((variant == kSpritePlain || (!upright && variant == kSpriteFlipY)) && tint == kWhite)
         return;
     const Uint32 alpha = 255 - (tint >> 24);
     tint &= 0xffffffu;
@@ -86,7 +101,7 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
         return reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(y) * s->pitch);
     };
     if (variant & kSpriteGrey)
-        for (int y = 0; y < s->h; ++y) {
+        for (int y = y0; y < y1; ++y) {
             Uint32* p = row(y);
             for (int x = 0; x < s->w; ++x) {
                 Uint32 c = p[x];
@@ -104,7 +119,7 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
             green[v] = v * tg / 255 << 8;
             blue[v] = v * tb / 255;
         }
-        for (int y = 0; y < s->h; ++y) {
+        for (int y = y0; y < y1; ++y) {
             Uint32* p = row(y);
             for (int x = 0; x < s->w; ++x) {
                 Uint32 c = p[x];
@@ -113,18 +128,22 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
         }
     }
     if (alpha != 255)
-        for (int y = 0; y < s->h; ++y) {
+        for (int y = y0; y < y1; ++y) {
             Uint32* p = row(y);
             for (int x = 0; x < s->w; ++x)
                 p[x] = (((p[x] >> 24) * alpha / 255) << 24) | (p[x] & 0xffffffu);
         }
     if (variant & kSpriteFlipX)
-        for (int y = 0; y < s->h; ++y)
+        for (int y = y0; y < y1; ++y)
             std::reverse(row(y), row(y) + s->w);
-    if (variant & kSpriteFlipY)
+    if (upright && (variant & kSpriteFlipY))
         for (int y = 0; y < s->h / 2; ++y)
             std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
     SDL_UnlockSurface(s);
+}
+
+void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
+    BakeRows(s, variant, tint, 0, s->h, true);
 }
 
 // A copy of an ARGB surface turned counter-clockwise (as seen on the screen) by `degrees` about its centre,
@@ -188,15 +207,15 @@ SDL_Surface* Turned(SDL_Surface* s, float degrees) {
 // its half-size rasterisation): a large image opaque everywhere but in its outermost kSoftRim pixels is made
 // opaque all over, since blending it would cost most of a software frame for a rim that lies off the screen
 // or under the HUD.
-void Inspect(SDL_Surface* s, CachedTexture& t) {
-    SDL_LockSurface(s);
-    auto row = [&](int y) {
-        return reinterpret_cast<Uint32*>(static_cast<unsigned char*>(s->pixels) +
-                                         static_cast<std::ptrdiff_t>(y) * s->pitch);
-    };
-    const Uint32 first = row(0)[0];
+// What InspectRows found in a band of rows.
+struct RowsLook {
     Uint32 leastAlpha = 0xff, leastInside = 0xff;
     bool flat = true;
+};
+
+// Rows y0 .. y1 - 1 of an image whose first pixel is `first`.
+RowsLook InspectRows(const SDL_Surface* s, int y0, int y1, Uint32 first) {
+    RowsLook look;
     // The least alpha of the pixels from x0 up to x1 of a row (a loop the compiler makes wide).
     auto least = [](const Uint32* p, int x0, int x1) {
         Uint32 m = 0xff;
@@ -205,30 +224,175 @@ void Inspect(SDL_Surface* s, CachedTexture& t) {
         return m;
     };
     const int inside0 = std::min(kSoftRim, s->w), inside1 = std::max(inside0, s->w - kSoftRim);
-    for (int y = 0; y < s->h; ++y) {
-        const Uint32* p = row(y);
+    for (int y = y0; y < y1; ++y) {
+        const auto* p = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(s->pixels) +
+                                                        static_cast<std::ptrdiff_t>(y) * s->pitch);
         const bool rimRow = y < kSoftRim || y >= s->h - kSoftRim;
         const Uint32 middle = least(p, inside0, inside1);
         if (!rimRow)
-            leastInside = std::min(leastInside, middle);
-        leastAlpha = std::min({leastAlpha, middle, least(p, 0, inside0), least(p, inside1, s->w)});
-        for (int x = 0; flat && x < s->w; ++x)
-            flat = p[x] == first;
+            look.leastInside = std::min(look.leastInside, middle);
+        look.leastAlpha = std::min({look.leastAlpha, middle, least(p, 0, inside0), least(p, inside1, s->w)});
+        for (int x = 0; look.flat && x < s->w; ++x)
+            look.flat = p[x] == first;
     }
-    const bool opaqueInside = s->w >= kLeastOpaqueSide && s->h >= kLeastOpaqueSide && leastInside == 0xff;
-    if (opaqueInside && leastAlpha < 0xff)
-        for (int y = 0; y < s->h; ++y) {
-            Uint32* p = row(y);
-            for (int x = 0; x < s->w; ++x)
-                p[x] |= 0xff000000u;
-        }
-    SDL_UnlockSurface(s);
-    t.opaque = leastAlpha == 0xff || opaqueInside;
-    t.flat = flat;
+    return look;
+}
+
+// Whether an image of `look` is taken as opaque all over though its rim is not (see Inspect).
+bool OpaqueInside(const SDL_Surface* s, const RowsLook& look) {
+    return s->w >= kLeastOpaqueSide && s->h >= kLeastOpaqueSide && look.leastInside == 0xff;
+}
+
+// Rows y0 .. y1 - 1 made opaque.
+void MakeOpaqueRows(SDL_Surface* s, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        auto* p = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(s->pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            p[x] |= 0xff000000u;
+    }
+}
+
+// What a texture of the image is, from what its rows showed.
+void Describe(const SDL_Surface* s, const RowsLook& look, Uint32 first, CachedTexture& t) {
+    t.opaque = look.leastAlpha == 0xff || OpaqueInside(s, look);
+    t.flat = look.flat;
     t.flatArgb = first;
 }
 
+// Whether every pixel is opaque, and whether every pixel is the same. Rasterising rounds a picture's size up,
+// so a full-screen picture's last row and column come out partly covered (a few pixels once stretched from
+// its half-size rasterisation): a large image opaque everywhere but in its outermost kSoftRim pixels is made
+// opaque all over, since blending it would cost most of a software frame for a rim that lies off the screen
+// or under the HUD.
+void Inspect(SDL_Surface* s, CachedTexture& t) {
+    SDL_LockSurface(s);
+    const Uint32 first = *static_cast<const Uint32*>(s->pixels);
+    const RowsLook look = InspectRows(s, 0, s->h, first);
+    if (OpaqueInside(s, look) && look.leastAlpha < 0xff)
+        MakeOpaqueRows(s, 0, s->h);
+    SDL_UnlockSurface(s);
+    Describe(s, look, first, t);
+}
+
+// The fixed-point steps of SDL's bilinear stretch (SDL_SoftStretchLinear) over `dst` pixels of `src`: the
+// first pixel's source position, the step, and how many pixels at each end are held at the edge.
+struct StretchAxis {
+    int start = 0, step = 0, leftPad = 0, rightPad = 0;
+};
+
+StretchAxis StretchSteps(int src, int dst) {
+    StretchAxis a;
+    a.step = static_cast<int>((static_cast<Uint32>(src) << 16) / static_cast<Uint32>(dst));
+    // The first pixel's centre, in source coordinates, rounded as SDL rounds it.
+    const std::int64_t half = std::int64_t{a.step} * 0x8000;
+    a.start = static_cast<int>((half + 0x8000) >> 16) - 0x8000;
+    int sum = a.start;
+    for (int i = 0; i < dst; ++i, sum += a.step) {
+        if (sum < 0)
+            ++a.leftPad;
+        else if (static_cast<int>(static_cast<Uint32>(sum) >> 16) > src - 2)
+            ++a.rightPad;
+    }
+    return a;
+}
+
+// Rows y0 .. y1 - 1 of SDL_SoftStretchLinear's stretch of the whole of `src` onto the whole of `dst` (both
+// ARGB8888, the source at least 2 x 2 pixels): the same integer arithmetic as SDL's SSE2 stretch (the one it
+// takes on every x86-64), so the same pixels, for any band of rows.
+void StretchRows(const SDL_Surface* src, SDL_Surface* dst, const StretchAxis& across, const StretchAxis& down,
+                 int y0, int y1) {
+    constexpr int kPrecision = 7, kOne = 1 << kPrecision;
+    auto frac = [](int fp) { return static_cast<int>(static_cast<Uint32>(fp >> (16 - kPrecision)) & (kOne - 1)); };
+#if defined(__SSE2__)
+    // Each channel mixed down between the rows first (kept whole), then across, rounded down once: the
+    // pixel at s0 and the one after it, over those at s1 below.
+    const __m128i zero = _mm_setzero_si128();
+    auto mix = [&](const Uint32* s0, const Uint32* s1, __m128i fh0, __m128i fh1, int fw0) {
+        const __m128i fw = _mm_set_epi16(static_cast<short>(fw0), static_cast<short>(kOne - fw0),
+                                         static_cast<short>(fw0), static_cast<short>(kOne - fw0),
+                                         static_cast<short>(fw0), static_cast<short>(kOne - fw0),
+                                         static_cast<short>(fw0), static_cast<short>(kOne - fw0));
+        const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0));
+        const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1));
+        __m128i k = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), fh1),
+                                  _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), fh0));
+        const __m128i l = _mm_unpacklo_epi64(k, k);
+        k = _mm_madd_epi16(_mm_unpackhi_epi16(l, k), fw);
+        k = _mm_srli_epi32(k, 2 * kPrecision);
+        k = _mm_packs_epi32(k, k);
+        k = _mm_packus_epi16(k, k);
+        return static_cast<Uint32>(_mm_cvtsi128_si32(k));
+    };
+#endif
+    const int sw = src->w, sh = src->h, dw = dst->w, dh = dst->h;
+    const auto* base = static_cast<const unsigned char*>(src->pixels);
+    for (int i = y0; i < y1; ++i) {
+        const int sum = down.start + i * down.step;
+        const bool inside = !(i < down.leftPad || i > dh - 1 - down.rightPad);
+        const int index = inside ? static_cast<int>(static_cast<Uint32>(sum) >> 16) : (i < down.leftPad ? 0 : sh - 1);
+        const int fh0 = inside ? frac(sum) : 0;
+        const auto* r0 = reinterpret_cast<const Uint32*>(base + static_cast<std::ptrdiff_t>(index) * src->pitch);
+        const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const unsigned char*>(r0) +
+                                                         (inside ? src->pitch : 0));
+        auto* out = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(dst->pixels) +
+                                              static_cast<std::ptrdiff_t>(i) * dst->pitch);
+#if defined(__SSE2__)
+        const __m128i vh0 = _mm_set1_epi16(static_cast<short>(fh0)), vh1 = _mm_set1_epi16(static_cast<short>(kOne - fh0));
+        auto pixel = [&](int x, int fw0) { return mix(r0 + x, r1 + x, vh0, vh1, fw0); };
+#else
+        // Not taken (kOwnStretch): SDL's own stretch is.
+        auto pixel = [&](int, int) { return Uint32{0}; };
+#endif
+        int x = 0;
+        for (; x < across.leftPad; ++x)
+            out[x] = pixel(0, 0);
+        int fp = across.start + across.leftPad * across.step;
+        for (; x < dw - across.rightPad; ++x, fp += across.step)
+            out[x] = pixel(static_cast<int>(static_cast<Uint32>(fp) >> 16), frac(fp));
+        for (; x < dw; ++x)
+            out[x] = pixel(sw - 2, kOne);
+    }
+}
+
+// Runs `work(y0, y1)` over every band of rows of an image `width` × `height`, on up to `threads` threads where
+// the build has threads (in one band on this one otherwise).
+template <typename Work>
+void ForRows(int width, int height, int threads, Work work) {
+#ifdef __EMSCRIPTEN__
+    (void)width;
+    (void)threads;
+    work(0, height);
+#else
+    const int rows = std::max(1, kBandPixels / std::max(width, 1));
+    const int bands = (height + rows - 1) / rows;
+    const int n = std::clamp(threads, 1, std::max(bands, 1));
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int b = next++; b < bands; b = next++)
+            work(b * rows, std::min(height, (b + 1) * rows));
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < n; ++t)
+        pool.emplace_back(run);
+    run();
+    for (std::thread& t : pool)
+        t.join();
+#endif
+}
+
 } // namespace
+
+bool StretchLinear(const SDL_Surface* src, SDL_Surface* dst, int threads) {
+    if (!kOwnStretch || !src || !dst || src->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+        dst->format->format != SDL_PIXELFORMAT_ARGB8888 || src->w < 2 || src->h < 2 || dst->w < 1 ||
+        dst->h < 1 || src->w > kMaxStretchSide || src->h > kMaxStretchSide || dst->w > kMaxStretchSide ||
+        dst->h > kMaxStretchSide)
+        return false;
+    const StretchAxis across = StretchSteps(src->w, dst->w), down = StretchSteps(src->h, dst->h);
+    ForRows(dst->w, dst->h, threads, [&](int y0, int y1) { StretchRows(src, dst, across, down, y0, y1); });
+    return true;
+}
 
 int TurnStep(float degrees) {
     if (!std::isfinite(degrees))
@@ -725,10 +889,39 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
                                 ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, fullW, fullH, 32, pitch,
                                                                      SDL_PIXELFORMAT_ARGB8888)
                                 : nullptr;
-        const bool stretched = view && SDL_SoftStretchLinear(surface, nullptr, view, nullptr) == 0;
+        // Stretched, baked and looked at in bands of rows on the first frame's threads, with the very
+        // arithmetic of SDL_SoftStretchLinear.
+        const bool own = kOwnStretch && surface->w >= 2 && surface->h >= 2;
+        static_assert(kMaxTextureSide <= kMaxStretchSide);
+        const bool stretched = view && (own || SDL_SoftStretchLinear(surface, nullptr, view, nullptr) == 0);
         if (stretched) {
-            Bake(view, variant, tint);
-            Inspect(view, tex);
+            const StretchAxis across = StretchSteps(surface->w, fullW), down = StretchSteps(surface->h, fullH);
+            ForRows(fullW, fullH, kRasterThreads, [&](int y0, int y1) {
+                if (own)
+                    StretchRows(surface, view, across, down, y0, y1);
+                BakeRows(view, variant, tint, y0, y1, false);
+            });
+            if (variant & kSpriteFlipY)
+                for (int y = 0; y < fullH / 2; ++y) {
+                    auto* top = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(view->pixels) +
+                                                          static_cast<std::ptrdiff_t>(y) * view->pitch);
+                    auto* bottom = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(view->pixels) +
+                                                             static_cast<std::ptrdiff_t>(fullH - 1 - y) * view->pitch);
+                    std::swap_ranges(top, top + fullW, bottom);
+                }
+            const Uint32 first = *static_cast<const Uint32*>(view->pixels);
+            std::mutex lock;
+            RowsLook look;
+            ForRows(fullW, fullH, kRasterThreads, [&](int y0, int y1) {
+                const RowsLook part = InspectRows(view, y0, y1, first);
+                const std::lock_guard<std::mutex> hold(lock);
+                look.leastAlpha = std::min(look.leastAlpha, part.leastAlpha);
+                look.leastInside = std::min(look.leastInside, part.leastInside);
+                look.flat = look.flat && part.flat;
+            });
+            if (OpaqueInside(view, look) && look.leastAlpha < 0xff)
+                ForRows(fullW, fullH, kRasterThreads, [&](int y0, int y1) { MakeOpaqueRows(view, y0, y1); });
+            Describe(view, look, first, tex);
         }
         if (view)
             SDL_FreeSurface(view);

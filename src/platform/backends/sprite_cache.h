@@ -115,6 +115,11 @@ struct RasterJob {
 /// threads where the build has threads (on this one only with 1, or in a browser).
 void RasteriseAll(std::vector<RasterJob>& jobs, int threads);
 
+/// Stretches the whole of `src` onto the whole of `dst` (both ARGB8888, the source at least 2 x 2 pixels,
+/// no side above 65,535) with SDL_SoftStretchLinear's bilinear filter, the same pixels, in bands of rows on up
+/// to `threads` threads where the build has threads; false (nothing drawn) for surfaces it does not take.
+bool StretchLinear(const SDL_Surface* src, SDL_Surface* dst, int threads);
+
 /// The SVG sprites of one renderer. A sprite's file is read once. Its image is rasterised at the exact size
 /// it is first drawn at, so that it is copied pixel for pixel; sizes it then passes through get textures of
 /// their quantised size, and a size that holds for a few frames its exact one. Textures are kept, per
