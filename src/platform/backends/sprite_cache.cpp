@@ -7,7 +7,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(__EMSCRIPTEN__)
 #include <emmintrin.h>
 #endif
 #include <cmath>
@@ -300,11 +300,11 @@ StretchAxis StretchSteps(int src, int dst) {
 // Rows y0 .. y1 - 1 of SDL_SoftStretchLinear's stretch of the whole of `src` onto the whole of `dst` (both
 // ARGB8888, the source at least 2 x 2 pixels): the same integer arithmetic as SDL's SSE2 stretch (the one it
 // takes on every x86-64), so the same pixels, for any band of rows.
+#if defined(__SSE2__) && !defined(__EMSCRIPTEN__)
 void StretchRows(const SDL_Surface* src, SDL_Surface* dst, const StretchAxis& across, const StretchAxis& down,
                  int y0, int y1) {
     constexpr int kPrecision = 7, kOne = 1 << kPrecision;
     auto frac = [](int fp) { return static_cast<int>(static_cast<Uint32>(fp >> (16 - kPrecision)) & (kOne - 1)); };
-#if defined(__SSE2__)
     // Each channel mixed down between the rows first (kept whole), then across, rounded down once: the
     // pixel at s0 and the one after it, over those at s1 below.
     const __m128i zero = _mm_setzero_si128();
@@ -324,7 +324,6 @@ void StretchRows(const SDL_Surface* src, SDL_Surface* dst, const StretchAxis& ac
         k = _mm_packus_epi16(k, k);
         return static_cast<Uint32>(_mm_cvtsi128_si32(k));
     };
-#endif
     const int sw = src->w, sh = src->h, dw = dst->w, dh = dst->h;
     const auto* base = static_cast<const unsigned char*>(src->pixels);
     for (int i = y0; i < y1; ++i) {
@@ -337,13 +336,8 @@ void StretchRows(const SDL_Surface* src, SDL_Surface* dst, const StretchAxis& ac
                                                          (inside ? src->pitch : 0));
         auto* out = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(dst->pixels) +
                                               static_cast<std::ptrdiff_t>(i) * dst->pitch);
-#if defined(__SSE2__)
         const __m128i vh0 = _mm_set1_epi16(static_cast<short>(fh0)), vh1 = _mm_set1_epi16(static_cast<short>(kOne - fh0));
         auto pixel = [&](int x, int fw0) { return mix(r0 + x, r1 + x, vh0, vh1, fw0); };
-#else
-        // Not taken (kOwnStretch): SDL's own stretch is.
-        auto pixel = [&](int, int) { return Uint32{0}; };
-#endif
         int x = 0;
         for (; x < across.leftPad; ++x)
             out[x] = pixel(0, 0);
@@ -354,6 +348,10 @@ void StretchRows(const SDL_Surface* src, SDL_Surface* dst, const StretchAxis& ac
             out[x] = pixel(sw - 2, kOne);
     }
 }
+#else
+// Not taken without SSE2 (kOwnStretch is false): SDL's own stretch is.
+void StretchRows(const SDL_Surface*, SDL_Surface*, const StretchAxis&, const StretchAxis&, int, int) {}
+#endif
 
 // Runs `work(y0, y1)` over every band of rows of an image `width` × `height`, on up to `threads` threads where
 // the build has threads (in one band on this one otherwise).
