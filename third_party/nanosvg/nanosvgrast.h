@@ -69,12 +69,18 @@ NSVG_EXPORT void nsvgRasterize(NSVGrasterizer* r,
 // Deletes rasterizer context.
 NSVG_EXPORT void nsvgDeleteRasterizer(NSVGrasterizer*);
 
+// (Tovrin) The edges of every shape of an image at an offset and scale, flattened and sorted once (with the
+// rasterizer's scratch buffers), for the bands of nsvgRasterizeRows; null when memory runs out. It reads the
+// image, which must outlive it.
+typedef struct NSVGprepared NSVGprepared;
+NSVG_EXPORT NSVGprepared* nsvgPrepare(NSVGrasterizer* r, NSVGimage* image, float tx, float ty, float scale);
+NSVG_EXPORT void nsvgDeletePrepared(NSVGprepared* p);
+
 // (Tovrin) Rasterizes only the rows from y0 up to y1 of the image nsvgRasterize would give, into those rows
 // of dst (the whole image's buffer), unpremultiplied but not yet defringed: the edges are still walked from
 // the top, so each row is the same as in the whole image. Bands of one image can be rasterized at once, each
-// with its own rasterizer; then nsvgDefringeRows, once every band is done.
-NSVG_EXPORT void nsvgRasterizeRows(NSVGrasterizer* r,
-				               NSVGimage* image, float tx, float ty, float scale,
+// with its own rasterizer (the prepared edges are only read); then nsvgDefringeRows, once every band is done.
+NSVG_EXPORT void nsvgRasterizeRows(NSVGrasterizer* r, const NSVGprepared* p,
 				               unsigned char* dst, int w, int h, int stride, int y0, int y1);
 
 // (Tovrin) The defringing nsvgRasterize ends with, for the rows from y0 up to y1 of a rasterized image. It
@@ -1407,17 +1413,132 @@ NSVG_EXPORT void nsvgRasterize(NSVGrasterizer* r,
 				   NSVGimage* image, float tx, float ty, float scale,
 				   unsigned char* dst, int w, int h, int stride)
 {
-	nsvgRasterizeRows(r, image, tx, ty, scale, dst, w, h, stride, 0, h);
+	NSVGprepared* p = nsvgPrepare(r, image, tx, ty, scale);
+	if (p == NULL) return;
+	nsvgRasterizeRows(r, p, dst, w, h, stride, 0, h);
 	nsvgDefringeRows(dst, w, h, stride, 0, h);
+	nsvgDeletePrepared(p);
 }
 
-NSVG_EXPORT void nsvgRasterizeRows(NSVGrasterizer* r,
-				   NSVGimage* image, float tx, float ty, float scale,
-				   unsigned char* dst, int w, int h, int stride, int y0, int y1)
+// (Tovrin) One shape's fill or stroke, its edges flattened, offset, scaled and sorted.
+typedef struct NSVGpreparedShape {
+	NSVGshape* shape;
+	int stroke;
+	NSVGedge* edges;
+	int nedges;
+} NSVGpreparedShape;
+
+struct NSVGprepared {
+	float tx, ty, scale;
+	NSVGpreparedShape* shapes;
+	int nshapes;
+};
+
+NSVG_EXPORT void nsvgDeletePrepared(NSVGprepared* p)
+{
+	int i;
+	if (p == NULL) return;
+	for (i = 0; i < p->nshapes; i++)
+		free(p->shapes[i].edges);
+	free(p->shapes);
+	free(p);
+}
+
+// (Tovrin) The edges the rasterizer holds, as nsvgRasterize offsets, scales and sorts them, kept in `out`.
+static int nsvg__keepEdges(NSVGrasterizer* r, float tx, float ty, NSVGpreparedShape* out)
+{
+	NSVGedge *e = NULL;
+	int i;
+
+	// Scale and translate edges
+	for (i = 0; i < r->nedges; i++) {
+		e = &r->edges[i];
+		e->x0 = tx + e->x0;
+		e->y0 = (ty + e->y0) * NSVG__SUBSAMPLES;
+		e->x1 = tx + e->x1;
+		e->y1 = (ty + e->y1) * NSVG__SUBSAMPLES;
+	}
+
+	// Rasterize edges
+	if (r->nedges != 0)
+		qsort(r->edges, r->nedges, sizeof(NSVGedge), nsvg__cmpEdge);
+
+	out->nedges = r->nedges;
+	out->edges = NULL;
+	if (r->nedges == 0) return 1;
+	out->edges = (NSVGedge*)malloc(sizeof(NSVGedge) * r->nedges);
+	if (out->edges == NULL) return 0;
+	memcpy(out->edges, r->edges, sizeof(NSVGedge) * r->nedges);
+	return 1;
+}
+
+NSVG_EXPORT NSVGprepared* nsvgPrepare(NSVGrasterizer* r, NSVGimage* image, float tx, float ty, float scale)
 {
 	NSVGshape *shape = NULL;
-	NSVGedge *e = NULL;
+	int count = 0;
+	NSVGprepared* p = (NSVGprepared*)malloc(sizeof(NSVGprepared));
+	if (p == NULL) return NULL;
+	p->tx = tx;
+	p->ty = ty;
+	p->scale = scale;
+	p->nshapes = 0;
+	p->shapes = NULL;
+	for (shape = image->shapes; shape != NULL; shape = shape->next)
+		count += 2;
+	if (count > 0) {
+		p->shapes = (NSVGpreparedShape*)malloc(sizeof(NSVGpreparedShape) * count);
+		if (p->shapes == NULL) {
+			free(p);
+			return NULL;
+		}
+	}
+
+	for (shape = image->shapes; shape != NULL; shape = shape->next) {
+		if (!(shape->flags & NSVG_FLAGS_VISIBLE))
+			continue;
+
+		if (shape->fill.type != NSVG_PAINT_NONE) {
+			NSVGpreparedShape* out = &p->shapes[p->nshapes];
+			nsvg__resetPool(r);
+			r->freelist = NULL;
+			r->nedges = 0;
+
+			nsvg__flattenShape(r, shape, scale);
+
+			out->shape = shape;
+			out->stroke = 0;
+			if (!nsvg__keepEdges(r, tx, ty, out)) {
+				nsvgDeletePrepared(p);
+				return NULL;
+			}
+			p->nshapes++;
+		}
+		if (shape->stroke.type != NSVG_PAINT_NONE && (shape->strokeWidth * scale) > 0.01f) {
+			NSVGpreparedShape* out = &p->shapes[p->nshapes];
+			nsvg__resetPool(r);
+			r->freelist = NULL;
+			r->nedges = 0;
+
+			nsvg__flattenShapeStroke(r, shape, scale);
+
+			out->shape = shape;
+			out->stroke = 1;
+			if (!nsvg__keepEdges(r, tx, ty, out)) {
+				nsvgDeletePrepared(p);
+				return NULL;
+			}
+			p->nshapes++;
+		}
+	}
+	return p;
+}
+
+NSVG_EXPORT void nsvgRasterizeRows(NSVGrasterizer* r, const NSVGprepared* p,
+				   unsigned char* dst, int w, int h, int stride, int y0, int y1)
+{
 	NSVGcachedPaint cache;
+	NSVGedge* ownEdges = r->edges;
+	int ownCount = r->nedges;
 	int i;
 
 	if (y0 < 0) y0 = 0;
@@ -1440,63 +1561,22 @@ NSVG_EXPORT void nsvgRasterizeRows(NSVGrasterizer* r,
 	for (i = y0; i < y1; i++)
 		memset(&dst[i*stride], 0, w*4);
 
-	for (shape = image->shapes; shape != NULL; shape = shape->next) {
-		if (!(shape->flags & NSVG_FLAGS_VISIBLE))
-			continue;
+	for (i = 0; i < p->nshapes; i++) {
+		const NSVGpreparedShape* s = &p->shapes[i];
+		nsvg__resetPool(r);
+		r->freelist = NULL;
+		// The prepared edges, only read while the rows are rasterized.
+		r->edges = s->edges;
+		r->nedges = s->nedges;
 
-		if (shape->fill.type != NSVG_PAINT_NONE) {
-			nsvg__resetPool(r);
-			r->freelist = NULL;
-			r->nedges = 0;
+		// now, traverse the scanlines and find the intersections on each scanline, use non-zero rule
+		nsvg__initPaint(&cache, s->stroke ? &s->shape->stroke : &s->shape->fill, s->shape->opacity);
 
-			nsvg__flattenShape(r, shape, scale);
-
-			// Scale and translate edges
-			for (i = 0; i < r->nedges; i++) {
-				e = &r->edges[i];
-				e->x0 = tx + e->x0;
-				e->y0 = (ty + e->y0) * NSVG__SUBSAMPLES;
-				e->x1 = tx + e->x1;
-				e->y1 = (ty + e->y1) * NSVG__SUBSAMPLES;
-			}
-
-			// Rasterize edges
-			if (r->nedges != 0)
-				qsort(r->edges, r->nedges, sizeof(NSVGedge), nsvg__cmpEdge);
-
-			// now, traverse the scanlines and find the intersections on each scanline, use non-zero rule
-			nsvg__initPaint(&cache, &shape->fill, shape->opacity);
-
-			nsvg__rasterizeSortedEdges(r, tx,ty,scale, &cache, shape->fillRule);
-		}
-		if (shape->stroke.type != NSVG_PAINT_NONE && (shape->strokeWidth * scale) > 0.01f) {
-			nsvg__resetPool(r);
-			r->freelist = NULL;
-			r->nedges = 0;
-
-			nsvg__flattenShapeStroke(r, shape, scale);
-
-//			dumpEdges(r, "edge.svg");
-
-			// Scale and translate edges
-			for (i = 0; i < r->nedges; i++) {
-				e = &r->edges[i];
-				e->x0 = tx + e->x0;
-				e->y0 = (ty + e->y0) * NSVG__SUBSAMPLES;
-				e->x1 = tx + e->x1;
-				e->y1 = (ty + e->y1) * NSVG__SUBSAMPLES;
-			}
-
-			// Rasterize edges
-			if (r->nedges != 0)
-				qsort(r->edges, r->nedges, sizeof(NSVGedge), nsvg__cmpEdge);
-
-			// now, traverse the scanlines and find the intersections on each scanline, use non-zero rule
-			nsvg__initPaint(&cache, &shape->stroke, shape->opacity);
-
-			nsvg__rasterizeSortedEdges(r, tx,ty,scale, &cache, NSVG_FILLRULE_NONZERO);
-		}
+		nsvg__rasterizeSortedEdges(r, p->tx, p->ty, p->scale, &cache,
+			s->stroke ? NSVG_FILLRULE_NONZERO : s->shape->fillRule);
 	}
+	r->edges = ownEdges;
+	r->nedges = ownCount;
 
 	nsvg__unpremultiplyRows(dst, w, y0, y1, stride);
 

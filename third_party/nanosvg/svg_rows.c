@@ -137,10 +137,37 @@ void SvgRowsDeleteRasterizer(SvgRowsRasterizer* r)
     }
 }
 
-void SvgRowsRasterize(SvgRowsRasterizer* r, const SvgRowsImage* image, float scale, unsigned char* rgba, int w,
-                      int h, int stride, int y0, int y1)
+struct SvgRowsPrepared {
+    NSVGprepared* p;
+};
+
+SvgRowsPrepared* SvgRowsPrepare(SvgRowsRasterizer* r, const SvgRowsImage* image, float scale)
 {
-    nsvgRasterizeRows(r->r, image->image, 0.0f, 0.0f, scale, rgba, w, h, stride, y0, y1);
+    SvgRowsPrepared* out = (SvgRowsPrepared*)SDL_malloc(sizeof(SvgRowsPrepared));
+    if (!out) {
+        return NULL;
+    }
+    /* nsvgPrepare only reads the image. */
+    out->p = nsvgPrepare(r->r, image->image, 0.0f, 0.0f, scale);
+    if (!out->p) {
+        SDL_free(out);
+        return NULL;
+    }
+    return out;
+}
+
+void SvgRowsDeletePrepared(SvgRowsPrepared* p)
+{
+    if (p) {
+        nsvgDeletePrepared(p->p);
+        SDL_free(p);
+    }
+}
+
+void SvgRowsRasterize(SvgRowsRasterizer* r, const SvgRowsPrepared* p, unsigned char* rgba, int w, int h,
+                      int stride, int y0, int y1)
+{
+    nsvgRasterizeRows(r->r, p->p, rgba, w, h, stride, y0, y1);
 }
 
 void SvgRowsDefringe(unsigned char* rgba, int w, int h, int stride, int y0, int y1)

@@ -23,10 +23,15 @@ float SvgRowsHeight(const SvgRowsImage* image);
 
 SvgRowsRasterizer* SvgRowsCreateRasterizer(void);
 void SvgRowsDeleteRasterizer(SvgRowsRasterizer* r);
-/* Rows y0 .. y1 - 1 of the image at `scale`, into those rows of `rgba` (w x h pixels, `stride` bytes a row),
+/* The image's shapes at `scale`, flattened once (with `r`'s scratch buffers) for the bands of
+   SvgRowsRasterize, which only read it; null when memory runs out. The image must outlive it. */
+typedef struct SvgRowsPrepared SvgRowsPrepared;
+SvgRowsPrepared* SvgRowsPrepare(SvgRowsRasterizer* r, const SvgRowsImage* image, float scale);
+void SvgRowsDeletePrepared(SvgRowsPrepared* p);
+/* Rows y0 .. y1 - 1 of the prepared image, into those rows of `rgba` (w x h pixels, `stride` bytes a row),
    unpremultiplied: then SvgRowsDefringe once every band of the image is done. */
-void SvgRowsRasterize(SvgRowsRasterizer* r, const SvgRowsImage* image, float scale, unsigned char* rgba, int w,
-                      int h, int stride, int y0, int y1);
+void SvgRowsRasterize(SvgRowsRasterizer* r, const SvgRowsPrepared* p, unsigned char* rgba, int w, int h,
+                      int stride, int y0, int y1);
 void SvgRowsDefringe(unsigned char* rgba, int w, int h, int stride, int y0, int y1);
 
 #ifdef __cplusplus

@@ -546,6 +546,7 @@ void RasteriseAll(std::vector<RasterJob>& jobs, int threads) {
         float scale = 0;
         int w = 0, h = 0;
         std::unique_ptr<unsigned char[]> rgba;
+        SvgRowsPrepared* prepared = nullptr; // its shapes flattened once, for all its bands
         std::atomic<bool> failed{false};
     };
     struct Band {
@@ -596,16 +597,16 @@ void RasteriseAll(std::vector<RasterJob>& jobs, int threads) {
         for (int y = 0; y < plans[i].h; y += rows)
             bands.push_back({i, y, std::min(y + rows, plans[i].h)});
     }
-    // Runs `work` on every band, on the workers.
-    auto share = [&](auto work) {
+    // Runs `work(i)` for i from 0 up to `count`, on the workers.
+    auto share = [&](std::size_t count, auto work) {
         std::atomic<std::size_t> next{0};
         auto run = [&] {
-            for (std::size_t b = next++; b < bands.size(); b = next++)
-                work(bands[b]);
+            for (std::size_t i = next++; i < count; i = next++)
+                work(i);
         };
 #ifndef __EMSCRIPTEN__
         std::vector<std::thread> pool;
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(workers), bands.size()));
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(workers), count));
         for (int t = 1; t < n; ++t)
             pool.emplace_back(run);
         run();
@@ -615,26 +616,30 @@ void RasteriseAll(std::vector<RasterJob>& jobs, int threads) {
         run();
 #endif
     };
-    // First every band painted (each thread with a rasterizer of its own), then every band defringed (it
-    // reads the rows beside it) and turned into the ARGB8888 surface.
-    share([&](const Band& band) {
-        Plan& plan = plans[band.job];
-        // The image's surface is made by the thread of its first band (making it touches all its memory).
-        if (band.y0 == 0) {
-            jobs[band.job].result =
-                SDL_CreateRGBSurfaceWithFormat(0, plan.w, plan.h, 32, SDL_PIXELFORMAT_ARGB8888);
-            if (!jobs[band.job].result)
-                plan.failed = true;
-        }
+    // First each image's shapes flattened and its surface made (that touches all its memory), the largest
+    // first; then every band painted (each thread with a rasterizer of its own); then every band defringed
+    // (it reads the rows beside it) and turned into the ARGB8888 surface.
+    share(order.size(), [&](std::size_t k) {
+        Plan& plan = plans[order[k]];
         SvgRowsRasterizer* r = ThreadRasterizer();
-        if (!r) {
+        plan.prepared = r ? SvgRowsPrepare(r, plan.image, plan.scale) : nullptr;
+        jobs[order[k]].result =
+            plan.prepared ? SDL_CreateRGBSurfaceWithFormat(0, plan.w, plan.h, 32, SDL_PIXELFORMAT_ARGB8888)
+                          : nullptr;
+        plan.failed = !jobs[order[k]].result;
+    });
+    share(bands.size(), [&](std::size_t b) {
+        const Band& band = bands[b];
+        Plan& plan = plans[band.job];
+        SvgRowsRasterizer* r = ThreadRasterizer();
+        if (plan.failed || !r) {
             plan.failed = true;
             return;
         }
-        SvgRowsRasterize(r, plan.image, plan.scale, plan.rgba.get(), plan.w, plan.h, plan.w * 4, band.y0,
-                         band.y1);
+        SvgRowsRasterize(r, plan.prepared, plan.rgba.get(), plan.w, plan.h, plan.w * 4, band.y0, band.y1);
     });
-    share([&](const Band& band) {
+    share(bands.size(), [&](std::size_t b) {
+        const Band& band = bands[b];
         Plan& plan = plans[band.job];
         if (plan.failed)
             return;
@@ -649,6 +654,8 @@ void RasteriseAll(std::vector<RasterJob>& jobs, int threads) {
                 q[x] = Uint32{p[3]} << 24 | Uint32{p[0]} << 16 | Uint32{p[1]} << 8 | Uint32{p[2]};
         }
     });
+    for (Plan& plan : plans)
+        SvgRowsDeletePrepared(plan.prepared);
     for (std::size_t i = 0; i < jobs.size(); ++i)
         if (plans[i].failed && jobs[i].result) {
             SDL_FreeSurface(jobs[i].result);
