@@ -59,6 +59,22 @@ void World::OpenStores(const std::filesystem::path& folder) {
     prefs_ = std::make_unique<PlayerPrefs>(folder / "prefs.txt", &log_);
 }
 
+void World::OpenStoresInMemory(const std::map<std::string, std::string>& files) {
+    dataFolder_.clear();
+    startingFiles_ = files;
+    saveStore_ = std::make_unique<SaveStore>("", &log_);
+    prefs_ = std::make_unique<PlayerPrefs>("", &log_);
+    if (const std::string* text = StartingFile("save.txt"))
+        saveStore_->LoadText(*text);
+    if (const std::string* text = StartingFile("prefs.txt"))
+        prefs_->LoadText(*text);
+}
+
+const std::string* World::StartingFile(const std::string& name) const {
+    const auto it = startingFiles_.find(name);
+    return it == startingFiles_.end() ? nullptr : &it->second;
+}
+
 World::~World() {
     for (auto& r : routines_)
         if (r->handle && !r->running)
@@ -594,8 +610,10 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
     FreeDestroyed();
     TrimCallbacks();
 
-    // 9. The saves of the frame reach the disk together, in one safe write, before the frame ends.
+    // 9. The saves of the frame reach the disk together, in one safe write, before the frame ends; files
+    // waiting for earlier writes to reach the disk go once those have.
     saveStore_->Commit();
+    TidyAfterDiskSyncs();
     return last;
 }
 
