@@ -174,6 +174,7 @@ std::string LoadReplay(const std::filesystem::path& path, Replay& out) {
 Verification VerifyReplay(const Replay& replay) {
     // In memory: a verification writes nothing (no stores, no game in progress, no replay).
     GameSession game(ReplaySessionOptions(replay, {}));
+    game.world().SetNeverDrawn(true);
     game.scene().audioManager->recordRequests = false;
     while (!game.replayEnded() && !game.quit())
         game.Frame();

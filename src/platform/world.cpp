@@ -359,7 +359,8 @@ void World::RunFixedStep() {
     time_.inFixedStep = true;
     float frameDelta = time_.deltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    for (std::size_t i = 0; i < drawnPlaces_.size(); ++i)
+    // The drawn places only serve the picture: a world never drawn leaves them.
+    for (std::size_t i = 0; !neverDrawn_ && i < drawnPlaces_.size(); ++i)
         drawnPlaces_[i]->BeforeFixedStep();
     for (std::size_t i = 0; i < fixedUpdaters_.size(); ++i) {
         Behaviour* b = fixedUpdaters_[i];
@@ -367,7 +368,7 @@ void World::RunFixedStep() {
             b->FixedUpdate();
     }
     physics_->Step();
-    for (std::size_t i = 0; i < drawnPlaces_.size(); ++i)
+    for (std::size_t i = 0; !neverDrawn_ && i < drawnPlaces_.size(); ++i)
         drawnPlaces_[i]->AfterFixedStep();
     time_.deltaTime = frameDelta;
     time_.inFixedStep = false;

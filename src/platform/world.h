@@ -145,6 +145,13 @@ public:
     /// The text a world in memory started from for a file of its data folder (OpenStoresInMemory), or null.
     const std::string* StartingFile(const std::string& name) const;
 
+    /// Says that this world is never drawn (a replay's verification, which only wants the game's end): the
+    /// work that only serves the picture is skipped (the drawn places between fixed steps, the game's own
+    /// looks that ask `drawn()`). The game plays the same either way.
+    void SetNeverDrawn(bool neverDrawn) { neverDrawn_ = neverDrawn; }
+    /// False once SetNeverDrawn(true): behaviours may then skip what only changes how the world looks.
+    bool drawn() const { return !neverDrawn_; }
+
     /// The screen size in pixels.
     const Screen& screen() const { return screen_; }
     /// Sets the screen size in pixels.
@@ -266,6 +273,7 @@ private:
     std::map<std::string, std::string> startingFiles_;
     bool begun_ = false;
     bool quitRequested_ = false;
+    bool neverDrawn_ = false;
     IFrameRenderer* renderer_ = nullptr;
     IStepRecorder* stepRecorder_ = nullptr;
     std::string clipboard_;
