@@ -122,6 +122,7 @@ private:
     static constexpr std::uint32_t kNotPending = 0xffffffffu;
     int filedLayer_ = -1;
     int proxy_ = -1;
+    Collider2D* nextOnObject_ = nullptr; // the next joined collider of the same object
     std::uint32_t pendingSlot_ = kNotPending;
 };
 

@@ -14,6 +14,7 @@
 namespace engine {
 
 class World;
+class Collider2D;
 
 /// What a safe reference looks at: the object while it exists, null once it is destroyed.
 struct LifeBlock {
@@ -175,7 +176,7 @@ private:
 
     World* world_;
     int layer_ = 0;
-    int colliderCount_ = 0;          // colliders joined to the physics on this object
+    Collider2D* firstCollider_ = nullptr; // the colliders joined to the physics on this object, linked
     bool placementQueued_ = false;   // in the physics' list of moved objects, at placementSlot_
     std::uint32_t placementSlot_ = 0;
     bool activeSelf_ = true;

@@ -458,12 +458,12 @@ void Physics2D::CatchUp(std::uint32_t mask) const {
                 Pend(*c);
     }
     if (!b.moved.empty()) {
-        // The colliders of a moved object's tree (its children moved with it).
-        auto pendTree = [this](auto& self, const GameObject& o) -> void {
-            if (o.colliderCount_ > 0)
-                for (const auto& component : o.components())
-                    if (auto* c = dynamic_cast<Collider2D*>(component.get()); c && c->physics_ == this)
-                        Pend(*c);
+        // The colliders of a moved object's tree (its children moved with it). A collider is filed under its
+        // object's layer, or is queued already (its layer changed): the others are not looked for.
+        auto pendTree = [this, &b](auto& self, const GameObject& o) -> void {
+            if ((b.indexed >> static_cast<unsigned>(o.layer())) & 1u)
+                for (Collider2D* c = o.firstCollider_; c; c = c->nextOnObject_)
+                    Pend(*c);
             for (const GameObject* child : o.children())
                 self(self, *child);
         };
@@ -549,6 +549,8 @@ Physics2D::~Physics2D() {
         c->filedLayer_ = -1;
         c->proxy_ = -1;
         c->pendingSlot_ = Collider2D::kNotPending;
+        c->nextOnObject_ = nullptr;
+        c->gameObject().firstCollider_ = nullptr;
     }
     for (GameObject* o : broad_->moved)
         if (o)
@@ -609,7 +611,9 @@ void Physics2D::Register(Collider2D* c) {
     c->id_ = ++nextId_;
     colliders_.push_back(c);
     ++version_;
-    ++c->gameObject().colliderCount_;
+    GameObject& o = c->gameObject();
+    c->nextOnObject_ = o.firstCollider_;
+    o.firstCollider_ = c;
     Pend(*c);
 }
 
@@ -624,7 +628,12 @@ void Physics2D::Unregister(Collider2D* c) {
         broad_->pending[c->pendingSlot_] = nullptr;
         c->pendingSlot_ = Collider2D::kNotPending;
     }
-    --c->gameObject().colliderCount_;
+    for (Collider2D** link = &c->gameObject().firstCollider_; *link; link = &(*link)->nextOnObject_)
+        if (*link == c) {
+            *link = c->nextOnObject_;
+            break;
+        }
+    c->nextOnObject_ = nullptr;
     c->physics_ = nullptr;
 }
 
@@ -633,11 +642,10 @@ void Physics2D::EndContacts(const Collider2D* c) {
 }
 
 void Physics2D::LayerChanged(const GameObject& o) {
-    for (const auto& component : o.components())
-        if (auto* c = dynamic_cast<Collider2D*>(component.get()); c && c->physics_ == this) {
-            ++version_;
-            Pend(*c); // filed again under its new layer
-        }
+    if (o.firstCollider_)
+        ++version_;
+    for (Collider2D* c = o.firstCollider_; c; c = c->nextOnObject_)
+        Pend(*c); // filed again under its new layer
 }
 
 // --- trigger contacts ------------------------------------------------------------------------------
