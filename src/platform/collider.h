@@ -124,6 +124,7 @@ private:
     int proxy_ = -1;
     Collider2D* nextOnObject_ = nullptr; // the next joined collider of the same object
     std::uint32_t pendingSlot_ = kNotPending;
+    std::uint8_t pendingLayer_ = 0; // the layer of the list it is in
 };
 
 /// A rectangle centred on the offset.

@@ -100,11 +100,15 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     Vector3 wp = position();
     float wr = rotation();
     Vector3 ws = lossyScale();
-    if (parent_)
+    if (parent_) {
         std::erase(parent_->children_, this);
+        parent_->CountCollidersBelow(-collidersBelow_);
+    }
     parent_ = newParent;
-    if (parent_)
+    if (parent_) {
         parent_->children_.push_back(this);
+        parent_->CountCollidersBelow(collidersBelow_);
+    }
     TrackedChanged(); // the placement above the tree changed, even where the world placement stays
     if (worldPositionStays) {
         Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::One();

@@ -157,8 +157,13 @@ private:
 
     // Heard from the placement's fields: the physics looks at the colliders of this tree before its next query.
     void TrackedChanged() {
-        if (!placementQueued_)
+        if (!placementQueued_ && collidersBelow_ > 0)
             QueuePlacement();
+    }
+    // Adds n (negative: takes) to the count of joined colliders of this object and every object above it.
+    void CountCollidersBelow(int n) {
+        for (GameObject* o = this; o; o = o->parent_)
+            o->collidersBelow_ += n;
     }
     void QueuePlacement();
 
@@ -177,6 +182,7 @@ private:
     World* world_;
     int layer_ = 0;
     Collider2D* firstCollider_ = nullptr; // the colliders joined to the physics on this object, linked
+    int collidersBelow_ = 0;              // joined colliders on this object and below it: none, no queueing
     bool placementQueued_ = false;   // in the physics' list of moved objects, at placementSlot_
     std::uint32_t placementSlot_ = 0;
     bool activeSelf_ = true;

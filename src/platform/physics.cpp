@@ -367,8 +367,11 @@ struct Physics2D::BroadPhase {
     int filed[32] = {};             // colliders filed under each layer
     std::uint32_t filled = 0;       // the layers with colliders filed
     std::vector<Collider2D*> misfits;
-    std::vector<GameObject*> moved;    // objects whose placement changed (null: freed since)
-    std::vector<Collider2D*> pending;  // colliders to file again (null: left since)
+    // What to look at before the next query; an entry that leaves is replaced by the last one, so the lists
+    // never hold more than what lives.
+    std::vector<GameObject*> moved;    // objects whose placement changed
+    std::vector<Collider2D*> pending[32]; // colliders to file again, by layer: filed when a query asks for it
+    std::uint32_t pendingLayers = 0;      // the layers with colliders to file
     std::vector<Collider2D*> candidates;
 };
 
@@ -381,8 +384,12 @@ void Physics2D::PlacementChanged(GameObject& o) {
 }
 
 void Physics2D::ForgetPlacement(const GameObject& o) {
-    if (o.placementQueued_ && o.placementSlot_ < broad_->moved.size() && broad_->moved[o.placementSlot_] == &o)
-        broad_->moved[o.placementSlot_] = nullptr;
+    std::vector<GameObject*>& moved = broad_->moved;
+    if (!o.placementQueued_ || o.placementSlot_ >= moved.size() || moved[o.placementSlot_] != &o)
+        return;
+    moved[o.placementSlot_] = moved.back();
+    moved[o.placementSlot_]->placementSlot_ = o.placementSlot_;
+    moved.pop_back();
 }
 
 void Physics2D::ShapeChanged(Collider2D& c) {
@@ -390,13 +397,28 @@ void Physics2D::ShapeChanged(Collider2D& c) {
 }
 
 void Physics2D::Pend(Collider2D& c) const {
+    // A collider is filed under its object's layer or nowhere (a change of layer takes it out at once), and
+    // only layers in the broad phase are filed.
     if (c.pendingSlot_ != Collider2D::kNotPending)
         return;
     const auto layer = static_cast<unsigned>(c.gameObject().layer());
-    if (!((broad_->indexed >> layer) & 1u) && c.filedLayer_ < 0)
-        return; // neither filed nor to be filed
-    c.pendingSlot_ = static_cast<std::uint32_t>(broad_->pending.size());
-    broad_->pending.push_back(&c);
+    if (!((broad_->indexed >> layer) & 1u))
+        return;
+    std::vector<Collider2D*>& pending = broad_->pending[layer];
+    c.pendingSlot_ = static_cast<std::uint32_t>(pending.size());
+    c.pendingLayer_ = static_cast<std::uint8_t>(layer);
+    pending.push_back(&c);
+    broad_->pendingLayers |= 1u << layer;
+}
+
+void Physics2D::Unpend(Collider2D& c) const {
+    if (c.pendingSlot_ == Collider2D::kNotPending)
+        return;
+    std::vector<Collider2D*>& pending = broad_->pending[c.pendingLayer_];
+    pending[c.pendingSlot_] = pending.back();
+    pending[c.pendingSlot_]->pendingSlot_ = c.pendingSlot_;
+    pending.pop_back();
+    c.pendingSlot_ = Collider2D::kNotPending;
 }
 
 void Physics2D::Unfile(Collider2D& c) const {
@@ -465,22 +487,24 @@ void Physics2D::CatchUp(std::uint32_t mask) const {
                 for (Collider2D* c = o.firstCollider_; c; c = c->nextOnObject_)
                     Pend(*c);
             for (const GameObject* child : o.children())
-                self(self, *child);
+                if (child->collidersBelow_ > 0)
+                    self(self, *child);
         };
-        for (GameObject* o : b.moved)
-            if (o) {
-                o->placementQueued_ = false;
-                pendTree(pendTree, *o);
-            }
+        for (GameObject* o : b.moved) {
+            o->placementQueued_ = false;
+            pendTree(pendTree, *o);
+        }
         b.moved.clear();
     }
-    if (!b.pending.empty()) {
-        for (Collider2D* c : b.pending)
-            if (c) {
-                c->pendingSlot_ = Collider2D::kNotPending;
-                File(*c);
-            }
-        b.pending.clear();
+    // Only the layers asked for are filed: what moved on the others waits for a query of theirs.
+    for (std::uint32_t layers = mask & b.pendingLayers; layers != 0; layers &= layers - 1) {
+        const auto layer = static_cast<unsigned>(std::countr_zero(layers));
+        for (Collider2D* c : b.pending[layer]) {
+            c->pendingSlot_ = Collider2D::kNotPending;
+            File(*c);
+        }
+        b.pending[layer].clear();
+        b.pendingLayers &= ~(1u << layer);
     }
 }
 
@@ -551,10 +575,10 @@ Physics2D::~Physics2D() {
         c->pendingSlot_ = Collider2D::kNotPending;
         c->nextOnObject_ = nullptr;
         c->gameObject().firstCollider_ = nullptr;
+        c->gameObject().CountCollidersBelow(-1);
     }
     for (GameObject* o : broad_->moved)
-        if (o)
-            o->placementQueued_ = false;
+        o->placementQueued_ = false;
 }
 
 // --- queries ---------------------------------------------------------------------------------------
@@ -614,6 +638,7 @@ void Physics2D::Register(Collider2D* c) {
     GameObject& o = c->gameObject();
     c->nextOnObject_ = o.firstCollider_;
     o.firstCollider_ = c;
+    o.CountCollidersBelow(1);
     Pend(*c);
 }
 
@@ -624,13 +649,11 @@ void Physics2D::Unregister(Collider2D* c) {
     std::erase(colliders_, c);
     ++version_;
     Unfile(*c);
-    if (c->pendingSlot_ != Collider2D::kNotPending) {
-        broad_->pending[c->pendingSlot_] = nullptr;
-        c->pendingSlot_ = Collider2D::kNotPending;
-    }
+    Unpend(*c);
     for (Collider2D** link = &c->gameObject().firstCollider_; *link; link = &(*link)->nextOnObject_)
         if (*link == c) {
             *link = c->nextOnObject_;
+            c->gameObject().CountCollidersBelow(-1);
             break;
         }
     c->nextOnObject_ = nullptr;
@@ -644,8 +667,12 @@ void Physics2D::EndContacts(const Collider2D* c) {
 void Physics2D::LayerChanged(const GameObject& o) {
     if (o.firstCollider_)
         ++version_;
-    for (Collider2D* c = o.firstCollider_; c; c = c->nextOnObject_)
-        Pend(*c); // filed again under its new layer
+    for (Collider2D* c = o.firstCollider_; c; c = c->nextOnObject_) {
+        // Out of its old layer's tree at once, filed under the new one before a query of it.
+        Unpend(*c);
+        Unfile(*c);
+        Pend(*c);
+    }
 }
 
 // --- trigger contacts ------------------------------------------------------------------------------

@@ -128,6 +128,7 @@ private:
     void CatchUp(std::uint32_t mask) const;
     // Queues a collider to be filed again, when its layer (or the one it is filed under) is in the broad phase.
     void Pend(Collider2D& c) const;
+    void Unpend(Collider2D& c) const;
     void File(Collider2D& c) const;
     void Unfile(Collider2D& c) const;
     // The colliders of the mask whose filed bounds may meet the box, in join order (every collider of the mask

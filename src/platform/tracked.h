@@ -1,6 +1,9 @@
 // Values whose owner hears of every write: the placements and collider settings the physics files its bounds by.
 #pragma once
 
+#include <cstring>
+#include <type_traits>
+
 namespace engine {
 
 /// A value of type T held for an owner that is told of every write (`Owner::TrackedChanged()`, which the owner
@@ -16,8 +19,13 @@ public:
     Tracked(const Tracked&) = delete;
     /// Writes the other's value (this owner hears of it).
     Tracked& operator=(const Tracked& o) { return *this = o.value_; }
-    /// Writes the value and tells the owner.
+    /// Writes the value and tells the owner, unless the value is the same to the bit (a value written again
+    /// in every frame costs the owner nothing).
     Tracked& operator=(const T& value) {
+        if constexpr (std::is_trivially_copyable_v<T>) { // padding bits that differ only cost a look
+            if (std::memcmp(&value_, &value, sizeof(T)) == 0)
+                return *this;
+        }
         value_ = value;
         owner_->TrackedChanged();
         return *this;

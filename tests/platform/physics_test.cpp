@@ -466,6 +466,21 @@ const BroadPhaseCase kBroadPhaseCases[] = {
          b.gameObject().SetParent(other, false);
      },
      "near", 0.5f},
+    {"moved under a parent without colliders, which then moves",
+     [](World& w, GameObject&, BoxCollider2D& b) {
+         GameObject* empty = w.CreateObject("empty");
+         empty->localPosition = {5, 0, 0}; // heard by nobody: no collider below it yet
+         b.gameObject().SetParent(empty, false);
+         EXPECT_EQ(w.physics().Raycast({5, 0}, {0, 1}, 10).collider, &b); // filed at (5, 2)
+         empty->localPosition = {0, -1, 0};
+     },
+     "near", 0.5f},
+    {"taken from under its parent, which then moves",
+     [](World&, GameObject& h, BoxCollider2D& b) {
+         b.gameObject().SetParent(nullptr, false);
+         h.localPosition = {0, 3, 0};
+     },
+     "near", 1.5f},
     {"moved out and back", [](World&, GameObject&, BoxCollider2D& b) {
          b.gameObject().localPosition = {9, 9, 0};
          b.gameObject().localPosition = {0, 2, 0};
