@@ -121,7 +121,7 @@ SavedGame GameManager::CaptureGame() const {
         } else {
             continue;
         }
-        c.local = {o->localPosition.x, o->localPosition.y};
+        c.local = {o->localPosition->x, o->localPosition->y};
         std::tie(c.column, c.row) = GridPlace(*o);
         g.cells.push_back(c);
     }
@@ -224,8 +224,8 @@ void GameManager::DiscardSavedGame(bool afterDiskSync) {
 
 std::pair<int, int> GameManager::GridPlace(const engine::GameObject& o) const {
     const float s = stepX;
-    return {static_cast<int>(std::lround((o.localPosition.x - s) / (0.94f * s))),
-            static_cast<int>(std::lround(-o.localPosition.y / s))};
+    return {static_cast<int>(std::lround((o.localPosition->x - s) / (0.94f * s))),
+            static_cast<int>(std::lround(-o.localPosition->y / s))};
 }
 
 void GameManager::KeepGameInProgress(SavedGame turnStart) {

@@ -363,7 +363,7 @@ TEST(BrickArtTest, TheArtOfASquareBrickCoversExactlyItsCollider) {
 
         const engine::Camera& camera = *session.scene().mainCamera;
         const auto* box = brick->GetComponent<engine::BoxCollider2D>();
-        const float half = box->size.x * 0.5f * brick->lossyScale().x;
+        const float half = box->size->x * 0.5f * brick->lossyScale().x;
         const engine::Vector3 c = brick->position();
         const engine::Vector3 centre = camera.WorldToScreenPoint(c);
         const float left = camera.WorldToScreenPoint(c - engine::Vector3{half, 0, 0}).x;
