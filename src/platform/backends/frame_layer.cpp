@@ -609,12 +609,27 @@ std::size_t FramePlayer::Closing(const FloorRecording& f, std::size_t from, int 
     for (std::size_t i = n - count; i < n; ++i)
         if (const Box b = drawn(i); !b.empty())
             closingBoxes_.push_back(RectOf(b));
+    // The rows they draw in, as a few bands (the HUD's top and bottom), to pass over at once the calls
+    // between that lie wholly outside them (the balls on the field).
+    closingBands_.clear();
+    for (const SDL_Rect& r : closingBoxes_)
+        closingBands_.push_back({r.y, r.y + r.h});
+    std::sort(closingBands_.begin(), closingBands_.end());
+    std::size_t bands = 0;
+    for (const std::pair<int, int>& band : closingBands_)
+        if (bands > 0 && band.first <= closingBands_[bands - 1].second)
+            closingBands_[bands - 1].second = std::max(closingBands_[bands - 1].second, band.second);
+        else
+            closingBands_[bands++] = band;
+    closingBands_.resize(bands);
     // Where both draw, by closing call: drawn again there after the calls between, from the layer up.
     crossed_.assign(closingBoxes_.size(), SDL_Rect{});
     c = layerClip_;
     for (std::size_t i = from; i < n - count; ++i) {
         const Box b = drawn(i);
-        if (b.empty())
+        if (b.empty() || std::none_of(closingBands_.begin(), closingBands_.end(), [&](const auto& band) {
+                return b.y0 < band.second && band.first < b.y1;
+            }))
             continue;
         for (std::size_t j = 0; j < closingBoxes_.size(); ++j) {
             const Box both = Meet(b, BoxOf(closingBoxes_[j]));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/backends/floor_frame.h"
@@ -128,10 +129,11 @@ private:
     ClipState closingClip_;       // the clip in force where they start
     bool closingValid_ = false;
     int closingFreed_ = 0;
-    std::vector<SDL_Rect> closingBoxes_; // where the closing calls of the frame played draw
-    std::vector<SDL_Rect> crossed_;      // where calls before them draw too, redrawn in order
-    ClipState closingAt_;                // the clip where they start in the frame played
-    FloorRecording previous_;            // the frame played last
+    std::vector<SDL_Rect> closingBoxes_;            // where the closing calls of the frame played draw
+    std::vector<std::pair<int, int>> closingBands_; // the rows they draw in, as bands from, to
+    std::vector<SDL_Rect> crossed_;                 // where calls before them draw too, redrawn in order
+    ClipState closingAt_;                           // the clip where they start in the frame played
+    FloorRecording previous_;                       // the frame played last
     int previousFreed_ = -1;
     std::size_t previousOpening_ = 0;      // the calls the last frame shared with the one before it
     std::vector<SDL_Rect> damage_, spare_; // rectangles to redraw
