@@ -14,8 +14,8 @@ constexpr double kLayerWorthScreens = 1.5;
 // A kept layer is drawn afresh, longer, when the calls it could hold cover this many screens more.
 constexpr double kLayerGrowthScreens = 0.25;
 // The closing calls are kept in a layer of their own only when they cover at least this share of a screen
-// (a tenth of a screen: a fifth of a millisecond of blending in a software frame); making it costs a copy of
-// the screen.
+// (a tenth of a screen: about a third of a millisecond of blending in a software frame); making it costs a
+// copy of the screen.
 constexpr double kClosingWorthScreens = 0.1;
 // A layer is repaired in place in at most this many rectangles, covering at most this share of the screen;
 // beyond that it is drawn afresh.
