@@ -758,6 +758,30 @@ TEST_F(DrawTest, APulsingSpriteReusesAFewTextures) {
     EXPECT_TRUE(Near(At({0, 0}), kRed));
 }
 
+TEST_F(DrawTest, ASpriteFreedAfterGoingUnusedIsMadeAgainWhenItComesBack) {
+    // A small red sprite drawn many times (found again without its key), then left unused while large
+    // sizes of a blue one fill the cache beyond its budget, so that the unused ones are freed; the red one
+    // then comes back at its size and is drawn again.
+    SpriteRenderer* red = AddSprite("white", {-1.5f, 0}, {0.5f, 0.5f}, kRed);
+    for (int i = 0; i < 5; ++i)
+        Draw();
+    EXPECT_TRUE(Near(At({-1.5f, 0}), kRed));
+    red->gameObject().SetActive(false);
+    SpriteRenderer* big = AddSprite("blue", {0, 0}, {1, 1});
+    for (int i = 0; i < 200 && out->stats().texturesEvicted == 0; ++i) {
+        const float side = 12 + 0.7f * static_cast<float>(i % 40); // 480 to 1600 pixels across
+        big->gameObject().localScale = {side, side, 1};
+        Draw();
+    }
+    ASSERT_GT(out->stats().texturesEvicted, 0) << "the cache went over its budget and freed what was unused";
+    big->gameObject().SetActive(false);
+    red->gameObject().SetActive(true);
+    for (int i = 0; i < 3; ++i) {
+        Draw();
+        EXPECT_TRUE(Near(At({-1.5f, 0}), kRed)) << "frame " << i;
+    }
+}
+
 TEST_F(DrawTest, TextCacheKeepsWhatIsShownAndFreesWhatIsNot) {
     // More labels on screen than the cache keeps before it frees anything: none of them is dropped.
     std::vector<GameObject*> many;
