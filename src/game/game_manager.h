@@ -132,6 +132,9 @@ public:
     void UpgradeDifficulty();
     /// True when the lowest brick has reached the floor.
     bool CheckLoose();
+    /// The brick CheckLoose tests (the oldest one still standing, in the lowest row that holds a brick; not a
+    /// pick-up), or null.
+    engine::GameObject* LowestBrick() const;
     /// Handler of the launcher's TurnEnded action.
     void OnTurnEnded();
     /// Ends the game.

@@ -1,6 +1,7 @@
 #include "platform/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -386,7 +387,9 @@ bool RecoverPreviousVersion(const std::filesystem::path& path, Log* log) {
 }
 
 KeyValueFile::KeyValueFile(std::filesystem::path path, Log* log, bool integersOnly)
-    : path_(std::move(path)), log_(log), integersOnly_(integersOnly) {}
+    : path_(std::move(path)), log_(log), integersOnly_(integersOnly) {
+    Changed(); // a store of its own stamp from the start
+}
 
 KeyValueFile::~KeyValueFile() {
     if (!path_.empty())
@@ -485,6 +488,19 @@ std::string KeyValueFile::Serialize(const std::map<std::string, Value>& values) 
     return text;
 }
 
+// Every change of every store takes the next number, from one count for all of them.
+void KeyValueFile::Changed() {
+    static std::atomic<std::uint64_t> changes{0};
+    stamp_ = ++changes;
+}
+
+bool KeyValueFile::Erase(const std::string& key) {
+    if (values_.erase(key) == 0)
+        return false;
+    Changed();
+    return true;
+}
+
 void KeyValueFile::Take(Parsed parsed) {
     if (log_) {
         int named = 0;
@@ -497,6 +513,7 @@ void KeyValueFile::Take(Parsed parsed) {
                           " more lines that are not what the game writes");
     }
     values_ = std::move(parsed.values);
+    Changed();
 }
 
 void KeyValueFile::LoadText(std::string_view text) {
@@ -506,6 +523,7 @@ void KeyValueFile::LoadText(std::string_view text) {
             log_->Warning("Store " + path_.string() + " could not be read (" + parsed.unreadable +
                           "); starting from the defaults");
         values_.clear();
+        Changed();
         return;
     }
     Take(std::move(parsed));
@@ -513,6 +531,7 @@ void KeyValueFile::LoadText(std::string_view text) {
 
 void KeyValueFile::Load() {
     values_.clear();
+    Changed();
     if (path_.empty())
         return;
     RecoverPreviousVersion(path_, log_);
@@ -583,6 +602,7 @@ bool KeyValueFile::Set(const std::string& key, Value v) {
         return false;
     }
     values_[key] = v;
+    Changed();
     return true;
 }
 

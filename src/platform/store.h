@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -99,22 +100,28 @@ public:
     /// Sets a value in memory (Write puts it on disk). A key that is not ValidKey is refused with a warning.
     bool Set(const std::string& key, Value v);
     /// Forgets a key in memory; true when it held a value.
-    bool Erase(const std::string& key) { return values_.erase(key) != 0; }
+    bool Erase(const std::string& key);
     /// True when the key holds a value.
     bool Has(const std::string& key) const { return values_.count(key) != 0; }
     /// Every key and value, sorted by key.
     const std::map<std::string, Value>& values() const { return values_; }
     /// The file, or an empty path for a store in memory.
     const std::filesystem::path& path() const { return path_; }
+    /// Marks the last change of the values (a set, an erase, a load): different after every change, and
+    /// never the same for two stores, so a screen that shows a stored value reads it again only when the
+    /// stamp it saw moved on.
+    std::uint64_t stamp() const { return stamp_; }
 
 private:
     void Take(Parsed parsed);
+    void Changed();
 
     std::filesystem::path path_;
     Log* log_;
     bool integersOnly_;
     bool writeFailed_ = false; // the last write failed (said once, until one succeeds)
     std::map<std::string, Value> values_;
+    std::uint64_t stamp_ = 0;
 };
 
 /// The typed save store of booleans and integers. Saves are kept in memory and marked pending; Commit writes

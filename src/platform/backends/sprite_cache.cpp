@@ -721,6 +721,15 @@ bool SpriteCache::Has(const std::string& name) {
     return Load(name)->ok;
 }
 
+std::size_t SpriteCache::RecentSlot(const std::string& name, unsigned variant, std::uint32_t tint, int w,
+                                    int h, int turn) {
+    std::size_t k = name.size() * 131 + (name.empty() ? 0 : static_cast<unsigned char>(name.back()));
+    for (const std::uint32_t v : {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                                  static_cast<std::uint32_t>(turn), variant, tint})
+        k = k * 31 + v;
+    return k % kRecentSlots;
+}
+
 std::string SpriteCache::Key(const std::string& name, unsigned variant, SpriteFit fit, std::uint32_t tint,
                              char kind, int w, int h, int turn) {
     std::string key = name;
@@ -752,9 +761,16 @@ CachedTexture SpriteCache::Get(const std::string& name, float width, float heigh
     const int eh = std::clamp(static_cast<int>(std::lround(height)), 1, kMaxTextureSide);
     const int qw = QuantiseSize(width), qh = QuantiseSize(height);
     const bool quantised = ew != qw || eh != qh;
+    Recent& recent = recent_[RecentSlot(name, variant, tint, ew, eh, turn)];
+    if (recent.entry && recent.w == ew && recent.h == eh && recent.turn == turn &&
+        recent.variant == variant && recent.fit == fit && recent.tint == tint && recent.name == name) {
+        recent.entry->lastUsed = frame_;
+        return recent.entry->tex;
+    }
     std::string exactKey = Key(name, variant, fit, tint, '=', ew, eh, turn);
     if (auto it = entries_.find(exactKey); it != entries_.end()) {
         it->second.lastUsed = frame_;
+        recent = Recent{name, variant, fit, tint, ew, eh, turn, &it->second};
         return it->second.tex;
     }
     if (noting_) {
@@ -1154,6 +1170,8 @@ void SpriteCache::EndFrame() {
         std::erase_if(streaks_, [&](const auto& kv) { return kv.second.last + 2 < frame_; });
     if (pixelsHeld_ <= kSpritePixelBudget)
         return;
+    for (Recent& r : recent_)
+        r.entry = nullptr; // entries may go
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.lastUsed + kIdleFrames < frame_) {
             pixelsHeld_ -= static_cast<std::int64_t>(it->second.tex.width) * it->second.tex.height;

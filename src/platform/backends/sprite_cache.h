@@ -174,6 +174,20 @@ private:
     };
     static std::string Key(const std::string& name, unsigned variant, SpriteFit fit, std::uint32_t tint,
                            char kind, int w, int h, int turn = 0);
+    // A texture found at its exact size, kept by what it was asked for so that the next ask finds it
+    // without making its key (a frame asks for the same ball a thousand times).
+    struct Recent {
+        std::string name;
+        unsigned variant = 0;
+        SpriteFit fit = SpriteFit::Cover;
+        std::uint32_t tint = 0;
+        int w = 0, h = 0, turn = 0;
+        Entry* entry = nullptr; // none: the slot is empty
+    };
+    // Slots of recent_: a few hundred, for the sprites, sizes and angles of a frame.
+    static constexpr std::size_t kRecentSlots = 256;
+    static std::size_t RecentSlot(const std::string& name, unsigned variant, std::uint32_t tint, int w, int h,
+                                  int turn);
     Source* Load(const std::string& name);
     CachedTexture Make(Source& src, int width, int height, unsigned variant, SpriteFit fit,
                        std::uint32_t tint, bool exact, int turn);
@@ -197,6 +211,7 @@ private:
     CacheCounters& counters_;
     std::unordered_map<std::string, std::unique_ptr<Source>> sources_;
     std::unordered_map<std::string, Entry> entries_;
+    std::vector<Recent> recent_ = std::vector<Recent>(kRecentSlots); // emptied when entries go
     std::unordered_map<std::string, Streak> streaks_;
     std::unordered_set<std::string> looks_; // sprite, variant and tint combinations rasterised so far
     SDL_Texture* roundedRect_ = nullptr;
