@@ -11,7 +11,7 @@
 //   - the app has a manifest and its icons, and with the network gone a reload plays;
 //   - a brick broken with touch gives a 15 ms pulse of navigator.vibrate; with the setting off, none;
 //   - a new build whose worker takes over while a page of the old build loads: the page's files all come
-//     from one build.
+//     from one build; once the old build's cache is gone, the page reloads once as the new build's.
 //
 //   node phone_test.mjs BUILD_WEB_DIR [OUT_DIR]
 import { execFileSync } from 'node:child_process';
@@ -119,6 +119,7 @@ const cases = [
   ['a save folder that cannot be written', unwritable],
   ['installable and offline', offline],
   ['a new build taking over mid-load never mixes two builds', takeOverMidLoad],
+  ['a page whose build is gone reloads once as the new build', goneBuildReloads],
   ['a brick break vibrates, and not with vibration off', vibration],
 ];
 for (const [name, run] of cases.filter(([n]) => !only || n.includes(only))) {
@@ -471,12 +472,19 @@ async function offline() {
 // its own (its own version, worker and compressed files). The page and tovrin.js note the tag in
 // self.tovrinBuilds; the .wasm carries it in a custom section "tovrin-test-build", the packed files as their
 // last bytes ("tovrin-test-build:" and the tag), where the program reads nothing.
-function taggedBuild(tag) {
+// With `preloads` false, the page's head does not ask for the files ahead (its <link rel="preload"> go): each
+// file is asked for when the page's script asks for it, so a test can hold the requests back.
+function taggedBuild(tag, { preloads = true } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tovrin-build-${tag}-`));
   for (const f of ['index.html', 'icon.svg', 'tovrin.js', 'tovrin.wasm', 'tovrin.data'])
     fs.copyFileSync(path.join(buildDir, f), path.join(dir, f));
   const note = (what) => `(self.tovrinBuilds = self.tovrinBuilds || {}).${what} = '${tag}';`;
-  const page = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+  let page = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+  if (!preloads) {
+    const without = page.replace(/<link rel="preload"[^>]*>\n?/g, '');
+    check(without !== page, 'the page has no preloads to leave out');
+    page = without;
+  }
   fs.writeFileSync(path.join(dir, 'index.html'), page.replace('</head>', `<script>${note('page')}</script>\n</head>`));
   fs.appendFileSync(path.join(dir, 'tovrin.js'), `\n;${note('js')}\n`);
   const name = Buffer.from('tovrin-test-build'), payload = Buffer.from(tag);
@@ -486,6 +494,22 @@ function taggedBuild(tag) {
   fs.appendFileSync(path.join(dir, 'tovrin.data'), `tovrin-test-build:${tag}`);
   execFileSync('python3', [path.join(sourceDir, 'scripts', 'package-web.py'), dir, sourceDir], { stdio: 'ignore' });
   return dir;
+}
+
+// A build's worker that takes over at once, as a worker of a new build does once the old pages go.
+function takesOverAtOnce(dir) {
+  const worker = path.join(dir, 'sw.js');
+  fs.appendFileSync(worker, "\nself.addEventListener('install', () => self.skipWaiting());\n");
+  fs.writeFileSync(worker + '.gz', zlib.gzipSync(fs.readFileSync(worker)));
+}
+
+// A first visit to `url`: the page plays, and its build's worker is installed and controls the pages.
+async function install(context, url) {
+  const first = await open(context, url);
+  await started(first);
+  await first.evaluate(() => navigator.serviceWorker.ready);
+  await first.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 10000 });
+  await first.close();
 }
 
 // Notes in self.tovrinBuilds which build the page's .wasm and packed files came from, and holds the page's
@@ -544,18 +568,11 @@ function holdAndNote() {
 async function takeOverMidLoad() {
   const device = { width: 390, height: 844, scale: 3 };
   const a = taggedBuild('A'), bTree = taggedBuild('B');
-  const worker = path.join(bTree, 'sw.js');
-  fs.appendFileSync(worker, "\nself.addEventListener('install', () => self.skipWaiting());\n");
-  fs.writeFileSync(worker + '.gz', zlib.gzipSync(fs.readFileSync(worker)));
+  takesOverAtOnce(bTree);
   const local = await serve(a, pageFiles);
   const b = await launch(device);
   try {
-    const first = await open(b.context, local.url);
-    await started(first);
-    await first.evaluate(() => navigator.serviceWorker.ready);
-    await first.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 10000 });
-    await first.close();
-
+    await install(b.context, local.url);
     await b.context.addInitScript(holdAndNote);
     const page = await open(b.context, local.url);
     await page.waitForFunction(() => window.tovrinHeld > 0, null, { timeout: 20000 });
@@ -588,6 +605,74 @@ async function takeOverMidLoad() {
     check(kinds.every((k) => builds[k] === builds.page) && /^[AB]$/.test(builds.page),
       `the page's files come from two builds: ${kinds.map((k) => `${k} ${builds[k]}`).join(', ')}`);
     await waitFor(page, 'the title screen', (r) => r.state.screens.title && r.buttons.PlayButton, 20);
+  } finally {
+    await b.close();
+    local.close();
+    for (const dir of [a, bTree]) fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The version a packaged build's worker carries (its cache is "tovrin-" and it).
+function versionOf(dir) {
+  const m = /const VERSION = '([0-9a-f]+)';/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'));
+  check(m, `no version in ${dir}/sw.js`);
+  return m[1];
+}
+
+// A page of build A is loading, its requests for the .wasm and the packed files held back, when build B's
+// worker takes over and A's cache is gone (let go, or dropped by the browser): the worker answers A's files
+// with "410 Gone", and the page must reload exactly once, as B's page, and play. A page that does not
+// reload never draws a frame; one that reloads in a loop counts more than two loads.
+async function goneBuildReloads() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const a = taggedBuild('A', { preloads: false }), bTree = taggedBuild('B');
+  takesOverAtOnce(bTree);
+  const cacheA = 'tovrin-' + versionOf(a);
+  const local = await serve(a, pageFiles);
+  const b = await launch(device);
+  try {
+    await install(b.context, local.url);
+
+    // Every document of the tab counts itself: a reload is a second load.
+    await b.context.addInitScript(() => {
+      const n = Number(sessionStorage.getItem('tovrin-test-loads') || 0) + 1;
+      sessionStorage.setItem('tovrin-test-loads', String(n));
+      window.tovrinLoads = n;
+    });
+    await b.context.addInitScript(holdAndNote);
+    const page = await open(b.context, local.url);
+    await page.waitForFunction(() => window.tovrinHeld > 0, null, { timeout: 20000 });
+    check(await page.evaluate(() => self.tovrinBuilds.page) === 'A', 'the held page is not build A\'s');
+    local.use(bTree);
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await page.waitForFunction(() => window.tovrinTakenOver === true, null, { timeout: 20000 });
+    const gone = await page.evaluate((name) => caches.delete(name), cacheA);
+    check(gone, `there was no cache ${cacheA} to take away`);
+    await page.evaluate(() => window.tovrinRelease());
+
+    let state = null;
+    for (const end = Date.now() + 60000; !state && Date.now() < end;) {
+      state = await page.evaluate(() => (window.tovrinFirstFrameMs !== undefined
+        ? { loads: window.tovrinLoads, builds: self.tovrinBuilds } : null)).catch(() => null);
+      if (!state) await page.waitForTimeout(100);
+    }
+    if (!state) {
+      log.push('after the build went: ' + await page.evaluate(() => JSON.stringify({ loads: window.tovrinLoads,
+        builds: self.tovrinBuilds, message: document.getElementById('message').textContent }))
+        .catch((e) => String(e)));
+      await page.screenshot({ path: path.join(outDir, 'gone-build.png') }).catch(() => {});
+    }
+    check(state, 'no first frame after the build\'s files went');
+    log.push(`gone build: ${state.loads} loads, the files from ${JSON.stringify(state.builds)}`);
+    check(state.loads === 2, `the page loaded ${state.loads} times, not once and once again`);
+    const kinds = ['page', 'js', 'wasm', 'data'];
+    check(kinds.every((k) => state.builds[k] === 'B'),
+      `after the reload the files are ${kinds.map((k) => `${k} ${state.builds[k]}`).join(', ')}, not all B's`);
+    await waitFor(page, 'the title screen', (r) => r.state.screens.title && r.buttons.PlayButton, 20);
+    // No second reload comes later.
+    await page.waitForTimeout(2000);
+    const loads = await page.evaluate(() => window.tovrinLoads);
+    check(loads === 2, `the page went on reloading (${loads} loads)`);
   } finally {
     await b.close();
     local.close();
