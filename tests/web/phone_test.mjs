@@ -2,6 +2,7 @@
 //   - the screen has the viewport's own shape at three phone sizes, and a "turn your phone" message shows in
 //     landscape;
 //   - with the autoplay policy of a real phone, the sound starts at the first tap (read without a gesture);
+//   - a new player's first-shot hint: its hand steps aside while the finger is down, the shot ends it;
 //   - a page hidden during a volley pauses it: no game time passes, the pause screen shows on return, the
 //     sound stops meanwhile; on the title only the sound stops;
 //   - a coin survives a close 20 ms after the game wrote it;
@@ -120,6 +121,7 @@ const cases = [
   ['installable and offline', offline],
   ['a new build taking over mid-load never mixes two builds', takeOverMidLoad],
   ['a page whose build is gone reloads once as the new build', goneBuildReloads],
+  ['the first-shot hint\'s hand steps aside while the finger is down', hintHandStepsAside],
   ['a brick break vibrates, and not with vibration off', vibration],
 ];
 for (const [name, run] of cases.filter(([n]) => !only || n.includes(only))) {
@@ -233,19 +235,25 @@ async function soundAtFirstTap() {
   }
 }
 
+// The game's page opened in `b` (launched at `device`), Play tapped once the title shows.
+async function tapPlay(b, device) {
+  const page = await open(b.context, server.url);
+  const cdp = await b.context.newCDPSession(page);
+  const r = await started(page);
+  await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+  return { page, cdp };
+}
+
 async function hiddenPauses() {
   const device = { width: 390, height: 844, scale: 3 };
   const b = await launch(device);
   try {
-    const page = await open(b.context, server.url);
-    const cdp = await b.context.newCDPSession(page);
-    let r = await started(page);
-    await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+    const { page, cdp } = await tapPlay(b, device);
     await page.waitForTimeout(300);
     check(await audioState(cdp) === 'running', 'no sound in play');
 
     // On the title, turning away stops only the sound: the screen stays.
-    r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
+    let r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
     // A volley in flight, then the page hidden as when the phone goes to another app.
     await shootUp(page, cdp, device, r);
     await waitFor(page, 'balls in flight', (s) => s.state.ballsInFlight > 0, 10);
@@ -272,6 +280,39 @@ async function hiddenPauses() {
     await page.waitForTimeout(500);
     const later = await report(page);
     check(later.state.screens.pause && !moved(r, later), 'the game went on behind the pause screen');
+  } finally {
+    await b.close();
+  }
+}
+
+// A new player's first aim shows the first-shot hint, its words and its hand. A touch is a pointer held down
+// until the finger lifts: while it is down (an aim under way) the hand steps aside from the aim line and the
+// words stay; the shot takes the hint away.
+async function hintHandStepsAside() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const b = await launch(device);
+  try {
+    const { page, cdp } = await tapPlay(b, device);
+    let r = await waitFor(page, 'the first aim with its hint',
+      (s) => s.state.screens.hud && s.state.launcher.aiming && s.hint && s.hint.text, 20);
+    check(r.hint.hand, 'the hint shows no hand before the finger is down');
+    const l = toPage(device, r, r.launcher);
+    const at = (i) => ({ x: l.x + 20 + 8 * i, y: l.y - 150 - 40 * i, id: 1 });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(0)] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(1)] });
+    r = await waitFor(page, 'the hand to step aside', (s) => s.hint && !s.hint.hand, 5).catch((e) => {
+      throw new Error(e.message + ' (the hand stayed while the finger was down)');
+    });
+    check(r.hint.text, 'the hint\'s words went while the finger was down');
+    // Still down, the finger moving on: the hand stays aside.
+    for (let i = 2; i <= 4; ++i) {
+      await page.waitForTimeout(150);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(i)] });
+      r = await report(page);
+      check(r.hint.text && !r.hint.hand, `with the finger down the hint is ${JSON.stringify(r.hint)}`);
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFor(page, 'the shot to take the hint away', (s) => s.state.ballsInFlight > 0 && !s.hint.text, 10);
   } finally {
     await b.close();
   }
