@@ -77,6 +77,13 @@ shot resumed1
 sleep 0.3
 shot resumed2
 paused resumed2 && fail "the resume button did not resume"
+# Something moves: the volley, or once it is over the pick-ups' pulsing rings (under load, with slow frames,
+# two screenshots 0.3 s apart may show the same frame: a few more tries within about 3 s).
+for _ in $(seq 10); do
+    same resumed1 resumed2 || break
+    sleep 0.3
+    shot resumed2
+done
 same resumed1 resumed2 && fail "nothing moves after resuming"
 echo "resumed"
 
