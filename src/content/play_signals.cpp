@@ -52,7 +52,8 @@ bool DangerLine::InDanger() const {
 }
 
 void DangerLine::LateUpdate() {
-    if (!line)
+    // Only a look: a world never drawn (a replay's verification) is spared the check of every frame.
+    if (!line || !world().drawn())
         return;
     const bool danger = InDanger();
     line->enabled = danger;

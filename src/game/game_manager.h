@@ -241,8 +241,9 @@ public:
     void LoadSavedGame();
     /// Replaces the saved game.
     void WriteSavedGame(const SavedGame& saved);
-    /// Deletes the saved game and drops the offer to continue it.
-    void DiscardSavedGame();
+    /// Deletes the saved game and drops the offer to continue it; with `afterDiskSync` the file goes once every
+    /// file written before it is on the disk (the best score a game ended with), a frame or more later.
+    void DiscardSavedGame(bool afterDiskSync = false);
     /// Keeps the game at its turn start as the game in progress: the saves of the frame go to disk first,
     /// then the saved game. A game past what a saved game holds is played on but no longer kept.
     void KeepGameInProgress(SavedGame turnStart);

@@ -1,5 +1,6 @@
 // Scenes drawn off screen and read back pixel by pixel.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -1100,7 +1101,10 @@ TEST_F(UiDrawTest, LargeStretchedPicturesPreparedAtTheirSizeGiveTheStretchedPixe
     EXPECT_EQ(stretched.stats().stretchesPrepared, 0);
 }
 
-TEST(RasteriseAllTest, ThreadsGiveTheSamePixelsAsOneByOneForEveryArtFile) {
+// The game rasterises its art with its own build of SDL2_image's nanosvg, in bands of rows on threads: every
+// art file, at every size a frame asks for, must come out as SDL2_image's IMG_LoadSizedSVG_RW gives it, pixel
+// for pixel, whether on one thread (one band an image) or on several (bands of a few rows of a large image).
+TEST(RasteriseAllTest, BandsOnThreadsGiveSdlImagesPixelsForEveryArtFile) {
     const fs::path folder = FindAssetsFolder() / "sprites";
     std::vector<std::vector<unsigned char>> files;
     std::error_code ec;
@@ -1110,40 +1114,102 @@ TEST(RasteriseAllTest, ThreadsGiveTheSamePixelsAsOneByOneForEveryArtFile) {
             files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
     ASSERT_GE(files.size(), 10u) << "the game's art in " << folder;
-    // Each file at a probe's size, squashed, tall and large (as a first frame asks for them), and a job with
-    // no image.
-    const int sizes[][2] = {{64, 64}, {300, 120}, {37, 290}, {1080, 700}};
+    // Each file at a probe's size, squashed, tall, one pixel, and large (as a first frame asks for them: a
+    // screen's half, split in many bands), a job with no image and one that is not an image.
+    const int sizes[][2] = {{64, 64}, {300, 120}, {37, 290}, {1, 1}, {598, 981}};
+    const std::vector<unsigned char> notSvg{'<', 'p', '>', 'n', 'o'};
     std::vector<RasterJob> one, many;
     for (const auto& svg : files)
         for (const auto& s : sizes)
             one.push_back({&svg, s[0], s[1], nullptr});
     one.push_back({nullptr, 10, 10, nullptr});
+    one.push_back({&notSvg, 10, 10, nullptr});
     many = one;
     RasteriseAll(one, 1);
     RasteriseAll(many, 4);
+    auto sameRows = [](SDL_Surface* a, SDL_Surface* b) {
+        if (a->w != b->w || a->h != b->h)
+            return std::string("size ") + std::to_string(a->w) + "x" + std::to_string(a->h) + " against " +
+                   std::to_string(b->w) + "x" + std::to_string(b->h);
+        for (int y = 0; y < a->h; ++y)
+            if (std::memcmp(static_cast<const char*>(a->pixels) + static_cast<std::ptrdiff_t>(y) * a->pitch,
+                            static_cast<const char*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch,
+                            static_cast<std::size_t>(a->w) * 4) != 0)
+                return "row " + std::to_string(y);
+        return std::string();
+    };
     int compared = 0;
-    for (std::size_t i = 0; i < one.size(); ++i) {
-        SCOPED_TRACE("job " + std::to_string(i));
+    for (std::size_t i = 0; i + 2 < one.size(); ++i) {
+        SCOPED_TRACE("file " + std::to_string(i / std::size(sizes)) + " at " +
+                     std::to_string(one[i].width) + "x" + std::to_string(one[i].height));
         SDL_Surface* a = one[i].result;
         SDL_Surface* b = many[i].result;
-        ASSERT_EQ(a == nullptr, b == nullptr);
-        if (!a)
-            continue;
+        SDL_RWops* rw = SDL_RWFromConstMem(one[i].svg->data(), static_cast<int>(one[i].svg->size()));
+        SDL_Surface* loaded = IMG_LoadSizedSVG_RW(rw, one[i].width, one[i].height);
+        SDL_RWclose(rw);
+        ASSERT_NE(loaded, nullptr) << IMG_GetError();
+        SDL_Surface* reference = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
         ASSERT_EQ(a->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
         ASSERT_EQ(b->format->format, a->format->format);
-        ASSERT_EQ(a->w, b->w);
-        ASSERT_EQ(a->h, b->h);
-        for (int y = 0; y < a->h; ++y)
-            ASSERT_EQ(
-                std::memcmp(static_cast<const char*>(a->pixels) + static_cast<std::ptrdiff_t>(y) * a->pitch,
-                            static_cast<const char*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch,
-                            static_cast<std::size_t>(a->w) * 4),
-                0)
-                << "row " << y;
+        EXPECT_EQ(sameRows(reference, a), "") << "on one thread";
+        EXPECT_EQ(sameRows(reference, b), "") << "in bands on four threads";
         ++compared;
+        SDL_FreeSurface(reference);
         SDL_FreeSurface(a);
         SDL_FreeSurface(b);
     }
     EXPECT_EQ(compared, static_cast<int>(files.size() * std::size(sizes))) << "every file rasterised";
-    EXPECT_EQ(one.back().result, nullptr) << "no image gives nothing";
+    for (const auto* jobs : {&one, &many}) {
+        EXPECT_EQ((*jobs)[jobs->size() - 2].result, nullptr) << "no image gives nothing";
+        EXPECT_EQ((*jobs)[jobs->size() - 1].result, nullptr) << "a file that is no SVG gives nothing";
+    }
+}
+
+// The first frame stretches a screen-sized picture in bands of rows on threads, with SDL's own arithmetic:
+// every pixel must be SDL_SoftStretchLinear's, growing and shrinking, by odd factors, in one direction only,
+// at the smallest source, and whatever the pixels (random ones, alpha included).
+TEST(StretchLinearTest, GivesSdlsPixelsInBandsOfRowsOnThreads) {
+    const int cases[][4] = {{598, 981, 1195, 1772}, {540, 960, 1080, 1920}, {2, 2, 37, 5}, {300, 7, 299, 300},
+                            {1080, 1920, 541, 961}, {17, 400, 17, 1}, {3, 3, 3, 3}, {640, 4, 2000, 9}};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c[0]) + "x" + std::to_string(c[1]) + " to " + std::to_string(c[2]) + "x" +
+                     std::to_string(c[3]));
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, c[0], c[1], 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(src, nullptr);
+        for (int y = 0; y < src->h; ++y)
+            for (int x = 0; x < src->w; ++x)
+                reinterpret_cast<Uint32*>(static_cast<char*>(src->pixels) + static_cast<std::ptrdiff_t>(y) * src->pitch)[x] =
+                    next();
+        SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, c[2], c[3], 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, c[2], c[3], 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_EQ(SDL_SoftStretchLinear(src, nullptr, theirs, nullptr), 0) << SDL_GetError();
+        for (int threads : {1, 4}) {
+            SDL_FillRect(ours, nullptr, 0x12345678);
+            ASSERT_TRUE(StretchLinear(src, ours, threads));
+            for (int y = 0; y < ours->h; ++y)
+                ASSERT_EQ(std::memcmp(static_cast<const char*>(theirs->pixels) + static_cast<std::ptrdiff_t>(y) * theirs->pitch,
+                                      static_cast<const char*>(ours->pixels) + static_cast<std::ptrdiff_t>(y) * ours->pitch,
+                                      static_cast<std::size_t>(ours->w) * 4),
+                          0)
+                    << "row " << y << " on " << threads << " threads";
+        }
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(theirs);
+        SDL_FreeSurface(ours);
+    }
+    // What it does not take: a source of one pixel's width, another format.
+    SDL_Surface* thin = SDL_CreateRGBSurfaceWithFormat(0, 1, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 10, 10, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 32, SDL_PIXELFORMAT_ARGB8888);
+    EXPECT_FALSE(StretchLinear(thin, dst, 4));
+    EXPECT_FALSE(StretchLinear(other, dst, 4));
+    EXPECT_FALSE(StretchLinear(nullptr, dst, 4));
+    SDL_FreeSurface(thin);
+    SDL_FreeSurface(other);
+    SDL_FreeSurface(dst);
 }
