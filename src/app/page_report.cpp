@@ -53,7 +53,10 @@ std::string PageReport(GameSession& game) {
         out << comma << JsonQuote(name) << ":" << Point(rect->ScreenRect().center());
         comma = ",";
     }
-    out << "}}";
+    // The first-shot hint's words and hand, by the names the scene gives them.
+    const auto shown = [&](const char* name) { return game.world().Find(name) ? "true" : "false"; };
+    out << "},\"hint\":{\"text\":" << shown("FirstShotHintText") << ",\"hand\":" << shown("FirstShotHintHand")
+        << "}}";
     return out.str();
 }
 

@@ -9,8 +9,9 @@ class GameSession;
 
 /// One JSON object: "state" (the state dump, which hands out the sounds and log lines since the last one),
 /// "screen" [width, height], and in screen pixels with the origin at the bottom left: "launcher" [x, y],
-/// "balls" (the balls in flight, [x, y] each) and "buttons" (every shown button's centre by name). A number
-/// that is not finite is written as null.
+/// "balls" (the balls in flight, [x, y] each) and "buttons" (every shown button's centre by name); "hint":
+/// whether the first-shot hint's words and its hand are shown ({"text": bool, "hand": bool}). A number that
+/// is not finite is written as null.
 std::string PageReport(GameSession& game);
 
 } // namespace Kelvaro::Tovrin::app

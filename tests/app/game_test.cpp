@@ -436,6 +436,8 @@ TEST(PageReportTest, PlacesMatchTheScene) {
     game.Frame();
     Json r = Parse(PageReport(game));
     EXPECT_TRUE(r["state"]["screens"]["title"].boolean);
+    EXPECT_FALSE(r["hint"]["text"].boolean);
+    EXPECT_FALSE(r["hint"]["hand"].boolean);
     EXPECT_EQ(r["screen"][0].number, 1080);
     EXPECT_EQ(r["screen"][1].number, 1920);
     EXPECT_TRUE(r["balls"].items.empty());
@@ -453,7 +455,11 @@ TEST(PageReportTest, PlacesMatchTheScene) {
 
     ASSERT_EQ(game.Click("PlayButton"), "");
     ASSERT_TRUE(game.Until([&game] { return game.Aiming(); }, 5));
+    game.Frame();
     r = Parse(PageReport(game));
+    // A new player's first aim: the first-shot hint shows, words and hand.
+    EXPECT_TRUE(r["hint"]["text"].boolean);
+    EXPECT_TRUE(r["hint"]["hand"].boolean);
     const engine::Vector3 l = game.scene().player->gameObject().position();
     EXPECT_FLOAT_EQ(static_cast<float>(r["launcher"][0].number), game.ToScreen({l.x, l.y}).x);
     EXPECT_FLOAT_EQ(static_cast<float>(r["launcher"][1].number), game.ToScreen({l.x, l.y}).y);

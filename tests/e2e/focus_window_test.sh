@@ -45,6 +45,21 @@ root=$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -n 1)
 [ -n "$root" ] || fail "cannot find the root window"
 xdotool windowfocus "$root"
 wait_for unfocused "$resume_x" "$resume_y" green 5
+# A sprite that kept changing size (a pick-up's pulsing ring) is drawn from a texture of a rounded size and
+# gets its exact one after 3 steady frames, which moves a few pixels at its outline once play pauses; under
+# load those frames can take a second or more. So the still picture is awaited first (two screenshots 0.5 s
+# apart the same, within about 5 s): balls that fly on behind the pause screen never let it get there.
+still=""
+for _ in $(seq 10); do
+    shot settling1
+    sleep 0.5
+    shot settling2
+    if same settling1 settling2; then
+        still=yes
+        break
+    fi
+done
+[ -n "$still" ] || fail "the game went on while the window had no focus (never still for 0.5 s in 5 s)"
 shot away1
 sleep 1.5
 shot away2
@@ -53,18 +68,22 @@ echo "focus lost: the pause screen shows and the field stands still"
 
 # Back: the pause screen stays until the player resumes.
 xdotool windowfocus "$wid"
-# Under load the window may show nothing for a moment after the focus comes back: wait for its picture, then
-# look again a little later.
-wait_for refocused "$resume_x" "$resume_y" green 5
 sleep 0.8
-shot refocused2
-paused refocused2 || fail "the pause screen went away when the focus came back"
+shot refocused
+paused refocused || fail "the pause screen went away when the focus came back"
 click "$resume_x" "$resume_y"
 sleep 0.5
 shot resumed1
 sleep 0.3
 shot resumed2
 paused resumed2 && fail "the resume button did not resume"
+# Something moves: the volley, or once it is over the pick-ups' pulsing rings (under load, with slow frames,
+# two screenshots 0.3 s apart may show the same frame: a few more tries within about 3 s).
+for _ in $(seq 10); do
+    same resumed1 resumed2 || break
+    sleep 0.3
+    shot resumed2
+done
 same resumed1 resumed2 && fail "nothing moves after resuming"
 echo "resumed"
 

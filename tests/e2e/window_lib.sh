@@ -37,27 +37,23 @@ cleanup() {
 trap cleanup EXIT
 
 # --- a private X display ------------------------------------------------------------------------------
+# Xvfb chooses a free display number itself and writes it to a file once it accepts connections
+# (-displayfd). Choosing one here by looking for lock files raced: two tests started at the same moment both
+# took the same number, the second's server failed, and the second test's game opened on the first test's
+# display, its window over the other's (a window under another is black in a screenshot).
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
 display=""
-for n in 91 92 93 94 95 96 97 98 99; do
-    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
-        continue
+for _ in $(seq 100); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    number=$(cat "$tmp/display" 2>/dev/null || true)
+    if [[ "$number" =~ ^[0-9]+$ ]] && [ "$(wc -l <"$tmp/display")" -ge 1 ]; then
+        display=":$number"
+        break
     fi
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-            display=":$n"
-            break
-        fi
-        sleep 0.1
-    done
-    [ -n "$display" ] && break
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
+    sleep 0.1
 done
-[ -n "$display" ] || fail "could not start Xvfb on any of the displays :91..:99 (see $out/xvfb.log)"
+[ -n "$display" ] || fail "Xvfb did not start within 10 s (see $out/xvfb.log)"
 export DISPLAY="$display"
 echo "Xvfb on $DISPLAY: $(xdotool getdisplaygeometry)"
 

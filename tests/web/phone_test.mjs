@@ -2,6 +2,7 @@
 //   - the screen has the viewport's own shape at three phone sizes, and a "turn your phone" message shows in
 //     landscape;
 //   - with the autoplay policy of a real phone, the sound starts at the first tap (read without a gesture);
+//   - a new player's first-shot hint: its hand steps aside while the finger is down, the shot ends it;
 //   - a page hidden during a volley pauses it: no game time passes, the pause screen shows on return, the
 //     sound stops meanwhile; on the title only the sound stops;
 //   - a coin survives a close 20 ms after the game wrote it;
@@ -11,7 +12,7 @@
 //   - the app has a manifest and its icons, and with the network gone a reload plays;
 //   - a brick broken with touch gives a 15 ms pulse of navigator.vibrate; with the setting off, none;
 //   - a new build whose worker takes over while a page of the old build loads: the page's files all come
-//     from one build.
+//     from one build; once the old build's cache is gone, the page reloads once as the new build's.
 //
 //   node phone_test.mjs BUILD_WEB_DIR [OUT_DIR]
 import { execFileSync } from 'node:child_process';
@@ -119,6 +120,8 @@ const cases = [
   ['a save folder that cannot be written', unwritable],
   ['installable and offline', offline],
   ['a new build taking over mid-load never mixes two builds', takeOverMidLoad],
+  ['a page whose build is gone reloads once as the new build', goneBuildReloads],
+  ['the first-shot hint\'s hand steps aside while the finger is down', hintHandStepsAside],
   ['a brick break vibrates, and not with vibration off', vibration],
 ];
 for (const [name, run] of cases.filter(([n]) => !only || n.includes(only))) {
@@ -232,19 +235,25 @@ async function soundAtFirstTap() {
   }
 }
 
+// The game's page opened in `b` (launched at `device`), Play tapped once the title shows.
+async function tapPlay(b, device) {
+  const page = await open(b.context, server.url);
+  const cdp = await b.context.newCDPSession(page);
+  const r = await started(page);
+  await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+  return { page, cdp };
+}
+
 async function hiddenPauses() {
   const device = { width: 390, height: 844, scale: 3 };
   const b = await launch(device);
   try {
-    const page = await open(b.context, server.url);
-    const cdp = await b.context.newCDPSession(page);
-    let r = await started(page);
-    await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+    const { page, cdp } = await tapPlay(b, device);
     await page.waitForTimeout(300);
     check(await audioState(cdp) === 'running', 'no sound in play');
 
     // On the title, turning away stops only the sound: the screen stays.
-    r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
+    let r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
     // A volley in flight, then the page hidden as when the phone goes to another app.
     await shootUp(page, cdp, device, r);
     await waitFor(page, 'balls in flight', (s) => s.state.ballsInFlight > 0, 10);
@@ -271,6 +280,39 @@ async function hiddenPauses() {
     await page.waitForTimeout(500);
     const later = await report(page);
     check(later.state.screens.pause && !moved(r, later), 'the game went on behind the pause screen');
+  } finally {
+    await b.close();
+  }
+}
+
+// A new player's first aim shows the first-shot hint, its words and its hand. A touch is a pointer held down
+// until the finger lifts: while it is down (an aim under way) the hand steps aside from the aim line and the
+// words stay; the shot takes the hint away.
+async function hintHandStepsAside() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const b = await launch(device);
+  try {
+    const { page, cdp } = await tapPlay(b, device);
+    let r = await waitFor(page, 'the first aim with its hint',
+      (s) => s.state.screens.hud && s.state.launcher.aiming && s.hint && s.hint.text, 20);
+    check(r.hint.hand, 'the hint shows no hand before the finger is down');
+    const l = toPage(device, r, r.launcher);
+    const at = (i) => ({ x: l.x + 20 + 8 * i, y: l.y - 150 - 40 * i, id: 1 });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(0)] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(1)] });
+    r = await waitFor(page, 'the hand to step aside', (s) => s.hint && !s.hint.hand, 5).catch((e) => {
+      throw new Error(e.message + ' (the hand stayed while the finger was down)');
+    });
+    check(r.hint.text, 'the hint\'s words went while the finger was down');
+    // Still down, the finger moving on: the hand stays aside.
+    for (let i = 2; i <= 4; ++i) {
+      await page.waitForTimeout(150);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(i)] });
+      r = await report(page);
+      check(r.hint.text && !r.hint.hand, `with the finger down the hint is ${JSON.stringify(r.hint)}`);
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFor(page, 'the shot to take the hint away', (s) => s.state.ballsInFlight > 0 && !s.hint.text, 10);
   } finally {
     await b.close();
   }
@@ -471,12 +513,19 @@ async function offline() {
 // its own (its own version, worker and compressed files). The page and tovrin.js note the tag in
 // self.tovrinBuilds; the .wasm carries it in a custom section "tovrin-test-build", the packed files as their
 // last bytes ("tovrin-test-build:" and the tag), where the program reads nothing.
-function taggedBuild(tag) {
+// With `preloads` false, the page's head does not ask for the files ahead (its <link rel="preload"> go): each
+// file is asked for when the page's script asks for it, so a test can hold the requests back.
+function taggedBuild(tag, { preloads = true } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tovrin-build-${tag}-`));
   for (const f of ['index.html', 'icon.svg', 'tovrin.js', 'tovrin.wasm', 'tovrin.data'])
     fs.copyFileSync(path.join(buildDir, f), path.join(dir, f));
   const note = (what) => `(self.tovrinBuilds = self.tovrinBuilds || {}).${what} = '${tag}';`;
-  const page = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+  let page = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+  if (!preloads) {
+    const without = page.replace(/<link rel="preload"[^>]*>\n?/g, '');
+    check(without !== page, 'the page has no preloads to leave out');
+    page = without;
+  }
   fs.writeFileSync(path.join(dir, 'index.html'), page.replace('</head>', `<script>${note('page')}</script>\n</head>`));
   fs.appendFileSync(path.join(dir, 'tovrin.js'), `\n;${note('js')}\n`);
   const name = Buffer.from('tovrin-test-build'), payload = Buffer.from(tag);
@@ -486,6 +535,22 @@ function taggedBuild(tag) {
   fs.appendFileSync(path.join(dir, 'tovrin.data'), `tovrin-test-build:${tag}`);
   execFileSync('python3', [path.join(sourceDir, 'scripts', 'package-web.py'), dir, sourceDir], { stdio: 'ignore' });
   return dir;
+}
+
+// A build's worker that takes over at once, as a worker of a new build does once the old pages go.
+function takesOverAtOnce(dir) {
+  const worker = path.join(dir, 'sw.js');
+  fs.appendFileSync(worker, "\nself.addEventListener('install', () => self.skipWaiting());\n");
+  fs.writeFileSync(worker + '.gz', zlib.gzipSync(fs.readFileSync(worker)));
+}
+
+// A first visit to `url`: the page plays, and its build's worker is installed and controls the pages.
+async function install(context, url) {
+  const first = await open(context, url);
+  await started(first);
+  await first.evaluate(() => navigator.serviceWorker.ready);
+  await first.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 10000 });
+  await first.close();
 }
 
 // Notes in self.tovrinBuilds which build the page's .wasm and packed files came from, and holds the page's
@@ -544,18 +609,11 @@ function holdAndNote() {
 async function takeOverMidLoad() {
   const device = { width: 390, height: 844, scale: 3 };
   const a = taggedBuild('A'), bTree = taggedBuild('B');
-  const worker = path.join(bTree, 'sw.js');
-  fs.appendFileSync(worker, "\nself.addEventListener('install', () => self.skipWaiting());\n");
-  fs.writeFileSync(worker + '.gz', zlib.gzipSync(fs.readFileSync(worker)));
+  takesOverAtOnce(bTree);
   const local = await serve(a, pageFiles);
   const b = await launch(device);
   try {
-    const first = await open(b.context, local.url);
-    await started(first);
-    await first.evaluate(() => navigator.serviceWorker.ready);
-    await first.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 10000 });
-    await first.close();
-
+    await install(b.context, local.url);
     await b.context.addInitScript(holdAndNote);
     const page = await open(b.context, local.url);
     await page.waitForFunction(() => window.tovrinHeld > 0, null, { timeout: 20000 });
@@ -588,6 +646,74 @@ async function takeOverMidLoad() {
     check(kinds.every((k) => builds[k] === builds.page) && /^[AB]$/.test(builds.page),
       `the page's files come from two builds: ${kinds.map((k) => `${k} ${builds[k]}`).join(', ')}`);
     await waitFor(page, 'the title screen', (r) => r.state.screens.title && r.buttons.PlayButton, 20);
+  } finally {
+    await b.close();
+    local.close();
+    for (const dir of [a, bTree]) fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The version a packaged build's worker carries (its cache is "tovrin-" and it).
+function versionOf(dir) {
+  const m = /const VERSION = '([0-9a-f]+)';/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'));
+  check(m, `no version in ${dir}/sw.js`);
+  return m[1];
+}
+
+// A page of build A is loading, its requests for the .wasm and the packed files held back, when build B's
+// worker takes over and A's cache is gone (let go, or dropped by the browser): the worker answers A's files
+// with "410 Gone", and the page must reload exactly once, as B's page, and play. A page that does not
+// reload never draws a frame; one that reloads in a loop counts more than two loads.
+async function goneBuildReloads() {
+  const device = { width: 390, height: 844, scale: 3 };
+  const a = taggedBuild('A', { preloads: false }), bTree = taggedBuild('B');
+  takesOverAtOnce(bTree);
+  const cacheA = 'tovrin-' + versionOf(a);
+  const local = await serve(a, pageFiles);
+  const b = await launch(device);
+  try {
+    await install(b.context, local.url);
+
+    // Every document of the tab counts itself: a reload is a second load.
+    await b.context.addInitScript(() => {
+      const n = Number(sessionStorage.getItem('tovrin-test-loads') || 0) + 1;
+      sessionStorage.setItem('tovrin-test-loads', String(n));
+      window.tovrinLoads = n;
+    });
+    await b.context.addInitScript(holdAndNote);
+    const page = await open(b.context, local.url);
+    await page.waitForFunction(() => window.tovrinHeld > 0, null, { timeout: 20000 });
+    check(await page.evaluate(() => self.tovrinBuilds.page) === 'A', 'the held page is not build A\'s');
+    local.use(bTree);
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await page.waitForFunction(() => window.tovrinTakenOver === true, null, { timeout: 20000 });
+    const gone = await page.evaluate((name) => caches.delete(name), cacheA);
+    check(gone, `there was no cache ${cacheA} to take away`);
+    await page.evaluate(() => window.tovrinRelease());
+
+    let state = null;
+    for (const end = Date.now() + 60000; !state && Date.now() < end;) {
+      state = await page.evaluate(() => (window.tovrinFirstFrameMs !== undefined
+        ? { loads: window.tovrinLoads, builds: self.tovrinBuilds } : null)).catch(() => null);
+      if (!state) await page.waitForTimeout(100);
+    }
+    if (!state) {
+      log.push('after the build went: ' + await page.evaluate(() => JSON.stringify({ loads: window.tovrinLoads,
+        builds: self.tovrinBuilds, message: document.getElementById('message').textContent }))
+        .catch((e) => String(e)));
+      await page.screenshot({ path: path.join(outDir, 'gone-build.png') }).catch(() => {});
+    }
+    check(state, 'no first frame after the build\'s files went');
+    log.push(`gone build: ${state.loads} loads, the files from ${JSON.stringify(state.builds)}`);
+    check(state.loads === 2, `the page loaded ${state.loads} times, not once and once again`);
+    const kinds = ['page', 'js', 'wasm', 'data'];
+    check(kinds.every((k) => state.builds[k] === 'B'),
+      `after the reload the files are ${kinds.map((k) => `${k} ${state.builds[k]}`).join(', ')}, not all B's`);
+    await waitFor(page, 'the title screen', (r) => r.state.screens.title && r.buttons.PlayButton, 20);
+    // No second reload comes later.
+    await page.waitForTimeout(2000);
+    const loads = await page.evaluate(() => window.tovrinLoads);
+    check(loads === 2, `the page went on reloading (${loads} loads)`);
   } finally {
     await b.close();
     local.close();

@@ -89,9 +89,7 @@ namespace {
 // The window, its renderer and the texture of the screen's size the world is drawn into, then letterboxed.
 struct DesktopWindow {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* target = nullptr;
-    Screen screen; // the size `target` was made at
+    ScreenTarget target;
 };
 
 // The window's size in the screen's shape: kWindowHeightShare of the display's height, within its usable
@@ -114,7 +112,7 @@ SDL_Point WindowSize(Screen screen) {
 // Opens the window with a renderer (accelerated with vsync, else in software) and its target. False, said on
 // stderr and with all it made undone, when it cannot.
 bool OpenWindow(Screen screen, bool fullscreen, DesktopWindow& w) {
-    w.screen = screen;
+    w.target.screen = screen;
     const SDL_Point size = WindowSize(screen);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen)
@@ -126,15 +124,16 @@ bool OpenWindow(Screen screen, bool fullscreen, DesktopWindow& w) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
-    w.renderer = SDL_CreateRenderer(
+    SDL_Renderer*& renderer = w.target.renderer;
+    renderer = SDL_CreateRenderer(
         w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (!w.renderer)
-        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-    w.target = w.renderer ? MakeTarget(w.renderer, screen) : nullptr;
-    if (!w.renderer || !w.target) {
+    if (!renderer)
+        renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    w.target.texture = renderer ? MakeTarget(renderer, screen) : nullptr;
+    if (!renderer || !w.target.texture) {
         std::fprintf(stderr, "tovrin: cannot draw in the window: %s\n", SDL_GetError());
-        if (w.renderer)
-            SDL_DestroyRenderer(w.renderer);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
         SDL_DestroyWindow(w.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
@@ -148,7 +147,7 @@ class FramePacer {
 public:
     FramePacer(const DesktopWindow& w, double start) : probeStart_(start) {
         SDL_RendererInfo info{};
-        SDL_GetRendererInfo(w.renderer, &info);
+        SDL_GetRendererInfo(w.target.renderer, &info);
         limit_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0;
         SDL_DisplayMode mode{};
         if (SDL_GetWindowDisplayMode(w.window, &mode) == 0 && mode.refresh_rate > 0)
@@ -174,9 +173,9 @@ private:
     double probeStart_;
 };
 
-// The window's events of a frame, each handed to the input as well: F11 switches full screen, and a lost
-// render device makes the target and the caches afresh. False once the window is closed.
-bool TakeEvents(World& world, DesktopWindow& w, WindowFrame& frame, SdlInputSource& input, bool& fullscreen) {
+// The window's events of a frame, each handed to the input as well: F11 switches full screen, and `lost`
+// tells that the renderer lost its textures or its targets' contents. False once the window is closed.
+bool TakeEvents(const World& world, DesktopWindow& w, SdlInputSource& input, bool& fullscreen, bool& lost) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(w.window, &ww, &wh);
     input.SetLayout({static_cast<float>(ww), static_cast<float>(wh)}, world.screen());
@@ -188,37 +187,11 @@ bool TakeEvents(World& world, DesktopWindow& w, WindowFrame& frame, SdlInputSour
         } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
             fullscreen = !fullscreen;
             SDL_SetWindowFullscreen(w.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        } else if (e.type == SDL_RENDER_DEVICE_RESET) {
-            // Every texture is gone: start the caches and the target afresh.
-            SDL_DestroyTexture(w.target);
-            w.target = MakeTarget(w.renderer, world.screen());
-            w.screen = world.screen();
-            frame.Reset();
         }
+        lost = lost || LosesTargets(e);
         input.HandleEvent(e);
     }
     return running;
-}
-
-// A world whose screen changed size is drawn into a target of the new size.
-void FollowScreenSize(const World& world, DesktopWindow& w) {
-    if (world.screen().width != w.screen.width || world.screen().height != w.screen.height) {
-        SDL_DestroyTexture(w.target);
-        w.screen = world.screen();
-        w.target = MakeTarget(w.renderer, w.screen);
-    }
-}
-
-// One step of the world. The frame that tells the game the player turned away lets no time pass: play pauses
-// in it. The sound is held from then until the window has the focus again.
-void StepWorld(World& world, const SdlInputSource& input, const WindowOptions& options, double dt) {
-    world.audio().SetPaused(input.away());
-    if (input.focusLossPending())
-        world.Step(0);
-    else if (options.step)
-        options.step(world, static_cast<float>(dt));
-    else
-        world.Step(static_cast<float>(dt));
 }
 
 // The world draws into the window's frame, reads its input and opens links and the clipboard through SDL.
@@ -239,10 +212,10 @@ void DetachWorld(World& world) {
 
 // Closes the window and all it drew with; the frame renderer's textures go before their renderer.
 void CloseWindow(DesktopWindow& w, WindowFrame& frame) {
-    if (w.target)
-        SDL_DestroyTexture(w.target);
+    if (w.target.texture)
+        SDL_DestroyTexture(w.target.texture);
     frame.Release();
-    SDL_DestroyRenderer(w.renderer);
+    SDL_DestroyRenderer(w.target.renderer);
     SDL_DestroyWindow(w.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -261,7 +234,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     DesktopWindow w;
     if (!OpenWindow(world.screen(), options.fullscreen, w))
         return 1;
-    WindowFrame frame(w.renderer, w.target);
+    WindowFrame frame(w.target.renderer, w.target.texture);
     SdlInputSource input;
     AttachWorld(world, frame, input);
 
@@ -273,11 +246,10 @@ int RunWindow(World& world, const WindowOptions& options) {
     double dt = kFallbackFrameSeconds;
     while (running) {
         const double frameStart = Now();
-        if (!TakeEvents(world, w, frame, input, fullscreen))
+        bool lost = false;
+        if (!TakeEvents(world, w, input, fullscreen, lost))
             break;
-        FollowScreenSize(world, w);
-        StepWorld(world, input, options, dt);
-        PresentLetterboxed(w.renderer, w.target, frame, w.screen);
+        StepAndShow(world, w.target, frame, input, options.step, dt, lost);
         ++frames;
         if (world.quitRequested() || (options.maxFrames > 0 && frames >= options.maxFrames))
             running = false;

@@ -40,9 +40,7 @@ public:
 struct WebLoop {
     World* world = nullptr;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* target = nullptr;
-    Screen screen;
+    ScreenTarget target;
     std::unique_ptr<WindowFrame> frame;
     SdlInputSource input;
     double last = 0;
@@ -78,34 +76,16 @@ void Frame(void* arg) {
     SDL_GetWindowSize(loop.window, &ww, &wh);
     loop.input.SetLayout({static_cast<float>(ww), static_cast<float>(wh)}, world.screen());
     SDL_Event e;
+    bool lost = false; // a lost WebGL context takes every texture along
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_RENDER_DEVICE_RESET || e.type == SDL_RENDER_TARGETS_RESET) {
-            // A lost WebGL context takes every texture along: start the caches and the target afresh.
-            SDL_DestroyTexture(loop.target);
-            loop.screen = world.screen();
-            loop.target = MakeTarget(loop.renderer, loop.screen);
-            loop.frame->Reset();
-        }
+        lost = lost || LosesTargets(e);
         loop.input.HandleEvent(e);
-    }
-    if (world.screen().width != loop.screen.width || world.screen().height != loop.screen.height) {
-        SDL_DestroyTexture(loop.target);
-        loop.screen = world.screen();
-        loop.target = MakeTarget(loop.renderer, loop.screen);
     }
     const double now = Now();
     const double dt = std::clamp(now - loop.last, 0.0, kMaxFrameSeconds);
     loop.last = now;
-    // The frame that tells the game the player turned away lets no time pass: play pauses in it, so the time
-    // the page spent hidden never reaches the game. The sound is held until the page is back.
-    world.audio().SetPaused(loop.input.away());
-    if (loop.input.focusLossPending())
-        world.Step(0);
-    else if (loop.step)
-        loop.step(world, static_cast<float>(dt));
-    else
-        world.Step(static_cast<float>(dt));
-    PresentLetterboxed(loop.renderer, loop.target, *loop.frame, loop.screen);
+    // The time the page spent hidden never reaches the game: see StepAndShow.
+    StepAndShow(world, loop.target, *loop.frame, loop.input, loop.step, dt, lost);
 
     ++loop.frames;
     EM_ASM(
@@ -159,10 +139,10 @@ int RunWindow(World& world, const WindowOptions& options) {
     auto* loop = new WebLoop();
     loop->world = &world;
     loop->window = window;
-    loop->renderer = renderer;
-    loop->screen = screen;
-    loop->target = MakeTarget(renderer, screen);
-    loop->frame = std::make_unique<WindowFrame>(renderer, loop->target);
+    loop->target.renderer = renderer;
+    loop->target.screen = screen;
+    loop->target.texture = MakeTarget(renderer, screen);
+    loop->frame = std::make_unique<WindowFrame>(renderer, loop->target.texture);
     loop->maxFrames = options.maxFrames;
     loop->report = options.pageReport;
     loop->step = options.step;
