@@ -66,11 +66,22 @@ web-test-deps:
 # Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer, after a
 # bounded fuzz run; the clang build must compile without a warning; the browser build's tests run with the
 # normal build's.
-test: build build-sanitize build-clang fuzz web web-test-deps
+test: build build-sanitize build-clang fuzz web web-test-deps test-normal test-sanitized test-out-of-tree
+
+# The phases of make test, in its order: .ci/run runs them one by one and prints the time of each.
+TEST_PHASES := deps build build-sanitize build-clang fuzz web web-test-deps test-normal test-sanitized test-out-of-tree
+.PHONY: test-phases test-normal test-sanitized
+test-phases:
+	@echo $(TEST_PHASES)
+
+# The normal build's tests, the browser build's among them (their order after web and web-test-deps is make test's).
+test-normal: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# The sanitizer build's tests.
+test-sanitized: build-sanitize
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_SAN) -j $(JOBS) --output-on-failure
-	@$(MAKE) --no-print-directory test-out-of-tree
 
 # The game built in a folder outside the source tree draws the title screen of the build tree's game.
 test-out-of-tree: build
