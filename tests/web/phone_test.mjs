@@ -21,7 +21,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
-import { launch, pageFiles, report, serve, waitFor as waitForReport } from './browser.mjs';
+import { launch, pageFiles, report, serve, waitFor as waitForReport, withBrowser } from './browser.mjs';
 
 // The source tree (its scripts package a build).
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -143,8 +143,7 @@ process.exit(failures.length ? 1 : 0);
 // first frame, on a 4G network where a full bar would otherwise sit waiting.
 async function loadingBar() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     const page = await b.context.newPage();
     await page.addInitScript(() => {
       window.tovrinLoading = [];
@@ -173,16 +172,13 @@ async function loadingBar() {
     const full = seen.notes.find((n) => parseFloat(n.width) >= 85);
     console.log(`  ${widths.length} widths, texts ${JSON.stringify(texts)}; at 85 % ` +
       `${(seen.first - full.at).toFixed(0)} ms before the first frame`);
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 async function screenShape() {
   for (const device of [{ width: 360, height: 780, scale: 3 }, { width: 390, height: 844, scale: 3 },
     { width: 430, height: 932, scale: 3 }, { width: 390, height: 664, scale: 3 }]) {
-    const b = await launch(device);
-    try {
+    await withBrowser(async (b) => {
       const page = await open(b.context, server.url);
       const r = await started(page);
       const w = device.width * 3, h = device.height * 3;
@@ -200,16 +196,13 @@ async function screenShape() {
         check(await page.isVisible('#turn'), 'no turn message in landscape');
         await page.screenshot({ path: path.join(outDir, 'landscape.png') });
       }
-    } finally {
-      await b.close();
-    }
+    }, device);
   }
 }
 
 async function soundAtFirstTap() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device, ['--autoplay-policy=document-user-activation-required']);
-  try {
+  await withBrowser(async (b) => {
     const page = await open(b.context, server.url);
     const cdp = await b.context.newCDPSession(page);
     // Everything is read without a gesture here: a page.evaluate would let the sound start by itself.
@@ -227,15 +220,12 @@ async function soundAtFirstTap() {
     await page.waitForTimeout(500);
     const after = await audioState(cdp);
     check(after === 'running', `after the first tap the sound is '${after}'`);
-  } finally {
-    await b.close();
-  }
+  }, device, ['--autoplay-policy=document-user-activation-required']);
 }
 
 async function hiddenPauses() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     const page = await open(b.context, server.url);
     const cdp = await b.context.newCDPSession(page);
     let r = await started(page);
@@ -271,16 +261,13 @@ async function hiddenPauses() {
     await page.waitForTimeout(500);
     const later = await report(page);
     check(later.state.screens.pause && !moved(r, later), 'the game went on behind the pause screen');
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 // The coins of a watched coin ad in the shop, with the page closed 20 ms after the game wrote them.
 async function closeKeepsCoin() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     let page = await open(b.context, server.url);
     const cdp = await b.context.newCDPSession(page);
     let r = await started(page);
@@ -346,9 +333,7 @@ async function closeKeepsCoin() {
     });
     check(r.state.coins > coins0, `after the close the coins are ${r.state.coins}, as before the ad (${coins0})`);
     console.log(`  coins ${coins0} -> ${r.state.coins}`);
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 // A folder stands where the saves' temporary file goes: the game says so once, plays on, and the page does
@@ -358,8 +343,7 @@ async function unwritable() {
 }
 async function unwritableAt(blocker) {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     const page = await b.context.newPage();
     await page.goto(server.url + 'icon.svg');
     await page.evaluate((path) => new Promise((ok, no) => {
@@ -400,15 +384,12 @@ async function unwritableAt(blocker) {
     console.log(`  a folder at ${blocker}: ${warnings.length} warning(s), ${handOvers} hand-over(s) in ${frames} frames`);
     check(warnings.length === 1, `the store said so ${warnings.length} times: ${JSON.stringify(warnings[0])}`);
     check(frames > 20 && handOvers < frames / 4, `${handOvers} hand-overs in ${frames} frames`);
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 async function twoTabs() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     const first = await open(b.context, server.url);
     let r = await started(first);
     const second = await open(b.context, server.url);
@@ -423,9 +404,7 @@ async function twoTabs() {
     await first.waitForTimeout(300);
     check(await first.evaluate(() => window.tovrinFrames) === frames, 'the first tab still plays');
     check(r.state.screens.title, 'the second tab does not play');
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 async function offline() {
@@ -602,8 +581,7 @@ async function takeOverMidLoad() {
 async function vibration() {
   for (const on of [true, false]) {
     const device = { width: 390, height: 844, scale: 3 };
-    const b = await launch(device);
-    try {
+    await withBrowser(async (b) => {
       await b.context.addInitScript(() => {
         window.tovrinPulses = [];
         Object.defineProperty(Navigator.prototype, 'vibrate', { configurable: true,
@@ -635,9 +613,7 @@ async function vibration() {
       log.push(`vibration ${on ? 'on' : 'off'}: pulses ${JSON.stringify(pulses)}`);
       if (on) check(pulses.length > 0 && pulses.every((p) => p === 15), `the pulses were ${JSON.stringify(pulses)}`);
       else check(pulses.length === 0, `with vibration off the phone pulsed ${JSON.stringify(pulses)}`);
-    } finally {
-      await b.close();
-    }
+    }, device);
   }
 }
 
