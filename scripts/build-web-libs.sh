@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links (SDL2, FreeType, SDL2_ttf, SDL2_image, Box2D) with emscripten,
 # from Debian's source packages, into a cache folder. Each library is built once: a finished one leaves a stamp
-# file and is skipped on later runs.
+# file and is skipped on later runs. The libraries that need none of the others build at the same time, then
+# the two over SDL2: most of a library's time is its configure, whose checks run one by one on one core.
 #
 #   scripts/build-web-libs.sh CACHE_DIR [JOBS]
 #
@@ -48,14 +49,15 @@ fetch_sources() {
   apt-get "${apt_opts[@]}" update -qq
 }
 
-# The unpacked source folder of a source package (fetched when missing).
+# The unpacked source folder of a source package (fetched when missing): its name and a version, so that
+# libsdl2 is not taken for libsdl2-image.
 source_dir() {
   local pkg=$1 dir
-  dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" 2> /dev/null | head -n 1)
+  dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-[0-9]*" 2> /dev/null | head -n 1)
   if [ -z "$dir" ]; then
     [ -f "$apt/updated" ] || { fetch_sources >&2 && touch "$apt/updated"; }
     (cd "$src" && apt-get "${apt_opts[@]}" source -qq "$pkg" >&2)
-    dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" | head -n 1)
+    dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-[0-9]*" | head -n 1)
   fi
   [ -n "$dir" ] || { echo "build-web-libs: the source of $pkg did not unpack" >&2; exit 1; }
   echo "$dir"
@@ -65,7 +67,7 @@ source_dir() {
 build_cmake() {
   local name=$1 dir=$2
   shift 2
-  local stamp=$prefix/.built-$name
+  local stamp=$prefix/.built-$name began=$SECONDS
   [ -f "$stamp" ] && return 0
   echo "build-web-libs: building $name"
   rm -rf "$cache/build/$name"
@@ -81,18 +83,52 @@ build_cmake() {
     exit 1
   }
   touch "$stamp"
+  echo "build-web-libs: $name built in $((SECONDS - began)) s"
 }
 
-build_cmake sdl2 "$(source_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-  -DSDL_THREADS=OFF
-build_cmake freetype "$(source_dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-build_cmake sdl2_ttf "$(source_dir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
-  -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
-build_cmake sdl2_image "$(source_dir libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
-  -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF \
-  -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
-  -DSDL2IMAGE_INSTALL=ON
-build_cmake box2d "$(source_dir box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
-  -DBOX2D_BUILD_DOCS=OFF
+# Runs the named steps at once; fails when any of them failed (each has printed the end of its log).
+together() {
+  local pids=() failed=0
+  for step in "$@"; do
+    "$step" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || failed=1
+  done
+  [ $failed -eq 0 ] || exit 1
+}
+
+# The sources first, one download at a time (apt's own folders are shared).
+sdl2_src=$(source_dir libsdl2)
+freetype_src=$(source_dir freetype)
+sdl2_ttf_src=$(source_dir libsdl2-ttf)
+sdl2_image_src=$(source_dir libsdl2-image)
+box2d_src=$(source_dir box2d)
+
+sdl2() {
+  build_cmake sdl2 "$sdl2_src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
+    -DSDL_THREADS=OFF
+}
+freetype() {
+  build_cmake freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+sdl2_ttf() {
+  build_cmake sdl2_ttf "$sdl2_ttf_src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+    -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
+}
+sdl2_image() {
+  build_cmake sdl2_image "$sdl2_image_src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
+    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF \
+    -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
+    -DSDL2IMAGE_INSTALL=ON
+}
+box2d() {
+  build_cmake box2d "$box2d_src" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
+    -DBOX2D_BUILD_DOCS=OFF
+}
+# SDL2_ttf needs SDL2 and FreeType; SDL2_image needs SDL2.
+together sdl2 freetype box2d
+together sdl2_ttf sdl2_image
 echo "build-web-libs: the libraries are in $prefix"
