@@ -48,11 +48,11 @@ build-clang: deps
 	@cmake --build $(BUILD_CLANG) -j $(JOBS)
 
 # The libFuzzer programs of fuzz/, built with clang (installed by deps) and run FUZZ_SECONDS each, together.
-# They are compiled as OSS-Fuzz compiles its fuzzers, at -O1 with line tables for the sanitizers' reports:
-# 35 to 55 % less to compile per file than -O2 with full debug information.
+# Their debug information is line tables only, all the sanitizers' reports need: the same code as with full
+# debug information, for a fifth to a half less to compile per file.
 fuzz: deps
 	@cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTOVRIN_FUZZ=ON -DTOVRIN_BENCH=OFF \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
 	    $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	@bash scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
