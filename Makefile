@@ -7,6 +7,7 @@ BUILD_CLANG ?= build-clang
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_CXX   ?= clang++-14
+FUZZ_CC    ?= clang-14
 # A build folder outside the source tree (one for each checkout), for the out-of-tree check.
 OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/tovrin-out-of-tree-$(shell printf %s "$(CURDIR)" | md5sum | cut -c1-12)
 WEB        ?= build-web
@@ -51,7 +52,8 @@ build-clang: deps
 # Their debug information is line tables only, all the sanitizers' reports need: the same code as with full
 # debug information, for a fifth to a half less to compile per file.
 fuzz: deps
-	@cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTOVRIN_FUZZ=ON -DTOVRIN_BENCH=OFF \
+	@cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_C_COMPILER=$(FUZZ_CC) \
+	    -DTOVRIN_FUZZ=ON -DTOVRIN_BENCH=OFF \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
 	    $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers

@@ -273,7 +273,7 @@ void BM_StepTriggerBallsMoving(benchmark::State& state) {
         if (y > 4.8f)
             y = -4.5f;
         for (GameObject* o : objects)
-            o->localPosition.y = y;
+            o->localPosition = {o->localPosition->x, y, o->localPosition->z};
         physics.Step();
         benchmark::ClobberMemory();
     }

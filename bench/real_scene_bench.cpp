@@ -53,6 +53,7 @@ void BM_RealPlayFrame(benchmark::State& state) {
     state.counters["layer_built"] = after.layersBuilt - before.layersBuilt;
     state.counters["layer_repaired"] = after.layersRepaired - before.layersRepaired;
     state.counters["layer_copied"] = after.layersCopied - before.layersCopied;
+    state.counters["closing_copied"] = after.closingsCopied - before.closingsCopied;
     state.counters["stretches_prepared"] = after.stretchesPrepared;
     state.counters["textures_made_while_timed"] = renderer.stats().texturesCreated - made;
     state.counters["missing_sprites"] = renderer.stats().missingSprites;

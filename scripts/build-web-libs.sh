@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries the browser build links (SDL2, FreeType, SDL2_ttf, SDL2_image, Box2D) with emscripten,
+# Builds the libraries the browser build links (SDL2, FreeType, SDL2_ttf, SDL2_image, Box2D, zlib) with emscripten,
 # from Debian's source packages, into a cache folder. Each library is built once: a finished one leaves a stamp
 # file and is skipped on later runs. The libraries that need none of the others build at the same time, then
 # the two over SDL2: most of a library's time is its configure, whose checks run one by one on one core.
@@ -23,7 +23,7 @@ mkdir -p "$prefix" "$src" "$apt/lists/partial" "$apt/sources.list.d" "$apt/archi
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 # The library source packages, by Debian's source package names.
-sources=(libsdl2 freetype libsdl2-ttf libsdl2-image box2d)
+sources=(libsdl2 freetype libsdl2-ttf libsdl2-image box2d zlib)
 
 # Our own source list, package lists and caches: the machine's stay as they are. The downloads run as the
 # calling user (apt's own download user may not write here).
@@ -49,25 +49,25 @@ fetch_sources() {
   apt-get "${apt_opts[@]}" update -qq
 }
 
-# The unpacked source folder of a source package (fetched when missing): its name and a version, so that
-# libsdl2 is not taken for libsdl2-image.
+# The unpacked source folder of a source package (fetched when missing), of VERSION when given.
 source_dir() {
-  local pkg=$1 dir
+  local pkg=$1 version=${2:-} dir
   dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-[0-9]*" 2> /dev/null | head -n 1)
   if [ -z "$dir" ]; then
     [ -f "$apt/updated" ] || { fetch_sources >&2 && touch "$apt/updated"; }
-    (cd "$src" && apt-get "${apt_opts[@]}" source -qq "$pkg" >&2)
+    (cd "$src" && apt-get "${apt_opts[@]}" source -qq "$pkg${version:+=$version}" >&2)
     dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-[0-9]*" | head -n 1)
   fi
   [ -n "$dir" ] || { echo "build-web-libs: the source of $pkg did not unpack" >&2; exit 1; }
   echo "$dir"
 }
 
-# Configures, builds and installs one CMake project into the prefix.
+# Configures, builds and installs one CMake project into the prefix. A library's stamp names its build's
+# identity (STAMP_ID: its flags and patches), so that a change of them builds it again.
 build_cmake() {
   local name=$1 dir=$2
   shift 2
-  local stamp=$prefix/.built-$name began=$SECONDS
+  local stamp=$prefix/.built-$name${STAMP_ID:+-$STAMP_ID} began=$SECONDS
   [ -f "$stamp" ] && return 0
   echo "build-web-libs: building $name"
   rm -rf "$cache/build/$name"
@@ -99,20 +99,52 @@ together() {
   [ $failed -eq 0 ] || exit 1
 }
 
+# SDL's own patches (scripts/web-libs/sdl2-*.patch), applied once to its unpacked source: the browser has no
+# MMX for SDL's fast blenders, so the per-pixel alpha blend of every sprite and translucent bar gets a version
+# with WebAssembly's 128-bit vectors (the same pixels; that function alone is compiled with them: the whole
+# library or game compiled so gained a few percent more for 15 to 34 KB more download).
+sdl_dir=$(source_dir libsdl2)
+sdl_patches=("$(cd "$(dirname "$0")" && pwd)"/web-libs/sdl2-*.patch)
+for p in "${sdl_patches[@]}"; do
+  applied=$sdl_dir/.patched-$(basename "$p")
+  [ -f "$applied" ] && continue
+  patch -d "$sdl_dir" -p1 --forward -s < "$p" || { echo "build-web-libs: $p does not apply to $sdl_dir" >&2; exit 1; }
+  touch "$applied"
+done
+sdl_id=$(cat "${sdl_patches[@]}" | cksum | cut -d' ' -f1)
+sdl2() {
+  STAMP_ID=$sdl_id build_cmake sdl2 "$sdl_dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_THREADS=OFF
+}
+# zlib (the replays are stored compressed): its static library alone, from its own configure script.
+build_zlib() {
+  local dir=$1 stamp=$prefix/.built-zlib
+  [ -f "$stamp" ] && return 0
+  echo "build-web-libs: building zlib"
+  rm -rf "$cache/build/zlib"
+  mkdir -p "$cache/build"
+  cp -r "$dir" "$cache/build/zlib"
+  (cd "$cache/build/zlib" && CFLAGS=-O2 emconfigure ./configure --static --prefix="$prefix" &&
+    emmake make -j "$jobs" libz.a && emmake make install) > "$cache/build-zlib.log" 2>&1 || {
+    tail -n 40 "$cache/build-zlib.log" >&2
+    exit 1
+  }
+  touch "$stamp"
+}
 # The sources first, one download at a time (apt's own folders are shared).
-sdl2_src=$(source_dir libsdl2)
+# The same zlib as the native build links (zlib1g's version): both builds then write a replay's bytes alike.
+zlib_src=$(source_dir zlib "$(dpkg-query -W -f='${Version}' zlib1g)")
 freetype_src=$(source_dir freetype)
 sdl2_ttf_src=$(source_dir libsdl2-ttf)
 sdl2_image_src=$(source_dir libsdl2-image)
 box2d_src=$(source_dir box2d)
 
-sdl2() {
-  build_cmake sdl2 "$sdl2_src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-    -DSDL_THREADS=OFF
-}
-freetype() {
-  build_cmake freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# FreeType reads gzip-compressed fonts with the zlib above (its own copy of zlib would clash with it at the
+# link); the stamp's name changed when it did, so a FreeType built before with its own copy is built again.
+zlib_and_freetype() {
+  build_zlib "$zlib_src"
+  build_cmake freetype-with-zlib "$freetype_src" -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix" \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 sdl2_ttf() {
   build_cmake sdl2_ttf "$sdl2_ttf_src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
@@ -129,6 +161,6 @@ box2d() {
     -DBOX2D_BUILD_DOCS=OFF
 }
 # SDL2_ttf needs SDL2 and FreeType; SDL2_image needs SDL2.
-together sdl2 freetype box2d
+together sdl2 zlib_and_freetype box2d
 together sdl2_ttf sdl2_image
 echo "build-web-libs: the libraries are in $prefix"

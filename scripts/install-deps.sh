@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   build-essential clang cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  libbox2d-dev
+  libbox2d-dev zlib1g-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   fonts-comfortaa fonts-dejavu-core
-  xvfb xdotool imagemagick sox
+  xvfb xdotool xclip imagemagick sox
   clang-14 libclang-rt-14-dev
 )
 if [ $# -gt 0 ]; then

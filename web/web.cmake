@@ -69,3 +69,9 @@ target_link_options(tovrin_frame_bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sEXPORTE
   "SHELL:--exclude-file '*.md'")
 set_target_properties(tovrin_frame_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 configure_file(${CMAKE_SOURCE_DIR}/bench/web/frame_bench.html ${CMAKE_BINARY_DIR}/frame_bench.html COPYONLY)
+
+# The per-pixel alpha blend the browser's software renderer draws with (SDL's, with the vector version of
+# scripts/web-libs/sdl2-wasm-simd-blend.patch) against SDL's scalar one, run under node by web.blend.
+add_executable(tovrin_blend_check tests/web/blend_check.cpp)
+target_link_libraries(tovrin_blend_check PRIVATE SDL2::SDL2 tovrin_warnings)
+set_target_properties(tovrin_blend_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

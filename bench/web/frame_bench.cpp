@@ -44,6 +44,8 @@ struct Bench {
     int frames = 0;
     int timed = 300;
     std::vector<double> ms;
+    double inFlight = 0; // balls in flight summed over the timed frames
+
 
     World& world() { return standIn ? standIn->world : real->session->world(); }
 };
@@ -59,14 +61,16 @@ void Finish(Bench& b) {
     const double p90 = sorted[sorted.size() * 9 / 10];
     const double mean = sum / static_cast<double>(sorted.size());
     const int balls = b.real ? b.real->inFlight : kBalls;
-    std::printf("frame_bench: %s scene, renderer %s, %zu frames of %d balls at 1080x1920: median %.2f ms, "
-                "mean %.2f ms, 90th percentile %.2f ms\n",
-                b.sceneName.c_str(), b.rendererName.c_str(), sorted.size(), balls, median, mean, p90);
-    char json[320];
+    // The real volley comes down as the game runs on: the balls in flight in the average timed frame.
+    const double meanInFlight = b.inFlight / static_cast<double>(sorted.size());
+    std::printf("frame_bench: %s scene, renderer %s, %zu frames of %d balls at 1080x1920 (%.1f in flight on "
+                "average): median %.2f ms, mean %.2f ms, 90th percentile %.2f ms\n",
+                b.sceneName.c_str(), b.rendererName.c_str(), sorted.size(), balls, meanInFlight, median, mean, p90);
+    char json[360];
     std::snprintf(json, sizeof json,
-                  "{\"scene\":\"%s\",\"renderer\":\"%s\",\"balls\":%d,\"frames\":%zu,\"median\":%.3f,"
-                  "\"mean\":%.3f,\"p90\":%.3f}",
-                  b.sceneName.c_str(), b.rendererName.c_str(), balls, sorted.size(), median, mean, p90);
+                  "{\"scene\":\"%s\",\"renderer\":\"%s\",\"balls\":%d,\"inFlight\":%.1f,\"frames\":%zu,"
+                  "\"median\":%.3f,\"mean\":%.3f,\"p90\":%.3f}",
+                  b.sceneName.c_str(), b.rendererName.c_str(), balls, meanInFlight, sorted.size(), median, mean, p90);
     EM_ASM({ window.tovrinBench = JSON.parse(UTF8ToString($0)); }, json);
 }
 
@@ -87,8 +91,10 @@ void Frame(void* arg) {
     SDL_SetRenderTarget(b.renderer, nullptr);
     const double end = Now();
     PresentLetterboxed(b.renderer, b.target, *b.frame, b.world().screen());
-    if (b.frames > kWarmUpFrames)
+    if (b.frames > kWarmUpFrames) {
         b.ms.push_back((end - start) * 1000.0);
+        b.inFlight += b.real ? BallsInFlight(*b.real->session) : kBalls;
+    }
     if (static_cast<int>(b.ms.size()) >= b.timed)
         Finish(b);
 }

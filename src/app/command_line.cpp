@@ -164,7 +164,7 @@ std::string LoadReplay(const std::filesystem::path& path, Replay& out) {
                " bytes";
     if (file.Read(text) != engine::DataFile::ReadResult::Read)
         return path.string() + ": line 1: the file cannot be read";
-    ParsedReplay parsed = ReadReplay(text);
+    ParsedReplay parsed = ReadReplayFile(text);
     if (!parsed.error.empty())
         return path.string() + ": " + parsed.error;
     out = std::move(parsed.replay);
@@ -172,10 +172,9 @@ std::string LoadReplay(const std::filesystem::path& path, Replay& out) {
 }
 
 Verification VerifyReplay(const Replay& replay) {
-    TempFolder folder;
-    if (std::string why = WriteReplayStores(replay, folder.path()); !why.empty())
-        throw std::runtime_error("cannot prepare the replay: " + why);
-    GameSession game(ReplaySessionOptions(replay, folder.path()));
+    // In memory: a verification writes nothing (no stores, no game in progress, no replay).
+    GameSession game(ReplaySessionOptions(replay, {}));
+    game.world().SetNeverDrawn(true);
     game.scene().audioManager->recordRequests = false;
     while (!game.replayEnded() && !game.quit())
         game.Frame();

@@ -201,7 +201,7 @@ void PopUp(JsonWriter& j, const engine::World& w) {
     j.Key("popup").BeginObject();
     j.Key("shown").Bool(newest != nullptr);
     if (newest) {
-        j.Key("scale").Number(newest->gameObject().localScale.x);
+        j.Key("scale").Number(newest->gameObject().localScale->x);
         j.Key("coinsAmount").Int(newest->coinsAmount);
         j.Key("ballsAmount").Int(newest->ballsAmount);
     }

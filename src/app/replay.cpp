@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "content/settings.h"
+#include "platform/compressed_text.h"
 #include "platform/number_text.h"
 #include "platform/time.h"
 
@@ -719,6 +720,26 @@ ParsedReplay ReadReplay(const std::string& text) {
         }
     }
     return parsed;
+}
+
+std::string PackReplay(const Replay& replay) {
+    return engine::GzipText(WriteReplay(replay));
+}
+
+ParsedReplay ReadReplayFile(const std::string& bytes) {
+    if (!engine::LooksGzipped(bytes))
+        return ReadReplay(bytes);
+    ParsedReplay parsed;
+    if (bytes.size() > kMaxReplayBytes) {
+        parsed.error = "line 1: the file is larger than " + std::to_string(kMaxReplayBytes) + " bytes";
+        return parsed;
+    }
+    std::string text;
+    if (std::string why = engine::GunzipText(bytes, kMaxReplayBytes, text); !why.empty()) {
+        parsed.error = "line 1: the compressed replay cannot be read: " + why;
+        return parsed;
+    }
+    return ReadReplay(text);
 }
 
 void ReplayRecorder::OnAdHappening(const engine::AdHappening& happening) {

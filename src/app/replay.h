@@ -23,7 +23,8 @@ inline constexpr int kOldestReplayFormatVersion = 1;
 /// The version of the game written into every replay. A replay from another version is still played; its
 /// verification says whether it came out the same.
 inline constexpr const char* kGameVersion = "1.0";
-/// The largest replay file read, in bytes: a ten-minute game takes a few kilobytes.
+/// The largest replay read, in bytes, both as its file and as its text once inflated: a ten-minute game takes a
+/// few kilobytes.
 inline constexpr std::size_t kMaxReplayBytes = 1 << 20;
 /// The most frames a replay may hold: over 24 hours at 60 frames a second. Verifying that many takes about
 /// a minute, so a file cannot keep a check busy for longer.
@@ -88,6 +89,12 @@ struct ParsedReplay {
 std::string WriteReplay(const Replay& replay);
 /// Reads a replay's text; every field is checked (numbers, ranges, the screen, settings by name and range).
 ParsedReplay ReadReplay(const std::string& text);
+/// The bytes of a replay's file (and of a link's replay): its text, gzip-compressed.
+std::string PackReplay(const Replay& replay);
+/// Reads a replay's file: its text gzip-compressed, as PackReplay writes it, or the text itself (as builds
+/// before the compression wrote it, or unpacked by hand). A compressed text is inflated to kMaxReplayBytes at
+/// most; a larger or damaged one is refused on line 1 with the reason.
+ParsedReplay ReadReplayFile(const std::string& bytes);
 
 /// Records every real frame of a world into runs (a frame without new input merges into the run before it),
 /// and every happening of its ad service.

@@ -240,6 +240,15 @@ GameSession::GameSession(const SessionOptions& options)
         // The replays are written the same way, in a folder of their own.
         RemoveStaleTemporaryFiles(options_.dataFolder / kReplayFolder, &world().log());
         world().OpenStores(options_.dataFolder);
+    } else if (options_.replay) {
+        // A replay without a folder plays from its stores in memory: nothing of it reaches a disk.
+        std::map<std::string, std::string> files;
+        const std::string* texts[] = {&options_.replay->saveText, &options_.replay->prefsText,
+                                      &options_.replay->gameText};
+        for (int i = 0; i < 3; ++i)
+            if (!texts[i]->empty()) // as WriteReplayStores leaves an empty one out
+                files[StoreFile(i)] = *texts[i];
+        world().OpenStoresInMemory(files);
     }
     scene_ = BuildScene(world(), options_.settings);
     // The share button hands on the daily game's replay: in a browser a link to the page that opens it,
@@ -247,7 +256,7 @@ GameSession::GameSession(const SessionOptions& options)
     scene_.gameManager->shareReplay = [this] {
         const std::string page = engine::PageAddress();
         if (!page.empty() && lastFinished_)
-            return page + "#replay=" + Base64Url(WriteReplay(*lastFinished_));
+            return page + "#replay=" + Base64Url(PackReplay(*lastFinished_));
         return lastSaved_.string();
     };
     if (options_.record) {
@@ -443,6 +452,16 @@ Replay GameSession::Recording() const {
     return r;
 }
 
+namespace {
+// The N of a kept replay's name "game-N.txt.gz" (or "game-N.txt", from builds before the compression).
+bool GameNumber(const std::string& name, long long& n) {
+    for (const std::string& ending : {std::string(kReplayFileEnding), std::string(".txt")})
+        if (name.size() > 5 + ending.size() && name.ends_with(ending))
+            return engine::ParseWhole(name.substr(5, name.size() - 5 - ending.size()), n);
+    return false;
+}
+} // namespace
+
 std::vector<std::filesystem::path> GameSession::KeptReplays() const {
     std::vector<std::pair<long long, std::filesystem::path>> found;
     std::error_code ec;
@@ -450,8 +469,7 @@ std::vector<std::filesystem::path> GameSession::KeptReplays() const {
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         long long n = 0;
-        if (name.rfind("game-", 0) == 0 && name.size() > 9 && name.ends_with(".txt") &&
-            engine::ParseWhole(name.substr(5, name.size() - 9), n))
+        if (name.rfind("game-", 0) == 0 && GameNumber(name, n))
             found.emplace_back(n, it->path());
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -471,12 +489,11 @@ void GameSession::SaveFinished(const Replay& replay) {
     std::vector<std::filesystem::path> kept = KeptReplays();
     long long next = 1;
     if (!kept.empty()) {
-        const std::string name = kept.front().filename().string();
-        engine::ParseWhole(name.substr(5, name.size() - 9), next);
+        GameNumber(kept.front().filename().string(), next);
         ++next;
     }
-    const std::string text = WriteReplay(replay);
-    const std::filesystem::path path = folder / ("game-" + std::to_string(next) + ".txt");
+    const std::string text = PackReplay(replay);
+    const std::filesystem::path path = folder / ("game-" + std::to_string(next) + kReplayFileEnding);
     if (!engine::DataFile(path, &world().log()).Write(text))
         return;
     lastSaved_ = path;
@@ -485,16 +502,19 @@ void GameSession::SaveFinished(const Replay& replay) {
     for (std::size_t i = kReplaysKept; i < kept.size(); ++i)
         std::filesystem::remove(kept[i], ec);
     // The best game ever: replaced by a game that reached a higher turn.
-    const std::filesystem::path best = folder / "best.txt";
+    // (One from a build before the compression, best.txt, still counts until a better game replaces it.)
+    const std::filesystem::path best = folder / (std::string("best") + kReplayFileEnding);
+    const std::filesystem::path oldBest = folder / "best.txt";
     std::string old;
     int bestTurn = -1;
-    if (engine::DataFile(best, nullptr).Read(old) == engine::DataFile::ReadResult::Read) {
-        ParsedReplay parsed = ReadReplay(old);
-        if (parsed.error.empty() && parsed.replay.result)
-            bestTurn = parsed.replay.result->turn;
-    }
-    if (replay.result && replay.result->turn > bestTurn)
-        engine::DataFile(best, &world().log()).Write(text);
+    for (const std::filesystem::path& file : {best, oldBest})
+        if (bestTurn < 0 && engine::DataFile(file, nullptr).Read(old) == engine::DataFile::ReadResult::Read) {
+            ParsedReplay parsed = ReadReplayFile(old);
+            if (parsed.error.empty() && parsed.replay.result)
+                bestTurn = parsed.replay.result->turn;
+        }
+    if (replay.result && replay.result->turn > bestTurn && engine::DataFile(best, &world().log()).Write(text))
+        std::filesystem::remove(oldBest, ec);
 }
 
 void GameSession::Frames(std::int64_t n) {

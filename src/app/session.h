@@ -38,7 +38,8 @@ struct SessionOptions {
     bool record = true;               ///< records the session as a replay (saved at every game over)
     /// Plays this replay instead of taking input (null: a game played by its input). The caller gives the
     /// replay's seed, screen, frame and settings, and a data folder holding the stores it started from
-    /// (see ReplayFolder).
+    /// (WriteReplayStores), or no folder: the stores and the game in progress then start from the replay's
+    /// texts in memory, and nothing is written to a disk (a verification).
     const Replay* replay = nullptr;
 };
 
@@ -65,6 +66,9 @@ std::string TodayUtc();
 inline constexpr int kReplaysKept = 10;
 /// The folder of the data folder where replays are kept.
 inline constexpr const char* kReplayFolder = "replays";
+/// The ending of a kept replay's file name: its text, gzip-compressed ("game-12.txt.gz", "best.txt.gz").
+/// Builds before the compression kept plain ".txt" files: those are still counted, read and removed in turn.
+inline constexpr const char* kReplayFileEnding = ".txt.gz";
 
 /// A folder of its own, removed with everything in it when this goes.
 class TempFolder {
@@ -81,7 +85,7 @@ private:
 
 /// Writes the stores a replay started from into `folder`; "" or why it could not.
 std::string WriteReplayStores(const Replay& replay, const std::filesystem::path& folder);
-/// The session options that play `replay` from the stores in `folder`.
+/// The session options that play `replay` from the stores in `folder` (empty: from its texts, in memory).
 SessionOptions ReplaySessionOptions(const Replay& replay, const std::filesystem::path& folder);
 
 /// Removes the temporary files (NAME.tmp) a killed write left in the data folder; returns how many. Run

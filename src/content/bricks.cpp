@@ -32,8 +32,8 @@ Cell* Brick(Builder& b, const BrickShape& shape) {
     root->tag = Constants::HITABLE_TAG;
     root->AddComponent<CellShape>()->type = shape.type;
     if (shape.triangle) {
-        root->AddComponent<engine::PolygonCollider2D>()->points.assign(shape.corners.begin(),
-                                                                       shape.corners.end());
+        root->AddComponent<engine::PolygonCollider2D>()->points =
+            std::vector<engine::Vector2>(shape.corners.begin(), shape.corners.end());
     } else {
         root->AddComponent<engine::BoxCollider2D>()->size = {kBrickSize, kBrickSize};
     }

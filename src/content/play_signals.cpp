@@ -14,10 +14,6 @@
 
 namespace Kelvaro::Tovrin::content {
 
-namespace {
-constexpr double kTau = 6.283185307179586;
-} // namespace
-
 void SpeedLabel::LateUpdate() {
     if (!label)
         return;
@@ -27,8 +23,15 @@ void SpeedLabel::LateUpdate() {
 
 void NewBestBadge::LateUpdate() {
     const bool over = gameOver && gameOver->activeInHierarchy();
-    if (hud && hud->activeInHierarchy() && !over)
-        bestBefore_ = Utils::PeekBestScore();
+    if (hud && hud->activeInHierarchy() && !over) {
+        // Read again only when the stores changed.
+        const auto stamp = Utils::StoresStamp();
+        if (!bestRead_ || stamp != bestStamp_) {
+            bestBefore_ = Utils::PeekBestScore();
+            bestStamp_ = stamp;
+            bestRead_ = true;
+        }
+    }
     if (!badge)
         return;
     const bool beaten = over && gameManager && gameManager->nTurn > bestBefore_;
@@ -37,7 +40,7 @@ void NewBestBadge::LateUpdate() {
     if (beaten) {
         // A gentle beat, on the real clock.
         const double t = world().time().realtimeSinceStartup;
-        const float s = 1 + 0.08f * static_cast<float>(std::sin(kTau * t / 0.8));
+        const float s = 1 + 0.08f * static_cast<float>(std::sin(engine::kTau * t / 0.8));
         badge->localScale = {s, s, 1};
     }
 }
@@ -48,11 +51,19 @@ bool DangerLine::InDanger() const {
         return false;
     if (gm->uiManager->gameOver && gm->uiManager->gameOver->gameObject().activeInHierarchy())
         return false;
-    return gm->CheckLoose();
+    const engine::GameObject* lowest = gm->LowestBrick();
+    if (!lowest)
+        return false;
+    const engine::Vector3 p = lowest->position();
+    if (!tested_.valid || p.x != tested_.lowest.x || p.y != tested_.lowest.y || gm->stepX != tested_.stepX ||
+        gm->bottomLimit.y != tested_.floorY)
+        tested_ = {true, p, gm->stepX, gm->bottomLimit.y, gm->CheckLoose()};
+    return tested_.loose;
 }
 
 void DangerLine::LateUpdate() {
-    if (!line)
+    // Only a look: a world never drawn (a replay's verification) is spared the check of every frame.
+    if (!line || !world().drawn())
         return;
     const bool danger = InDanger();
     line->enabled = danger;
@@ -64,7 +75,8 @@ void DangerLine::LateUpdate() {
     o.SetPosition({0, gameManager->bottomLimit.y, 0});
     o.localScale = {width, 1, 1};
     const double t = world().time().realtimeSinceStartup;
-    line->color = {1, 0.25f, 0.3f, 0.55f + 0.4f * static_cast<float>(0.5 + 0.5 * std::sin(kTau * t / 0.7))};
+    line->color = {1, 0.25f, 0.3f,
+                   0.55f + 0.4f * static_cast<float>(0.5 + 0.5 * std::sin(engine::kTau * t / 0.7))};
 }
 
 void NewBestBadge::VisitRefs(engine::RefVisitor& v) {

@@ -2,7 +2,11 @@
 // game-over screen, and a red floor line while the next row's slide can end the game.
 #pragma once
 
+#include <cstdint>
+#include <utility>
+
 #include "platform/behaviour.h"
+#include "platform/math.h"
 
 namespace engine {
 class SpriteRenderer;
@@ -42,6 +46,8 @@ public:
 
 private:
     int bestBefore_ = 0;
+    bool bestRead_ = false;                             // `bestBefore_` was read from the stores...
+    std::pair<std::uint64_t, std::uint64_t> bestStamp_; // ...at these stamps of theirs
 };
 
 /// Shows `line` along the floor, pulsing red, while the launcher waits with a brick low enough that the
@@ -57,6 +63,18 @@ public:
 
     void LateUpdate() override;
     void VisitRefs(engine::RefVisitor& v) override;
+
+private:
+    // The last loss test's answer and what it depended on: where the lowest brick stood, the step of a row
+    // and the floor line. The ray is cast again only when one of them moved.
+    struct Tested {
+        bool valid = false;
+        engine::Vector3 lowest;
+        float stepX = 0;
+        float floorY = 0;
+        bool loose = false;
+    };
+    mutable Tested tested_;
 };
 
 } // namespace Kelvaro::Tovrin::content

@@ -31,6 +31,8 @@ void ShopLook::Start() {
 }
 
 void ShopLook::OnEnable() {
+    for (Row& r : rows_)
+        r.shown = -1; // written afresh when the panel shows
     if (notice)
         notice->SetActive(false);
     noticeUntil_ = -1;
@@ -68,20 +70,49 @@ int ShopLook::CoinsFontSize(int digits) const {
     return std::max(smallestFontSize, coinsFontSize * fullDigits / digits);
 }
 
+void ShopLook::FindRows() {
+    std::size_t k = 0;
+    bool same = true;
+    for (engine::GameObject* list : lists)
+        if (list)
+            for (engine::GameObject* row : list->children()) {
+                same = same && k < rows_.size() && rows_[k].row.get() == row;
+                ++k;
+            }
+    if (same && k == rows_.size())
+        return;
+    rows_.clear();
+    for (engine::GameObject* list : lists)
+        if (list)
+            for (engine::GameObject* row : list->children()) {
+                Row r;
+                engine::GameObject* equip = row->FindChild("EquippedButton");
+                r.row = row;
+                r.equip = equip;
+                r.price = row->FindChild("Price");
+                r.priceIcon = row->FindChild("PriceIcon");
+                r.button = equip ? equip->GetComponent<engine::Button>() : nullptr;
+                r.caption = CaptionOf(equip);
+                rows_.push_back(r);
+            }
+}
+
 void ShopLook::Refresh() {
-    for (engine::GameObject* list : lists) {
-        if (!list)
+    FindRows();
+    for (Row& r : rows_) {
+        engine::GameObject* equip = r.equip.get();
+        const engine::Button* button = r.button.get();
+        const bool bought = equip && equip->activeSelf();
+        const bool inUse = button && !button->interactable;
+        const int shown = (bought ? 1 : 0) + (inUse ? 2 : 0);
+        if (shown == r.shown)
             continue;
-        for (engine::GameObject* row : list->children()) {
-            engine::GameObject* equip = row->FindChild("EquippedButton");
-            const bool bought = equip && equip->activeSelf();
-            for (const char* part : {"Price", "PriceIcon"})
-                if (engine::GameObject* o = row->FindChild(part))
-                    o->SetActive(!bought);
-            auto* button = equip ? equip->GetComponent<engine::Button>() : nullptr;
-            if (engine::Text* caption = CaptionOf(equip))
-                caption->text = button && !button->interactable ? "IN USE" : "USE";
-        }
+        for (engine::GameObject* o : {r.price.get(), r.priceIcon.get()})
+            if (o)
+                o->SetActive(!bought);
+        if (engine::Text* caption = r.caption.get())
+            caption->text = inUse ? "IN USE" : "USE";
+        r.shown = shown;
     }
     if (notice && noticeUntil_ >= 0 && world().time().realtimeSinceStartup >= noticeUntil_) {
         notice->SetActive(false);

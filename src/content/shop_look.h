@@ -8,6 +8,7 @@
 #include "platform/ref.h"
 
 namespace engine {
+class Button;
 class SpriteRenderer;
 class Text;
 } // namespace engine
@@ -16,11 +17,12 @@ class ShopManager;
 
 namespace Kelvaro::Tovrin::content {
 
-/// Looks after the shop panel while it shows (on its object). Every frame, for each row of `lists`: the
-/// equip button says "IN USE" on the equipped row (the one the shop greys) and "USE" on the others, and a
-/// bought row hides its price. A refused buy shows `notice` for `noticeSeconds` of real time. The coin label
-/// shrinks its font so that a long balance keeps clear of the title. The launcher and its count, which
-/// would show through the panel, are hidden while it is open and the launcher shown again when it closes.
+/// Looks after the shop panel while it shows (on its object). For each row of `lists`, whenever it is bought
+/// or equipped: the equip button says "IN USE" on the equipped row (the one the shop greys) and "USE" on the
+/// others, and a bought row hides its price (each row's parts are found by name once). A refused buy shows
+/// `notice` for `noticeSeconds` of real time. The coin label shrinks its font so that a long balance keeps
+/// clear of the title. The launcher and its count, which would show through the panel, are hidden while it is
+/// open and the launcher shown again when it closes.
 class ShopLook : public engine::Script<ShopLook> {
 public:
     /// The shop whose refusals are shown.
@@ -53,7 +55,17 @@ public:
     void VisitRefs(engine::RefVisitor& v) override;
 
 private:
+    // A row's parts, found once by name, and what they were last made to show.
+    struct Row {
+        engine::Ref<engine::GameObject> row, equip, price, priceIcon;
+        engine::Ref<engine::Button> button;
+        engine::Ref<engine::Text> caption;
+        int shown = -1; // 1 when bought, + 2 when in use; -1 before anything was written
+    };
+    // Finds the rows' parts again when the lists' rows are not the ones found last.
+    void FindRows();
     void OnBuyRefused();
+    std::vector<Row> rows_;
     double noticeUntil_ = -1;
     bool launcherWasShown_ = false;
     bool subscribed_ = false;

@@ -2,6 +2,9 @@
 // bob and blink beside the logo.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/behaviour.h"
@@ -42,12 +45,19 @@ public:
     float blinkEvery = 3.1f;
     float blinkSeconds = 0.15f;
 
-    /// Writes the labels and places the birds for the real time `seconds`.
+    /// Writes the labels (when what they say changed: the stores or the saved game) and places the birds for
+    /// the real time `seconds`.
     void Refresh(double seconds);
 
     void OnEnable() override;
     void LateUpdate() override;
     void VisitRefs(engine::RefVisitor& v) override;
+
+private:
+    bool bestWritten_ = false;                          // `best` says the stored best score as of...
+    std::pair<std::uint64_t, std::uint64_t> bestStamp_; // ...these stamps of the stores
+    bool turnWritten_ = false;                          // `continueTurn` says...
+    std::optional<int> turnShown_;                      // ...this saved game's turn (none: no saved game)
 };
 
 } // namespace Kelvaro::Tovrin::content

@@ -112,6 +112,10 @@ engine::PlayerPrefs& Utils::prefs() {
     return prefs_ ? *prefs_ : FallbackPrefs();
 }
 
+std::pair<std::uint64_t, std::uint64_t> Utils::StoresStamp() {
+    return {save().file().stamp(), prefs().file().stamp()};
+}
+
 // Older versions kept the balance and the best score in the preferences store: each is moved over once. The
 // save store gets the value and its mark in one write first; the older copy is zeroed only once that write is
 // on disk. A kill before the write repeats the whole move at the next start; a kill after it finds the mark

@@ -1,7 +1,9 @@
 // Saved progress: the coin balance and the best score, kept in the save store.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace engine {
 class Log;
@@ -71,6 +73,10 @@ public:
 
     /// a + b, held at the int limits instead of overflowing: a stored balance or counter can be anything.
     static int SaturatingAdd(int a, int b);
+
+    /// The stamps of the bound stores' last changes (see engine::KeyValueFile::stamp), save store first: a
+    /// screen that shows a stored value reads it again only when they moved on.
+    static std::pair<std::uint64_t, std::uint64_t> StoresStamp();
 
     /// The bound save store.
     static engine::SaveStore& save();

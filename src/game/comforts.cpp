@@ -121,7 +121,7 @@ SavedGame GameManager::CaptureGame() const {
         } else {
             continue;
         }
-        c.local = {o->localPosition.x, o->localPosition.y};
+        c.local = {o->localPosition->x, o->localPosition->y};
         std::tie(c.column, c.row) = GridPlace(*o);
         g.cells.push_back(c);
     }
@@ -181,8 +181,11 @@ SavedGameLimits GameManager::SavedGameLimitsOfField() const {
 
 void GameManager::LoadSavedGame() {
     const std::filesystem::path folder = world().dataFolder();
-    savedGameFile_ = std::make_shared<engine::DataFile>(folder.empty() ? folder : folder / SAVED_GAME_FILE,
-                                                        &world().log());
+    if (const std::string* text = folder.empty() ? world().StartingFile(SAVED_GAME_FILE) : nullptr)
+        savedGameFile_ = std::make_shared<engine::DataFile>(&world().log(), *text);
+    else
+        savedGameFile_ = std::make_shared<engine::DataFile>(folder.empty() ? folder : folder / SAVED_GAME_FILE,
+                                                            &world().log());
     continueGame.reset();
     std::string text;
     switch (savedGameFile_->Read(text)) {
@@ -207,18 +210,22 @@ void GameManager::WriteSavedGame(const SavedGame& saved) {
         savedGameFile_->Write(saved.Write());
 }
 
-void GameManager::DiscardSavedGame() {
+void GameManager::DiscardSavedGame(bool afterDiskSync) {
     continueGame.reset();
     gameInProgress_.reset();
-    if (savedGameFile_)
-        savedGameFile_->Remove();
+    if (savedGameFile_) {
+        if (afterDiskSync)
+            savedGameFile_->RemoveAfterDiskSync();
+        else
+            savedGameFile_->Remove();
+    }
     UpdateComfortButtons();
 }
 
 std::pair<int, int> GameManager::GridPlace(const engine::GameObject& o) const {
     const float s = stepX;
-    return {static_cast<int>(std::lround((o.localPosition.x - s) / (0.94f * s))),
-            static_cast<int>(std::lround(-o.localPosition.y / s))};
+    return {static_cast<int>(std::lround((o.localPosition->x - s) / (0.94f * s))),
+            static_cast<int>(std::lround(-o.localPosition->y / s))};
 }
 
 void GameManager::KeepGameInProgress(SavedGame turnStart) {
@@ -248,9 +255,9 @@ void GameManager::EndSavedGame(int turnReached) {
         return;
     }
     // The save is renamed in place but synced later; a power loss before that sync would put its previous
-    // version back while the removal of the saved game stood. Once a game, this end waits for the disk.
-    engine::WaitForDiskSync();
-    DiscardSavedGame();
+    // version back while the removal of the saved game stood. So the saved game goes once the save is on
+    // the disk, in a later frame: this one does not wait for it.
+    DiscardSavedGame(true);
 }
 
 void GameManager::NoteTakenPickUp(const engine::GameObject& pickUp, SavedCell::Kind kind) {

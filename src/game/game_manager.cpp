@@ -146,15 +146,17 @@ void GameManager::UpgradeDifficulty() {
         currentMaxCellCount += upgradeMaxCellCount;
 }
 
-bool GameManager::CheckLoose() {
+engine::GameObject* GameManager::LowestBrick() const {
     // The oldest brick still standing lies in the lowest row that holds a brick; pick-ups never lose the
     // game.
-    engine::GameObject* lowest = nullptr;
     for (engine::GameObject* c : cells)
-        if (c && !c->destroyed() && !c->CompareTag(Constants::PICKABLE_TAG)) {
-            lowest = c;
-            break;
-        }
+        if (c && !c->destroyed() && !c->CompareTag(Constants::PICKABLE_TAG))
+            return c;
+    return nullptr;
+}
+
+bool GameManager::CheckLoose() {
+    engine::GameObject* lowest = LowestBrick();
     if (!lowest)
         return false;
     // The ray sees the walls and the floor only: not the balls, the bricks or the pick-ups.

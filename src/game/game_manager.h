@@ -132,6 +132,9 @@ public:
     void UpgradeDifficulty();
     /// True when the lowest brick has reached the floor.
     bool CheckLoose();
+    /// The brick CheckLoose tests (the oldest one still standing, in the lowest row that holds a brick; not a
+    /// pick-up), or null.
+    engine::GameObject* LowestBrick() const;
     /// Handler of the launcher's TurnEnded action.
     void OnTurnEnded();
     /// Ends the game.
@@ -241,8 +244,9 @@ public:
     void LoadSavedGame();
     /// Replaces the saved game.
     void WriteSavedGame(const SavedGame& saved);
-    /// Deletes the saved game and drops the offer to continue it.
-    void DiscardSavedGame();
+    /// Deletes the saved game and drops the offer to continue it; with `afterDiskSync` the file goes once every
+    /// file written before it is on the disk (the best score a game ended with), a frame or more later.
+    void DiscardSavedGame(bool afterDiskSync = false);
     /// Keeps the game at its turn start as the game in progress: the saves of the frame go to disk first,
     /// then the saved game. A game past what a saved game holds is played on but no longer kept.
     void KeepGameInProgress(SavedGame turnStart);

@@ -62,7 +62,7 @@ void GameManager::SetUpLevelBounds() {
     background->localScale = {std::min(W, H) + FieldLayout::kBackgroundExtraWidth,
                               G + FieldLayout::kBackgroundExtraHeight, 0};
     background->SetPosition((top + bottom) * 0.5f);
-    const float B = background->localScale.x;
+    const float B = background->localScale->x;
 
     // With many columns on a narrow view the side walls would stand outside it: a ball there is seen by no
     // camera and put back at the launcher before it reaches the wall, shot after shot. Their inner faces stay
@@ -103,7 +103,7 @@ float GameManager::BrickHalfHeight() const {
             continue;
         const engine::GameObject& o = brick->gameObject();
         if (const auto* box = o.GetComponent<engine::BoxCollider2D>())
-            return box->size.y * 0.5f * o.localScale.y * stepX;
+            return box->size->y * 0.5f * o.localScale->y * stepX;
     }
     return 0;
 }

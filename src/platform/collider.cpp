@@ -65,7 +65,7 @@ struct Collider2D::Cache {
 Collider2D::Collider2D(Kind kind) : kind_(kind) {}
 
 Collider2D::Collider2D(const Collider2D& o)
-    : Component(o), offset(o.offset), isTrigger(o.isTrigger), enabled(o.enabled), kind_(o.kind_) {}
+    : Component(o), offset(this, o.offset), isTrigger(o.isTrigger), enabled(o.enabled), kind_(o.kind_) {}
 
 Collider2D::~Collider2D() {
     if (physics_)
@@ -84,6 +84,11 @@ void Collider2D::OnActiveChanged(bool active) {
 void Collider2D::OnDetached() {
     if (physics_)
         physics_->Unregister(this);
+}
+
+void Collider2D::TrackedChanged() {
+    if (physics_)
+        physics_->ShapeChanged(*this);
 }
 
 bool Collider2D::isActiveAndEnabled() const {
@@ -107,25 +112,25 @@ const ColliderShape& Collider2D::cachedShape() const {
 
 void Collider2D::CachedLevel::Keep(const GameObject* o) {
     using detail::Bits;
-    *this = {o, o->parent(), Bits(o->localPosition), Bits(o->localScale),
-             static_cast<std::uint32_t>(Bits(o->localRotation))};
+    *this = {o, o->parent(), Bits(o->localPosition.get()), Bits(o->localScale.get()),
+             static_cast<std::uint32_t>(Bits(o->localRotation.get()))};
 }
 
 bool Collider2D::CacheValid() const {
     using detail::Bits;
-    if (levelCount_ < 0 || Bits(offset) != cachedOffset_)
+    if (levelCount_ < 0 || Bits(offset.get()) != cachedOffset_)
         return false;
     switch (kind_) {
     case Kind::Box:
-        if (Bits(static_cast<const BoxCollider2D*>(this)->size) != cachedSetting_)
+        if (Bits(static_cast<const BoxCollider2D*>(this)->size.get()) != cachedSetting_)
             return false;
         break;
     case Kind::Circle:
-        if (Bits(static_cast<const CircleCollider2D*>(this)->radius) != cachedSetting_)
+        if (Bits(static_cast<const CircleCollider2D*>(this)->radius.get()) != cachedSetting_)
             return false;
         break;
     case Kind::Polygon: {
-        const auto& pts = static_cast<const PolygonCollider2D*>(this)->points;
+        const std::vector<Vector2>& pts = static_cast<const PolygonCollider2D*>(this)->points;
         const int n = static_cast<int>(std::min<std::size_t>(pts.size(), kMaxPolygonPoints));
         if (n != cache_->pointCount)
             return false;
@@ -162,7 +167,7 @@ void Collider2D::Rebuild() const {
         (levelCount_ < kNearLevels ? near_[levelCount_] : cache_->far[levelCount_ - kNearLevels]).Keep(o);
         ++levelCount_;
     }
-    cachedOffset_ = detail::Bits(offset);
+    cachedOffset_ = detail::Bits(offset.get());
 
     const Vector3 pos3 = obj.position();
     const Vector2 pos{pos3.x, pos3.y};
@@ -204,7 +209,7 @@ void Collider2D::Rebuild() const {
         break;
     }
     case Kind::Polygon: {
-        const auto& pts = static_cast<const PolygonCollider2D*>(this)->points;
+        const std::vector<Vector2>& pts = static_cast<const PolygonCollider2D*>(this)->points;
         const int n = static_cast<int>(std::min<std::size_t>(pts.size(), kMaxPolygonPoints));
         cache_->pointCount = n;
         for (int i = 0; i < n; ++i) {

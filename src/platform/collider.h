@@ -9,6 +9,7 @@
 #include "platform/component.h"
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/tracked.h"
 
 namespace engine {
 
@@ -42,7 +43,7 @@ public:
     ~Collider2D() override;
 
     /// Where the shape sits in its object's space, before the object's scale.
-    Vector2 offset;
+    Tracked<Vector2, Collider2D> offset{this};
     /// A trigger reports its contacts through OnTriggerEnter2D; casts see triggers like any collider.
     bool isTrigger = false;
     /// A disabled collider takes part in nothing.
@@ -68,6 +69,11 @@ protected:
     void OnAttached() override;
     void OnActiveChanged(bool active) override;
     void OnDetached() override;
+
+    // Heard from the shape's settings (tracked fields): the physics files the collider again before its next
+    // query.
+    void TrackedChanged();
+    template <class, class> friend class Tracked;
 
 private:
     friend class Physics2D;
@@ -111,30 +117,44 @@ private:
     mutable std::uint64_t cachedSetting_ = 0; // bits of the size, or of the radius
     mutable CachedLevel near_[kNearLevels];
     mutable std::unique_ptr<Cache> cache_;
+    // Where the physics' broad phase holds the collider: the layer it is filed under (-1: nowhere) and its
+    // proxy there; and its place in the list of colliders to file again (kNotPending when it is not in it).
+    static constexpr std::uint32_t kNotPending = 0xffffffffu;
+    int filedLayer_ = -1;
+    int proxy_ = -1;
+    Collider2D* nextOnObject_ = nullptr; // the next joined collider of the same object
+    std::uint32_t pendingSlot_ = kNotPending;
+    std::uint8_t pendingLayer_ = 0; // the layer of the list it is in
 };
 
 /// A rectangle centred on the offset.
 class BoxCollider2D : public Cloneable<BoxCollider2D, Collider2D> {
 public:
     BoxCollider2D() : Cloneable(Kind::Box) {}
+    /// A copy of the settings.
+    BoxCollider2D(const BoxCollider2D& o) : Cloneable(o), size(this, o.size) {}
     /// Width and height in the object's space.
-    Vector2 size{1, 1};
+    Tracked<Vector2, Collider2D> size{this, {1, 1}};
 };
 
 /// A circle centred on the offset; its radius is scaled by the larger of |scale.x| and |scale.y|.
 class CircleCollider2D : public Cloneable<CircleCollider2D, Collider2D> {
 public:
     CircleCollider2D() : Cloneable(Kind::Circle) {}
+    /// A copy of the settings.
+    CircleCollider2D(const CircleCollider2D& o) : Cloneable(o), radius(this, o.radius) {}
     /// Radius in the object's space.
-    float radius = 0.5f;
+    Tracked<float, Collider2D> radius{this, 0.5f};
 };
 
 /// A convex polygon of at most kMaxPolygonPoints corners, in either winding order, moved by the offset.
 class PolygonCollider2D : public Cloneable<PolygonCollider2D, Collider2D> {
 public:
     PolygonCollider2D() : Cloneable(Kind::Polygon) {}
-    /// The corners in the object's space; they must form a convex polygon.
-    std::vector<Vector2> points;
+    /// A copy of the settings.
+    PolygonCollider2D(const PolygonCollider2D& o) : Cloneable(o), points(this, o.points) {}
+    /// The corners in the object's space; they must form a convex polygon (written whole).
+    Tracked<std::vector<Vector2>, Collider2D> points{this};
 };
 
 namespace detail {
@@ -167,21 +187,21 @@ inline std::uint64_t Collider2D::CachedLevel::Diff(const GameObject* o) const {
     using detail::Bits;
     // Every comparison is made (no early exit): the answer is nearly always "unchanged".
     return (Bits(o) ^ Bits(object)) | (Bits(o->parent()) ^ Bits(parent)) |
-           (Bits(o->localPosition) ^ position) | (Bits(o->localScale) ^ scale) |
-           (Bits(o->localRotation) ^ rotation);
+           (Bits(o->localPosition.get()) ^ position) | (Bits(o->localScale.get()) ^ scale) |
+           (Bits(o->localRotation.get()) ^ rotation);
 }
 
 inline bool Collider2D::QuickCacheValid() const {
     using detail::Bits;
     std::uint64_t setting;
     if (kind_ == Kind::Box)
-        setting = Bits(static_cast<const BoxCollider2D*>(this)->size);
+        setting = Bits(static_cast<const BoxCollider2D*>(this)->size.get());
     else if (kind_ == Kind::Circle)
-        setting = Bits(static_cast<const CircleCollider2D*>(this)->radius);
+        setting = Bits(static_cast<const CircleCollider2D*>(this)->radius.get());
     else
         return false;
     const std::uint64_t diff =
-        (Bits(offset) ^ cachedOffset_) | (setting ^ cachedSetting_) | near_[0].Diff(&gameObject());
+        (Bits(offset.get()) ^ cachedOffset_) | (setting ^ cachedSetting_) | near_[0].Diff(&gameObject());
     if (diff != 0)
         return false;
     if (levelCount_ == 1)

@@ -63,6 +63,12 @@ void DataFile::Remove() {
     std::filesystem::remove(prev, ec);
 }
 
+void DataFile::RemoveAfterDiskSync() {
+    memory_.reset();
+    if (!path_.empty())
+        engine::RemoveAfterDiskSync(path_);
+}
+
 std::filesystem::path DataFile::KeepAside(const std::string& reason) {
     memory_.reset();
     if (path_.empty()) {

@@ -27,6 +27,8 @@ public:
 
     /// A file at this path (empty: in memory); `log` receives the warnings.
     DataFile(std::filesystem::path path, Log* log);
+    /// A file in memory that holds `text` from the start, as if it had been read from a data folder.
+    DataFile(Log* log, std::string text) : log_(log), memory_(std::move(text)) {}
     /// Closing a file does not wait for the disk, so that a file opened and written inside a frame (a
     /// replay at a game's end) keeps the frame off the disk: its writes are synced on the sync thread as
     /// every write is, and the stores wait for every sync when they close (at exit), as WaitForDiskSync does.
@@ -40,6 +42,9 @@ public:
     bool Write(const std::string& text);
     /// Deletes the file (nothing happens when there is none).
     void Remove();
+    /// Deletes the file once every file written so far is on the disk, without waiting for it
+    /// (RemoveAfterDiskSync); in memory it goes at once. Writing it again before then keeps it.
+    void RemoveAfterDiskSync();
     /// Renames the file aside ("NAME.unreadable-STAMP") and logs a warning with `reason`. Returns the new
     /// name (empty for a file in memory, which is simply dropped).
     std::filesystem::path KeepAside(const std::string& reason);

@@ -9,6 +9,8 @@ namespace engine {
 
 /// Pi in single precision.
 inline constexpr float kPi = 3.14159265358979f;
+/// A full turn in radians, in double precision: for phases of clocks that run for hours.
+inline constexpr double kTau = 6.283185307179586;
 /// Degrees per radian.
 inline constexpr float kRad2Deg = 57.2957795130823f;
 /// Radians per degree.

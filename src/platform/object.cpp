@@ -31,6 +31,12 @@ GameObject::GameObject(World& world, std::string n)
 
 GameObject::~GameObject() {
     life_->object = nullptr;
+    if (placementQueued_)
+        world_->physics().ForgetPlacement(*this);
+}
+
+void GameObject::QueuePlacement() {
+    world_->physics().PlacementChanged(*this);
 }
 
 void GameObject::SetLayer(int layer) {
@@ -94,11 +100,16 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     Vector3 wp = position();
     float wr = rotation();
     Vector3 ws = lossyScale();
-    if (parent_)
+    if (parent_) {
         std::erase(parent_->children_, this);
+        parent_->CountCollidersBelow(-collidersBelow_);
+    }
     parent_ = newParent;
-    if (parent_)
+    if (parent_) {
         parent_->children_.push_back(this);
+        parent_->CountCollidersBelow(collidersBelow_);
+    }
+    TrackedChanged(); // the placement above the tree changed, even where the world placement stays
     if (worldPositionStays) {
         Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::One();
         localScale = {SafeDiv(ws.x, ps.x), SafeDiv(ws.y, ps.y), SafeDiv(ws.z, ps.z)};
@@ -128,7 +139,7 @@ Vector3 GameObject::lossyScale() const {
     if (!parent_)
         return localScale;
     Vector3 p = parent_->lossyScale();
-    return {p.x * localScale.x, p.y * localScale.y, p.z * localScale.z};
+    return {p.x * localScale->x, p.y * localScale->y, p.z * localScale->z};
 }
 
 Vector3 GameObject::TransformPoint(Vector3 local) const {

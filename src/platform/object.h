@@ -1,6 +1,7 @@
 // Scene objects: name, tag, layer, visibility, place in the hierarchy, transform and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -8,10 +9,12 @@
 
 #include "platform/component.h"
 #include "platform/math.h"
+#include "platform/tracked.h"
 
 namespace engine {
 
 class World;
+class Collider2D;
 
 /// What a safe reference looks at: the object while it exists, null once it is destroyed.
 struct LifeBlock {
@@ -77,12 +80,14 @@ public:
 
     // --- transform ----------------------------------------------------------------------------------
 
+    // The placement is tracked: every write of it tells the physics, which files the colliders' bounds.
+
     /// Position relative to the parent.
-    Vector3 localPosition;
+    Tracked<Vector3, GameObject> localPosition{this};
     /// Rotation about the view axis relative to the parent, in degrees (counter-clockwise).
-    float localRotation = 0;
+    Tracked<float, GameObject> localRotation{this, 0.f};
     /// Scale relative to the parent.
-    Vector3 localScale = Vector3::One();
+    Tracked<Vector3, GameObject> localScale{this, Vector3::One()};
 
     /// World position.
     Vector3 position() const;
@@ -145,7 +150,22 @@ public:
 
 private:
     friend class World;
+    friend class Physics2D;
+    friend class Collider2D;
+    template <class, class> friend class Tracked;
     GameObject(World& world, std::string name);
+
+    // Heard from the placement's fields: the physics looks at the colliders of this tree before its next query.
+    void TrackedChanged() {
+        if (!placementQueued_ && collidersBelow_ > 0)
+            QueuePlacement();
+    }
+    // Adds n (negative: takes) to the count of joined colliders of this object and every object above it.
+    void CountCollidersBelow(int n) {
+        for (GameObject* o = this; o; o = o->parent_)
+            o->collidersBelow_ += n;
+    }
+    void QueuePlacement();
 
     void Attach(std::unique_ptr<Component> c);
     void RefreshActive();
@@ -161,6 +181,10 @@ private:
 
     World* world_;
     int layer_ = 0;
+    Collider2D* firstCollider_ = nullptr; // the colliders joined to the physics on this object, linked
+    int collidersBelow_ = 0;              // joined colliders on this object and below it: none, no queueing
+    bool placementQueued_ = false;   // in the physics' list of moved objects, at placementSlot_
+    std::uint32_t placementSlot_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;

@@ -3,9 +3,11 @@
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_collision.h>
 #include <box2d/b2_distance.h>
+#include <box2d/b2_dynamic_tree.h>
 #include <box2d/b2_polygon_shape.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -285,6 +287,20 @@ bool PathNearBox(const Cast& cast, Vector2 inverse, float reach, const Rect& box
            slab(cast.origin.y, cast.u.y, inverse.y, box.y - grow, box.y + box.height + grow);
 }
 
+// A cast as the queries take it: a unit direction, a distance within [0, kMaxCastDistance], a radius of 0 for
+// a ray.
+Cast MakeCast(Vector2 origin, float radius, Vector2 direction, float distance) {
+    Cast cast;
+    cast.origin = origin;
+    cast.u = Normalize(direction);
+    cast.moving = cast.u != Vector2{};
+    cast.radius = radius >= kMinCastRadius ? radius : 0.f;
+    if (std::isnan(distance) || distance < 0)
+        distance = 0;
+    cast.distance = std::min(distance, kMaxCastDistance);
+    return cast;
+}
+
 // A collider takes part while enabled, joined and on a shown object.
 bool Live(const Collider2D& c) {
     return c.enabled && c.gameObject().activeInHierarchy();
@@ -294,9 +310,237 @@ std::uint64_t ContactKey(std::uint32_t a, std::uint32_t b) {
     return (std::uint64_t{a} << 32) | b;
 }
 
+// The first collider of the list (in its order) the cast meets: the cheap tests first (shown, then near the
+// path), the filter only for what is left; a later collider wins only by coming strictly sooner.
+RaycastHit2D CastAmong(const std::vector<Collider2D*>& colliders, const Cast& cast, CastFilter filter) {
+    RaycastHit2D best;
+    float reach = cast.moving ? cast.distance : 0.f;
+    Rect path = PathBounds(cast, reach);
+    const Vector2 inverse{cast.u.x != 0 ? 1 / cast.u.x : 0.f, cast.u.y != 0 ? 1 / cast.u.y : 0.f};
+    for (Collider2D* c : colliders) {
+        if (!Live(*c))
+            continue;
+        const Rect bounds = c->Bounds();
+        if (!Overlaps(bounds, path) || !PathNearBox(cast, inverse, reach, bounds) || (filter && !filter(*c)))
+            continue;
+        const ColliderShape& s = c->WorldShape();
+        ShapeHit h;
+        if (!s.valid() || !CastShape(s, cast, h) || (best.collider && !(h.distance < best.distance)))
+            continue;
+        best.collider = c;
+        best.point = h.point;
+        best.normal = h.normal;
+        best.centroid = h.centroid;
+        best.distance = h.distance;
+        if (h.distance == 0)
+            break; // nothing later in the list can come first
+        reach = h.distance;
+        path = PathBounds(cast, reach);
+    }
+    if (best.collider && cast.distance > 0)
+        best.fraction = best.distance / cast.distance;
+    return best;
+}
+
+// Box2D's box of a rectangle, its far corner summed as Rect's own tests sum it.
+b2AABB BoxOf(const Rect& r) {
+    b2AABB box;
+    box.lowerBound = {r.x, r.y};
+    box.upperBound = {r.x + r.width, r.y + r.height};
+    return box;
+}
+
 } // namespace
 
-Physics2D::Physics2D(World& world) : world_(world) {}
+// --- broad phase -----------------------------------------------------------------------------------
+
+// Each layer a query asked for has a tree of its colliders' bounds (Box2D's dynamic tree: each box grown by
+// a margin, so that small moves cost a containment test). A collider with bounds that are not finite is kept
+// beside the trees and is a candidate of every query of its layer. What moved is queued as it is written (the
+// objects whose placement or parent changed, once each; the colliders whose settings, layer or membership
+// changed) and filed before the next query, so a query sees every write made before it.
+struct Physics2D::BroadPhase {
+    static constexpr int kMisfit = -2; // the proxy of a collider kept in `misfits`
+
+    std::uint32_t indexed = 0;      // the layers in the broad phase
+    std::unique_ptr<b2DynamicTree> trees[32];
+    int filed[32] = {};             // colliders filed under each layer
+    std::uint32_t filled = 0;       // the layers with colliders filed
+    std::vector<Collider2D*> misfits;
+    // What to look at before the next query; an entry that leaves is replaced by the last one, so the lists
+    // never hold more than what lives.
+    std::vector<GameObject*> moved;    // objects whose placement changed
+    std::vector<Collider2D*> pending[32]; // colliders to file again, by layer: filed when a query asks for it
+    std::uint32_t pendingLayers = 0;      // the layers with colliders to file
+    std::vector<Collider2D*> candidates;
+};
+
+Physics2D::Physics2D(World& world) : world_(world), broad_(std::make_unique<BroadPhase>()) {}
+
+void Physics2D::PlacementChanged(GameObject& o) {
+    o.placementQueued_ = true;
+    o.placementSlot_ = static_cast<std::uint32_t>(broad_->moved.size());
+    broad_->moved.push_back(&o);
+}
+
+void Physics2D::ForgetPlacement(const GameObject& o) {
+    std::vector<GameObject*>& moved = broad_->moved;
+    if (!o.placementQueued_ || o.placementSlot_ >= moved.size() || moved[o.placementSlot_] != &o)
+        return;
+    moved[o.placementSlot_] = moved.back();
+    moved[o.placementSlot_]->placementSlot_ = o.placementSlot_;
+    moved.pop_back();
+}
+
+void Physics2D::ShapeChanged(Collider2D& c) {
+    Pend(c);
+}
+
+void Physics2D::Pend(Collider2D& c) const {
+    // A collider is filed under its object's layer or nowhere (a change of layer takes it out at once), and
+    // only layers in the broad phase are filed.
+    if (c.pendingSlot_ != Collider2D::kNotPending)
+        return;
+    const auto layer = static_cast<unsigned>(c.gameObject().layer());
+    if (!((broad_->indexed >> layer) & 1u))
+        return;
+    std::vector<Collider2D*>& pending = broad_->pending[layer];
+    c.pendingSlot_ = static_cast<std::uint32_t>(pending.size());
+    c.pendingLayer_ = static_cast<std::uint8_t>(layer);
+    pending.push_back(&c);
+    broad_->pendingLayers |= 1u << layer;
+}
+
+void Physics2D::Unpend(Collider2D& c) const {
+    if (c.pendingSlot_ == Collider2D::kNotPending)
+        return;
+    std::vector<Collider2D*>& pending = broad_->pending[c.pendingLayer_];
+    pending[c.pendingSlot_] = pending.back();
+    pending[c.pendingSlot_]->pendingSlot_ = c.pendingSlot_;
+    pending.pop_back();
+    c.pendingSlot_ = Collider2D::kNotPending;
+}
+
+void Physics2D::Unfile(Collider2D& c) const {
+    if (c.filedLayer_ < 0)
+        return;
+    BroadPhase& b = *broad_;
+    const auto layer = static_cast<unsigned>(c.filedLayer_);
+    if (c.proxy_ >= 0)
+        b.trees[layer]->DestroyProxy(c.proxy_);
+    else
+        std::erase(b.misfits, &c);
+    if (--b.filed[layer] == 0)
+        b.filled &= ~(1u << layer);
+    c.filedLayer_ = -1;
+    c.proxy_ = -1;
+}
+
+void Physics2D::File(Collider2D& c) const {
+    BroadPhase& b = *broad_;
+    const int layer = c.gameObject().layer();
+    const auto bit = 1u << static_cast<unsigned>(layer);
+    if (!(b.indexed & bit)) {
+        Unfile(c);
+        return;
+    }
+    const Rect r = c.Bounds(); // brings the cached shape up to date as well
+    const bool fits = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.x + r.width) &&
+                      std::isfinite(r.y + r.height);
+    if (c.filedLayer_ == layer) {
+        if (fits && c.proxy_ >= 0) {
+            b.trees[static_cast<unsigned>(layer)]->MoveProxy(c.proxy_, BoxOf(r), b2Vec2{0, 0});
+            return;
+        }
+        if (!fits && c.proxy_ == BroadPhase::kMisfit)
+            return;
+    }
+    Unfile(c);
+    auto& tree = b.trees[static_cast<unsigned>(layer)];
+    if (!tree)
+        tree = std::make_unique<b2DynamicTree>();
+    if (fits) {
+        c.proxy_ = tree->CreateProxy(BoxOf(r), &c);
+    } else {
+        c.proxy_ = BroadPhase::kMisfit;
+        b.misfits.push_back(&c);
+    }
+    c.filedLayer_ = layer;
+    ++b.filed[static_cast<unsigned>(layer)];
+    b.filled |= bit;
+}
+
+void Physics2D::CatchUp(std::uint32_t mask) const {
+    BroadPhase& b = *broad_;
+    if (const std::uint32_t fresh = mask & ~b.indexed) {
+        // Layers asked for the first time join the broad phase with every collider they hold.
+        b.indexed |= fresh;
+        for (Collider2D* c : colliders_)
+            if ((fresh >> static_cast<unsigned>(c->gameObject().layer())) & 1u)
+                Pend(*c);
+    }
+    if (!b.moved.empty()) {
+        // The colliders of a moved object's tree (its children moved with it). A collider is filed under its
+        // object's layer, or is queued already (its layer changed): the others are not looked for.
+        auto pendTree = [this, &b](auto& self, const GameObject& o) -> void {
+            if ((b.indexed >> static_cast<unsigned>(o.layer())) & 1u)
+                for (Collider2D* c = o.firstCollider_; c; c = c->nextOnObject_)
+                    Pend(*c);
+            for (const GameObject* child : o.children())
+                if (child->collidersBelow_ > 0)
+                    self(self, *child);
+        };
+        for (GameObject* o : b.moved) {
+            o->placementQueued_ = false;
+            pendTree(pendTree, *o);
+        }
+        b.moved.clear();
+    }
+    // Only the layers asked for are filed: what moved on the others waits for a query of theirs.
+    for (std::uint32_t layers = mask & b.pendingLayers; layers != 0; layers &= layers - 1) {
+        const auto layer = static_cast<unsigned>(std::countr_zero(layers));
+        for (Collider2D* c : b.pending[layer]) {
+            c->pendingSlot_ = Collider2D::kNotPending;
+            File(*c);
+        }
+        b.pending[layer].clear();
+        b.pendingLayers &= ~(1u << layer);
+    }
+}
+
+const std::vector<Collider2D*>& Physics2D::Candidates(std::uint32_t mask, const Rect& box) const {
+    if (!useBroadPhase)
+        return InMask(mask);
+    CatchUp(mask);
+    BroadPhase& b = *broad_;
+    std::vector<Collider2D*>& out = b.candidates;
+    out.clear();
+    struct Collect {
+        const b2DynamicTree* tree;
+        std::vector<Collider2D*>* out;
+        bool QueryCallback(int32 proxy) {
+            out->push_back(static_cast<Collider2D*>(tree->GetUserData(proxy)));
+            return true;
+        }
+    };
+    const b2AABB query = BoxOf(box);
+    for (std::uint32_t layers = mask & b.filled; layers != 0; layers &= layers - 1) {
+        Collect collect{b.trees[static_cast<unsigned>(std::countr_zero(layers))].get(), &out};
+        collect.tree->Query(&collect, query);
+    }
+    for (Collider2D* c : b.misfits)
+        if ((mask >> static_cast<unsigned>(c->filedLayer_)) & 1u)
+            out.push_back(c);
+    // Join order, which the ids follow; the lists are short, so an insertion sort.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        Collider2D* c = out[i];
+        std::size_t k = i;
+        for (; k > 0 && out[k - 1]->id_ > c->id_; --k)
+            out[k] = out[k - 1];
+        out[k] = c;
+    }
+    return out;
+}
 
 const std::vector<Collider2D*>& Physics2D::InMask(std::uint32_t mask) const {
     if (mask == kAllLayers)
@@ -323,9 +567,18 @@ const std::vector<Collider2D*>& Physics2D::InMask(std::uint32_t mask) const {
 }
 
 Physics2D::~Physics2D() {
-    // Colliders that outlive the physics (they should not) forget it.
-    for (Collider2D* c : colliders_)
+    // Colliders and objects that outlive the physics (they should not) forget it.
+    for (Collider2D* c : colliders_) {
         c->physics_ = nullptr;
+        c->filedLayer_ = -1;
+        c->proxy_ = -1;
+        c->pendingSlot_ = Collider2D::kNotPending;
+        c->nextOnObject_ = nullptr;
+        c->gameObject().firstCollider_ = nullptr;
+        c->gameObject().CountCollidersBelow(-1);
+    }
+    for (GameObject* o : broad_->moved)
+        o->placementQueued_ = false;
 }
 
 // --- queries ---------------------------------------------------------------------------------------
@@ -337,47 +590,12 @@ RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distanc
 
 RaycastHit2D Physics2D::CircleCast(Vector2 origin, float radius, Vector2 direction, float distance,
                                    std::uint32_t layerMask, CastFilter filter) const {
-    Cast cast;
-    cast.origin = origin;
-    cast.u = Normalize(direction);
-    cast.moving = cast.u != Vector2{};
-    cast.radius = radius >= kMinCastRadius ? radius : 0.f;
-    if (std::isnan(distance) || distance < 0)
-        distance = 0;
-    cast.distance = std::min(distance, kMaxCastDistance);
-
-    RaycastHit2D best;
-    float reach = cast.moving ? cast.distance : 0.f;
-    Rect path = PathBounds(cast, reach);
-    const Vector2 inverse{cast.u.x != 0 ? 1 / cast.u.x : 0.f, cast.u.y != 0 ? 1 / cast.u.y : 0.f};
-    for (Collider2D* c : InMask(layerMask)) {
-        // The cheap tests first: shown, then near the path; the filter only for what is left.
-        if (!Live(*c))
-            continue;
-        const Rect bounds = c->Bounds();
-        if (!Overlaps(bounds, path) || !PathNearBox(cast, inverse, reach, bounds) || (filter && !filter(*c)))
-            continue;
-        const ColliderShape& s = c->cachedShape();
-        ShapeHit h;
-        if (!s.valid() || !CastShape(s, cast, h) || (best.collider && !(h.distance < best.distance)))
-            continue;
-        best.collider = c;
-        best.point = h.point;
-        best.normal = h.normal;
-        best.centroid = h.centroid;
-        best.distance = h.distance;
-        if (h.distance == 0)
-            break; // nothing made later can come first
-        reach = h.distance;
-        path = PathBounds(cast, reach);
-    }
-    if (best.collider && cast.distance > 0)
-        best.fraction = best.distance / cast.distance;
-    return best;
+    const Cast cast = MakeCast(origin, radius, direction, distance);
+    return CastAmong(Candidates(layerMask, PathBounds(cast, cast.moving ? cast.distance : 0.f)), cast, filter);
 }
 
 Collider2D* Physics2D::OverlapPoint(Vector2 point, std::uint32_t layerMask) const {
-    for (Collider2D* c : InMask(layerMask)) {
+    for (Collider2D* c : Candidates(layerMask, Rect{point.x, point.y, 0, 0})) {
         if (!Live(*c) || !c->Bounds().Contains(point))
             continue;
         const ColliderShape& s = c->cachedShape();
@@ -398,7 +616,7 @@ Collider2D* Physics2D::OverlapCircle(Vector2 centre, float radius, std::uint32_t
     probe.radius = std::max(radius, 0.f);
     probe.bounds = {centre.x - probe.radius - kContactSlop, centre.y - probe.radius - kContactSlop,
                     2 * (probe.radius + kContactSlop), 2 * (probe.radius + kContactSlop)};
-    for (Collider2D* c : InMask(layerMask)) {
+    for (Collider2D* c : Candidates(layerMask, probe.bounds)) {
         if (!Live(*c) || !Overlaps(c->Bounds(), probe.bounds))
             continue;
         const ColliderShape& s = c->cachedShape();
@@ -417,6 +635,11 @@ void Physics2D::Register(Collider2D* c) {
     c->id_ = ++nextId_;
     colliders_.push_back(c);
     ++version_;
+    GameObject& o = c->gameObject();
+    c->nextOnObject_ = o.firstCollider_;
+    o.firstCollider_ = c;
+    o.CountCollidersBelow(1);
+    Pend(*c);
 }
 
 void Physics2D::Unregister(Collider2D* c) {
@@ -425,6 +648,15 @@ void Physics2D::Unregister(Collider2D* c) {
     EndContacts(c);
     std::erase(colliders_, c);
     ++version_;
+    Unfile(*c);
+    Unpend(*c);
+    for (Collider2D** link = &c->gameObject().firstCollider_; *link; link = &(*link)->nextOnObject_)
+        if (*link == c) {
+            *link = c->nextOnObject_;
+            c->gameObject().CountCollidersBelow(-1);
+            break;
+        }
+    c->nextOnObject_ = nullptr;
     c->physics_ = nullptr;
 }
 
@@ -433,11 +665,14 @@ void Physics2D::EndContacts(const Collider2D* c) {
 }
 
 void Physics2D::LayerChanged(const GameObject& o) {
-    for (const auto& component : o.components())
-        if (auto* c = dynamic_cast<Collider2D*>(component.get()); c && c->physics_ == this) {
-            ++version_;
-            return;
-        }
+    if (o.firstCollider_)
+        ++version_;
+    for (Collider2D* c = o.firstCollider_; c; c = c->nextOnObject_) {
+        // Out of its old layer's tree at once, filed under the new one before a query of it.
+        Unpend(*c);
+        Unfile(*c);
+        Pend(*c);
+    }
 }
 
 // --- trigger contacts ------------------------------------------------------------------------------

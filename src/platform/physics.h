@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/math.h"
@@ -63,6 +64,11 @@ public:
     /// The first collider (in creation order) the circle touches or overlaps, or null.
     Collider2D* OverlapCircle(Vector2 centre, float radius, std::uint32_t layerMask = kAllLayers) const;
 
+    /// With the broad phase (the default), a query looks only at the colliders whose filed bounds may meet
+    /// it; without, at every collider of its mask in join order. The answers are the same; the look at
+    /// every collider is the reference the broad phase is checked against.
+    bool useBroadPhase = true;
+
     // --- trigger contacts ---------------------------------------------------------------------------
 
     /// Stops (or resumes) trigger contacts between colliders on layers a and b (0..31; others are ignored).
@@ -84,6 +90,13 @@ public:
     void EndContacts(const Collider2D* c);
     /// Notes that an object's layer changed, for the colliders it holds (done by the object).
     void LayerChanged(const GameObject& o);
+    /// Notes that an object's placement or parent changed: the colliders of its tree are filed again before
+    /// the next query (done by the object, once until then).
+    void PlacementChanged(GameObject& o);
+    /// Drops an object freed before its placement was looked at (done by the object).
+    void ForgetPlacement(const GameObject& o);
+    /// Notes that a collider's shape settings changed: it is filed again before the next query.
+    void ShapeChanged(Collider2D& c);
 
 private:
     // A contact between two colliders, a joined before b; the key orders contacts by (a, b).
@@ -108,6 +121,19 @@ private:
 
     // The colliders on the layers of a mask, in join order (kept for the last few masks asked for).
     const std::vector<Collider2D*>& InMask(std::uint32_t mask) const;
+    // The broad phase: the bounds of the colliders on each layer a query asked for, in a tree per layer,
+    // brought up to date from the lists of what moved before each query.
+    struct BroadPhase;
+    // Files again what moved since the last query, after putting the layers of the mask in the broad phase.
+    void CatchUp(std::uint32_t mask) const;
+    // Queues a collider to be filed again, when its layer (or the one it is filed under) is in the broad phase.
+    void Pend(Collider2D& c) const;
+    void Unpend(Collider2D& c) const;
+    void File(Collider2D& c) const;
+    void Unfile(Collider2D& c) const;
+    // The colliders of the mask whose filed bounds may meet the box, in join order (every collider of the mask
+    // without the broad phase).
+    const std::vector<Collider2D*>& Candidates(std::uint32_t mask, const Rect& box) const;
     void FindContacts();
     void OrderProxies();
     void SweepGroup(std::size_t begin, std::size_t end);
@@ -128,6 +154,7 @@ private:
     static constexpr int kMaskLists = 4;
     mutable MaskList maskLists_[kMaskLists];
     mutable std::uint64_t useClock_ = 0;
+    std::unique_ptr<BroadPhase> broad_;
     std::uint64_t version_ = 1; // moves on when a collider joins, leaves or changes layer
     std::uint32_t nextId_ = 0;
     std::uint32_t ignored_[32] = {}; // bit b of ignored_[a]: layers a and b report no trigger contacts

@@ -1,6 +1,7 @@
 #include "platform/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -136,6 +137,7 @@ public:
         }
         std::unique_lock lock(mutex_);
         ++written_[path.string()];
+        ++queued_;
         queue_.push_back(path);
         if (!worker_.joinable()) {
             try {
@@ -144,12 +146,31 @@ public:
                 // No thread to sync on: sync here (no worker runs, so nothing else waits in the queue).
                 queue_.clear();
                 written_.clear();
+                synced_ = queued_;
                 lock.unlock();
                 Finish(path);
                 return;
             }
         }
         wake_.notify_all();
+    }
+
+    // Removes `path` once every sync asked for so far is done (see RemoveAfterDiskSync).
+    void RemoveAfterSyncs(const std::filesystem::path& path) {
+        {
+            std::lock_guard lock(mutex_);
+            if (synced_ < queued_) {
+                removals_.emplace_back(queued_, path);
+                return;
+            }
+        }
+        RemoveWithPrevious(path);
+    }
+
+    // A new write of `path` takes its waiting removal back.
+    void KeepFile(const std::filesystem::path& path) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(removals_, [&](const auto& r) { return r.second == path; });
     }
 
     void WaitIdle() {
@@ -167,20 +188,36 @@ public:
     // writes (never the syncing one), so that nothing else ever removes a file of the data folder while the
     // game or a test looks at it; removing needs no sync.
     void DropSettled() {
-        std::vector<std::filesystem::path> settled;
+        std::vector<std::filesystem::path> settled, removed;
         {
             std::lock_guard lock(mutex_);
+            if (settled_.empty() && removals_.empty())
+                return;
             settled.swap(settled_);
             std::erase_if(settled,
                           [this](const std::filesystem::path& p) { return written_.count(p.string()); });
+            // Removals in the order they were asked for, each once the syncs before it are done.
+            while (!removals_.empty() && removals_.front().first <= synced_) {
+                removed.push_back(removals_.front().second);
+                removals_.pop_front();
+            }
         }
         std::error_code ec;
         for (const auto& p : settled)
             std::filesystem::remove(WithSuffix(p, ".prev"), ec);
+        for (const auto& p : removed)
+            RemoveWithPrevious(p);
     }
 
 private:
     DiskSyncer() = default;
+
+    // The file and a previous version kept beside it: the file is meant to be gone.
+    static void RemoveWithPrevious(const std::filesystem::path& path) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        std::filesystem::remove(WithSuffix(path, ".prev"), ec);
+    }
 
     // Syncs the file at once and drops its previous version (no threads, or none could be started).
     void Finish(const std::filesystem::path& path) {
@@ -205,6 +242,7 @@ private:
             lock.lock();
             for (const auto& path : batch)
                 Settle(path);
+            synced_ += batch.size();
             busy_ = false;
             if (queue_.empty())
                 idle_.notify_all();
@@ -228,6 +266,9 @@ private:
     std::thread worker_;                         // runs for the whole process
     int hurry_ = 0;                              // callers waiting for the syncs
     bool busy_ = false;
+    std::uint64_t queued_ = 0, synced_ = 0;      // syncs asked for and done, counted from the start
+    // Files to remove once the syncs counted so far reach the number (RemoveAfterDiskSync), in that order.
+    std::deque<std::pair<std::uint64_t, std::filesystem::path>> removals_;
 };
 
 // Swaps the names of two files in one step, where the system can (Linux, on most local file systems). A
@@ -271,6 +312,7 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), ec);
     DiskSyncer::Get().DropSettled();
+    DiskSyncer::Get().KeepFile(path);
     const std::filesystem::path tmp = WithSuffix(path, ".tmp");
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -318,6 +360,14 @@ void WaitForDiskSync() {
     DiskSyncer::Get().WaitIdle();
 }
 
+void RemoveAfterDiskSync(const std::filesystem::path& path) {
+    DiskSyncer::Get().RemoveAfterSyncs(path);
+}
+
+void TidyAfterDiskSyncs() {
+    DiskSyncer::Get().DropSettled();
+}
+
 bool RecoverPreviousVersion(const std::filesystem::path& path, Log* log) {
     const std::filesystem::path prev = WithSuffix(path, ".prev");
     std::error_code ec;
@@ -337,7 +387,9 @@ bool RecoverPreviousVersion(const std::filesystem::path& path, Log* log) {
 }
 
 KeyValueFile::KeyValueFile(std::filesystem::path path, Log* log, bool integersOnly)
-    : path_(std::move(path)), log_(log), integersOnly_(integersOnly) {}
+    : path_(std::move(path)), log_(log), integersOnly_(integersOnly) {
+    Changed(); // a store of its own stamp from the start
+}
 
 KeyValueFile::~KeyValueFile() {
     if (!path_.empty())
@@ -436,6 +488,19 @@ std::string KeyValueFile::Serialize(const std::map<std::string, Value>& values) 
     return text;
 }
 
+// Every change of every store takes the next number, from one count for all of them.
+void KeyValueFile::Changed() {
+    static std::atomic<std::uint64_t> changes{0};
+    stamp_ = ++changes;
+}
+
+bool KeyValueFile::Erase(const std::string& key) {
+    if (values_.erase(key) == 0)
+        return false;
+    Changed();
+    return true;
+}
+
 void KeyValueFile::Take(Parsed parsed) {
     if (log_) {
         int named = 0;
@@ -448,6 +513,7 @@ void KeyValueFile::Take(Parsed parsed) {
                           " more lines that are not what the game writes");
     }
     values_ = std::move(parsed.values);
+    Changed();
 }
 
 void KeyValueFile::LoadText(std::string_view text) {
@@ -457,6 +523,7 @@ void KeyValueFile::LoadText(std::string_view text) {
             log_->Warning("Store " + path_.string() + " could not be read (" + parsed.unreadable +
                           "); starting from the defaults");
         values_.clear();
+        Changed();
         return;
     }
     Take(std::move(parsed));
@@ -464,6 +531,7 @@ void KeyValueFile::LoadText(std::string_view text) {
 
 void KeyValueFile::Load() {
     values_.clear();
+    Changed();
     if (path_.empty())
         return;
     RecoverPreviousVersion(path_, log_);
@@ -534,6 +602,7 @@ bool KeyValueFile::Set(const std::string& key, Value v) {
         return false;
     }
     values_[key] = v;
+    Changed();
     return true;
 }
 

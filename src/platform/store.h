@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,6 +28,18 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& text,
 /// removed). Used at exit, by tests, and once at the end of a game in progress (so that the best score is on
 /// the disk before the saved game goes); the frames of play never wait on it.
 void WaitForDiskSync();
+
+/// Removes `path` (and its kept previous version) once every file WriteAtomically has written so far is on
+/// the disk, without waiting for it: the removal is done on this thread, at the first TidyAfterDiskSyncs (or
+/// WriteAtomically, or WaitForDiskSync) after those syncs. So a file that is only safe to remove after others
+/// reached the disk (a game in progress after the best score it ended with) goes in that order, and the frame
+/// never waits. A write of `path` before then takes the removal back; where there are no threads to sync on,
+/// the syncs are done and the file goes at once.
+void RemoveAfterDiskSync(const std::filesystem::path& path);
+
+/// Does the removals whose syncs have come (RemoveAfterDiskSync) and drops the previous versions no longer
+/// needed. Cheap when there is nothing to do: the world calls it at the end of every frame.
+void TidyAfterDiskSyncs();
 
 /// Called before a file WriteAtomically writes is read. When the file's previous version is still kept
 /// beside it (the last write was not yet known to be on the disk) and the file is empty or holds a NUL byte
@@ -87,22 +100,28 @@ public:
     /// Sets a value in memory (Write puts it on disk). A key that is not ValidKey is refused with a warning.
     bool Set(const std::string& key, Value v);
     /// Forgets a key in memory; true when it held a value.
-    bool Erase(const std::string& key) { return values_.erase(key) != 0; }
+    bool Erase(const std::string& key);
     /// True when the key holds a value.
     bool Has(const std::string& key) const { return values_.count(key) != 0; }
     /// Every key and value, sorted by key.
     const std::map<std::string, Value>& values() const { return values_; }
     /// The file, or an empty path for a store in memory.
     const std::filesystem::path& path() const { return path_; }
+    /// Marks the last change of the values (a set, an erase, a load): different after every change, and
+    /// never the same for two stores, so a screen that shows a stored value reads it again only when the
+    /// stamp it saw moved on.
+    std::uint64_t stamp() const { return stamp_; }
 
 private:
     void Take(Parsed parsed);
+    void Changed();
 
     std::filesystem::path path_;
     Log* log_;
     bool integersOnly_;
     bool writeFailed_ = false; // the last write failed (said once, until one succeeds)
     std::map<std::string, Value> values_;
+    std::uint64_t stamp_ = 0;
 };
 
 /// The typed save store of booleans and integers. Saves are kept in memory and marked pending; Commit writes
@@ -113,6 +132,9 @@ class SaveStore {
 public:
     /// A save store on this file (empty: in memory).
     SaveStore(std::filesystem::path path, Log* log) : file_(std::move(path), log) { file_.Load(); }
+    /// Takes the values of a save file's text, as a store on that file would have read them (a store in
+    /// memory that starts where a file left off).
+    void LoadText(std::string_view text) { file_.LoadText(text); }
     /// Commits what is pending (tried once more even after a failed write).
     ~SaveStore() {
         failed_ = false;
@@ -152,6 +174,8 @@ class PlayerPrefs {
 public:
     /// A preferences store on this file (empty: in memory).
     PlayerPrefs(std::filesystem::path path, Log* log) : file_(std::move(path), log, true) { file_.Load(); }
+    /// Takes the values of a preferences file's text, as a store on that file would have read them.
+    void LoadText(std::string_view text) { file_.LoadText(text); }
     /// The integer of a key, or the default.
     int GetInt(const std::string& key, int fallback) const;
     /// Sets an integer (in memory until Flush).

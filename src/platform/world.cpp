@@ -59,6 +59,22 @@ void World::OpenStores(const std::filesystem::path& folder) {
     prefs_ = std::make_unique<PlayerPrefs>(folder / "prefs.txt", &log_);
 }
 
+void World::OpenStoresInMemory(const std::map<std::string, std::string>& files) {
+    dataFolder_.clear();
+    startingFiles_ = files;
+    saveStore_ = std::make_unique<SaveStore>("", &log_);
+    prefs_ = std::make_unique<PlayerPrefs>("", &log_);
+    if (const std::string* text = StartingFile("save.txt"))
+        saveStore_->LoadText(*text);
+    if (const std::string* text = StartingFile("prefs.txt"))
+        prefs_->LoadText(*text);
+}
+
+const std::string* World::StartingFile(const std::string& name) const {
+    const auto it = startingFiles_.find(name);
+    return it == startingFiles_.end() ? nullptr : &it->second;
+}
+
 World::~World() {
     for (auto& r : routines_)
         if (r->handle && !r->running)
@@ -343,7 +359,8 @@ void World::RunFixedStep() {
     time_.inFixedStep = true;
     float frameDelta = time_.deltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    for (std::size_t i = 0; i < drawnPlaces_.size(); ++i)
+    // The drawn places only serve the picture: a world never drawn leaves them.
+    for (std::size_t i = 0; !neverDrawn_ && i < drawnPlaces_.size(); ++i)
         drawnPlaces_[i]->BeforeFixedStep();
     for (std::size_t i = 0; i < fixedUpdaters_.size(); ++i) {
         Behaviour* b = fixedUpdaters_[i];
@@ -351,7 +368,7 @@ void World::RunFixedStep() {
             b->FixedUpdate();
     }
     physics_->Step();
-    for (std::size_t i = 0; i < drawnPlaces_.size(); ++i)
+    for (std::size_t i = 0; !neverDrawn_ && i < drawnPlaces_.size(); ++i)
         drawnPlaces_[i]->AfterFixedStep();
     time_.deltaTime = frameDelta;
     time_.inFixedStep = false;
@@ -594,8 +611,10 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
     FreeDestroyed();
     TrimCallbacks();
 
-    // 9. The saves of the frame reach the disk together, in one safe write, before the frame ends.
+    // 9. The saves of the frame reach the disk together, in one safe write, before the frame ends; files
+    // waiting for earlier writes to reach the disk go once those have.
     saveStore_->Commit();
+    TidyAfterDiskSyncs();
     return last;
 }
 

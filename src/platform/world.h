@@ -138,6 +138,19 @@ public:
     void OpenStores(const std::filesystem::path& folder);
     /// The player's data folder given to OpenStores; empty while everything lives in memory.
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
+    /// Keeps everything in memory (nothing is ever written to a disk), starting from the texts a data folder
+    /// would have held, by file name: "save.txt" and "prefs.txt" for the stores (read as OpenStores reads
+    /// them), the others for the game's own files (StartingFile). A name left out is a file not there.
+    void OpenStoresInMemory(const std::map<std::string, std::string>& files);
+    /// The text a world in memory started from for a file of its data folder (OpenStoresInMemory), or null.
+    const std::string* StartingFile(const std::string& name) const;
+
+    /// Says that this world is never drawn (a replay's verification, which only wants the game's end): the
+    /// work that only serves the picture is skipped (the drawn places between fixed steps, the game's own
+    /// looks that ask `drawn()`). The game plays the same either way.
+    void SetNeverDrawn(bool neverDrawn) { neverDrawn_ = neverDrawn; }
+    /// False once SetNeverDrawn(true): behaviours may then skip what only changes how the world looks.
+    bool drawn() const { return !neverDrawn_; }
 
     /// The screen size in pixels.
     const Screen& screen() const { return screen_; }
@@ -257,8 +270,10 @@ private:
     std::uint64_t eofPhase_ = 0;
     double fixedAccumulator_ = 0;
     std::filesystem::path dataFolder_;
+    std::map<std::string, std::string> startingFiles_;
     bool begun_ = false;
     bool quitRequested_ = false;
+    bool neverDrawn_ = false;
     IFrameRenderer* renderer_ = nullptr;
     IStepRecorder* stepRecorder_ = nullptr;
     std::string clipboard_;

@@ -93,7 +93,7 @@ void Ball::FixedUpdate() {
 
     // The step may have taken the ball past the point where it met the surface: it is seen bouncing there,
     // at the surface, and not inside the brick. Only the drawing is moved; the next step goes on from here.
-    if (m_Place)
+    if (m_Place && world().drawn())
         m_Place->DrawStepAt(ContactPlace(position, Direction, Speed * dt, hit));
 
     const engine::Vector3 normal{hit.normal.x, hit.normal.y, 0};

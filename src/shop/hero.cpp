@@ -207,7 +207,8 @@ void Hero::Revive() {
 
 void Hero::Flip() {
     facingRight = !facingRight;
-    gameObject().localScale.x = -gameObject().localScale.x;
+    const engine::Vector3 scale = gameObject().localScale;
+    gameObject().localScale = {-scale.x, scale.y, scale.z};
 }
 
 void Hero::StepTowards(engine::Vector3 target) {

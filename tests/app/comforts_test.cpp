@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "platform/store.h"
 #include "app/dump.h"
 #include "app/session.h"
 #include "game/cell.h"
@@ -301,7 +302,9 @@ TEST(ContinueTest, PlayTheMainMenuAndAGameOverDiscardTheSavedGame) {
         c.leave(s);
         EXPECT_FALSE(s.scene().gameManager->continueGame);
         if (std::string(c.how) != "Play") {
-            // Back on the title: nothing to continue, in this run or the next.
+            // Back on the title: nothing to continue, in this run or the next (the saved game goes once the
+            // best score it ended with is on the disk).
+            engine::WaitForDiskSync();
             EXPECT_FALSE(std::filesystem::exists(folder / GameManager::SAVED_GAME_FILE));
             EXPECT_FALSE(Shown(s, "ContinueButton"));
             EXPECT_NE(DumpState(s).find("\"continueTurn\":null"), std::string::npos);

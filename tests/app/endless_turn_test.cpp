@@ -173,7 +173,7 @@ TEST(CeilingTest, NoBallSlidesAlongTheCeiling) {
     std::vector<double> since;
     session.SetFrameObserver([&](GameSession& s) {
         const GameManager& gm = *s.scene().gameManager;
-        const float face = gm.topWall->gameObject().position().y - gm.topWall->size.y * 0.5f;
+        const float face = gm.topWall->gameObject().position().y - gm.topWall->size->y * 0.5f;
         const std::vector<Ball*>& balls = s.scene().player->balls;
         since.resize(balls.size(), -1);
         const double now = s.world().time().time;
@@ -214,14 +214,14 @@ TEST(FieldShapeTest, NoBallIsCaughtBetweenTheGridAndTheWalls) {
             GameSession session(options);
             session.Frame();
             const GameManager& gm = *session.scene().gameManager;
-            const float face = gm.topWall->gameObject().position().y - gm.topWall->size.y * 0.5f;
+            const float face = gm.topWall->gameObject().position().y - gm.topWall->size->y * 0.5f;
             const float rowTop = gm.gridContainer->position().y - gm.stepX + gm.BrickHalfHeight();
             const float gap = face - rowTop;
             EXPECT_TRUE(gap <= 1e-4f || gap >= 2 * Ball::kCastRadius) << "gap " << gap;
             const engine::Rect view = session.scene().mainCamera->ViewRect();
-            EXPECT_LE(gm.rightWall->gameObject().position().x - gm.rightWall->size.x * 0.5f,
+            EXPECT_LE(gm.rightWall->gameObject().position().x - gm.rightWall->size->x * 0.5f,
                       view.xMax() + 1e-4f);
-            EXPECT_GE(gm.leftWall->gameObject().position().x + gm.leftWall->size.x * 0.5f,
+            EXPECT_GE(gm.leftWall->gameObject().position().x + gm.leftWall->size->x * 0.5f,
                       view.xMin() - 1e-4f);
             // The launcher lands inside the view, with room to aim every allowed angle on the screen.
             const float landing = session.scene().player->landingHalfWidth;

@@ -238,6 +238,23 @@ TEST(TitleInfoTest, TheTitleShowsTheBestScoreTheSavedTurnAndLife) {
     session.Frame();
     EXPECT_EQ(text("TitleBestScore"), "BEST 42");
     EXPECT_EQ(text("ContinueTurn"), "TURN 7");
+    // The labels are written only when what they say changed, and then at once: a store written behind
+    // the game's back, another saved turn, no saved game, and the title shown again.
+    session.Frames(3);
+    EXPECT_EQ(text("TitleBestScore"), "BEST 42");
+    Utils::save().Save(Utils::BEST_SCORE, 57);
+    saved.turn = 8;
+    session.scene().gameManager->continueGame = saved;
+    session.Frame();
+    EXPECT_EQ(text("TitleBestScore"), "BEST 57");
+    EXPECT_EQ(text("ContinueTurn"), "TURN 8");
+    session.scene().gameManager->continueGame.reset();
+    session.Frame();
+    EXPECT_EQ(text("ContinueTurn"), "");
+    info->best->text = "stale";
+    info->gameObject().SetActive(false);
+    info->gameObject().SetActive(true);
+    EXPECT_EQ(text("TitleBestScore"), "BEST 57") << "written afresh when the title shows again";
 
     ASSERT_FALSE(info->birds.empty());
     auto* bird = info->birds[0]->gameObject().GetComponent<engine::RectTransform>();
@@ -363,7 +380,7 @@ TEST(BrickArtTest, TheArtOfASquareBrickCoversExactlyItsCollider) {
 
         const engine::Camera& camera = *session.scene().mainCamera;
         const auto* box = brick->GetComponent<engine::BoxCollider2D>();
-        const float half = box->size.x * 0.5f * brick->lossyScale().x;
+        const float half = box->size->x * 0.5f * brick->lossyScale().x;
         const engine::Vector3 c = brick->position();
         const engine::Vector3 centre = camera.WorldToScreenPoint(c);
         const float left = camera.WorldToScreenPoint(c - engine::Vector3{half, 0, 0}).x;

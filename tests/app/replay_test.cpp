@@ -20,6 +20,7 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "game/game_manager.h"
+#include "platform/compressed_text.h"
 #include "shooting/player.h"
 
 namespace Kelvaro::Tovrin::app {
@@ -121,6 +122,13 @@ protected:
         options.settings.numberOfRow = 3;
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
+    // The replay of one game played straight down to its end.
+    void PlayOneGame(Replay& finished) {
+        GameSession game(options);
+        Play(game, "frames 2\nclick PlayButton\nautoshoot 0 500\n");
+        ASSERT_TRUE(game.lastFinished());
+        finished = *game.lastFinished();
+    }
 
     std::filesystem::path folder;
     SessionOptions options;
@@ -280,7 +288,7 @@ TEST_F(ReplayFilesTest, TheCommandLineVerifiesWithStatus0And1And2) {
         GameSession game(options);
         Play(game, "frames 2\nclick PlayButton\nautoshoot 0 500\n");
     }
-    const std::filesystem::path file = folder / kReplayFolder / "game-1.txt";
+    const std::filesystem::path file = folder / kReplayFolder / "game-1.txt.gz";
     ASSERT_TRUE(std::filesystem::exists(file));
     auto run = [](const std::filesystem::path& f, std::string& out, std::string& err) {
         std::ostringstream o, e;
@@ -295,16 +303,26 @@ TEST_F(ReplayFilesTest, TheCommandLineVerifiesWithStatus0And1And2) {
     EXPECT_NE(out.find("\"match\":true"), std::string::npos) << out;
     EXPECT_NE(out.find("\"turn\":"), std::string::npos);
 
-    std::ifstream in(file);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(file, std::ios::binary);
+    const std::string packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(engine::LooksGzipped(packed)) << "the file is kept compressed";
+    std::string text;
+    ASSERT_EQ(engine::GunzipText(packed, kMaxReplayBytes, text), "");
+    ASSERT_EQ(text.rfind("tovrin-replay 2\n", 0), 0u);
     const std::size_t at = text.find("end turn=");
     ASSERT_NE(at, std::string::npos);
     std::string edited = text;
     edited.replace(at, 9, "end turn=9");
+    // Edited as plain text (unpacked by hand) and packed again: the result no longer matches either way.
     const std::filesystem::path bad = folder / "edited.txt";
-    std::ofstream(bad) << edited;
-    EXPECT_EQ(run(bad, out, err), 1);
-    EXPECT_NE(out.find("\"match\":false"), std::string::npos) << out;
+    for (const std::string& form : {edited, engine::GzipText(edited)}) {
+        std::ofstream(bad, std::ios::binary) << form;
+        EXPECT_EQ(run(bad, out, err), 1);
+        EXPECT_NE(out.find("\"match\":false"), std::string::npos) << out;
+    }
+    // The plain text of the file as it was still verifies.
+    std::ofstream(bad, std::ios::binary) << text;
+    EXPECT_EQ(run(bad, out, err), 0) << err;
     // An ad event edited so that no game could take it: status 1 and the reason.
     const std::size_t loaded = text.find(" loaded 1\n");
     ASSERT_NE(loaded, std::string::npos);
@@ -318,6 +336,16 @@ TEST_F(ReplayFilesTest, TheCommandLineVerifiesWithStatus0And1And2) {
     std::ofstream(bad) << "tovrin-replay 1\nbuild 1.0\nseed x\n";
     EXPECT_EQ(run(bad, out, err), 2);
     EXPECT_NE(err.find("line 3: the seed needs a whole number"), std::string::npos) << err;
+    // Compressed, its lines are counted just the same.
+    std::ofstream(bad, std::ios::binary) << engine::GzipText("tovrin-replay 1\nbuild 1.0\nseed x\n");
+    EXPECT_EQ(run(bad, out, err), 2);
+    EXPECT_NE(err.find("line 3: the seed needs a whole number"), std::string::npos) << err;
+    // A compressed file cut short: status 2 and why.
+    std::ofstream(bad, std::ios::binary) << packed.substr(0, packed.size() / 2);
+    EXPECT_EQ(run(bad, out, err), 2);
+    EXPECT_NE(err.find("edited.txt: line 1: the compressed replay cannot be read: the compressed data ends early"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(run(folder / "missing.txt", out, err), 2);
 }
 
@@ -338,25 +366,57 @@ TEST_F(ReplayFilesTest, TheDataFolderKeepsTheLastTenGamesAndTheBest) {
         }
         const std::vector<std::filesystem::path> kept = game.KeptReplays();
         ASSERT_EQ(kept.size(), static_cast<std::size_t>(kReplaysKept));
-        EXPECT_EQ(kept.front().filename(), "game-12.txt");
-        EXPECT_EQ(kept.back().filename(), "game-3.txt");
+        EXPECT_EQ(kept.front().filename(), "game-12.txt.gz");
+        EXPECT_EQ(kept.back().filename(), "game-3.txt.gz");
     }
     Replay best;
-    ASSERT_EQ(LoadReplay(folder / kReplayFolder / "best.txt", best), "");
+    ASSERT_EQ(LoadReplay(folder / kReplayFolder / "best.txt.gz", best), "");
     ASSERT_TRUE(best.result);
     EXPECT_EQ(best.result->turn, bestTurn);
     // Verified once its game is gone: one game at a time.
     EXPECT_TRUE(VerifyReplay(best).matches);
 }
 
+// A data folder from a build that kept its replays as plain text: its games are still counted in turn (the
+// oldest removed first), and its best game stays the best until a better one replaces it.
+TEST_F(ReplayFilesTest, PlainReplaysOfAnOlderBuildAreKeptInTurn) {
+    Replay finished;
+    ASSERT_NO_FATAL_FAILURE(PlayOneGame(finished));
+    const std::filesystem::path replays = folder / kReplayFolder;
+    std::filesystem::remove_all(replays);
+    std::filesystem::create_directories(replays);
+    for (int n = 1; n <= kReplaysKept; ++n)
+        std::ofstream(replays / ("game-" + std::to_string(n) + ".txt")) << WriteReplay(finished);
+    for (const int oldBest : {999, 0}) {
+        SCOPED_TRACE(oldBest);
+        Replay best = finished;
+        best.result->turn = oldBest;
+        std::filesystem::remove(replays / "best.txt.gz");
+        std::ofstream(replays / "best.txt") << WriteReplay(best);
+        const std::size_t gamesBefore = GameSession(options).KeptReplays().size();
+        {
+            GameSession game(options);
+            Play(game, "frames 2\nclick PlayButton\nautoshoot 0 500\n");
+            ASSERT_TRUE(game.lastFinished());
+            const std::vector<std::filesystem::path> kept = game.KeptReplays();
+            ASSERT_EQ(kept.size(), static_cast<std::size_t>(kReplaysKept));
+            EXPECT_EQ(kept.front().filename(), "game-" + std::to_string(kReplaysKept + 1 + (oldBest ? 0 : 1)) +
+                                                   ".txt.gz");
+            EXPECT_EQ(game.lastSavedReplay(), kept.front());
+        }
+        EXPECT_EQ(gamesBefore, static_cast<std::size_t>(kReplaysKept));
+        EXPECT_EQ(std::filesystem::exists(replays / "best.txt"), oldBest == 999)
+            << "the old best goes only when a better game replaces it";
+        EXPECT_EQ(std::filesystem::exists(replays / "best.txt.gz"), oldBest == 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(replays / "game-1.txt"));
+    EXPECT_FALSE(std::filesystem::exists(replays / "game-2.txt"));
+    EXPECT_TRUE(std::filesystem::exists(replays / "game-3.txt"));
+}
+
 TEST_F(ReplayFilesTest, TheViewerPausesAndSpeedsUpWithoutChangingTheGame) {
     Replay finished;
-    {
-        GameSession game(options);
-        Play(game, "frames 2\nclick PlayButton\nautoshoot 0 500\n");
-        ASSERT_TRUE(game.lastFinished());
-        finished = *game.lastFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayOneGame(finished));
     const std::filesystem::path played = folder / "viewer";
     std::filesystem::create_directories(played);
     ASSERT_EQ(WriteReplayStores(finished, played), "");
@@ -390,14 +450,14 @@ TEST_F(ReplayFilesTest, TheViewerPausesAndSpeedsUpWithoutChangingTheGame) {
 
 // Ten minutes of a drag that never stops: every frame a move that speeds up, slows down and turns, on the
 // window's pointer grid; the drag let go to shoot and taken up again at once; the speed-up, the recall, the
-// ads and new games in between. A player's sweeps across the aim fit in 32 KB; a frantic drag (the whole aim
-// twice a second, turning every frame) is measured and must play the same.
+// ads and new games in between. A player's sweeps across the aim and a frantic drag (the whole aim twice a
+// second, turning every frame) both fit in 32 KB as the file is written, and play the same.
 struct Drag {
     const char* name;
     double sweep, sweepSeconds;   // the aim's swing (radians) and its period
     double shake, shakeSeconds;   // a faster swing on top
     double reach, reachSeconds;   // the pointer's distance from the launcher swinging too (world units)
-    std::size_t mostBytes;        // 0: measured only
+    std::size_t mostBytes;        // the most the file may take
 };
 
 class ReplaySizeTest : public ::testing::TestWithParam<Drag> {};
@@ -465,20 +525,20 @@ TEST_P(ReplaySizeTest, TenMinutesDraggedEveryFrameFitAndPlayTheSame) {
         recorded = game.Recording();
     }
     const std::string text = WriteReplay(recorded);
+    const std::string file = PackReplay(recorded);
     if (const char* dump = std::getenv("TOVRIN_SIZE_DUMP"))
         std::ofstream(dump) << text;
-    std::printf("%s, ten minutes: %zu bytes, %lld real frames, %d shots, %d clicks, %zu ad events, turn %d\n",
-                drag.name, text.size(), static_cast<long long>(recorded.RealFrames()), shots, clicks, recorded.ads.size(),
-                live.turn);
+    std::printf("%s, ten minutes: %zu bytes (%zu as text), %lld real frames, %d shots, %d clicks, %zu ad events, "
+                "turn %d\n",
+                drag.name, file.size(), text.size(), static_cast<long long>(recorded.RealFrames()), shots, clicks,
+                recorded.ads.size(), live.turn);
     EXPECT_GE(shots, 50);
     EXPECT_GE(clicks, 20);
     EXPECT_GE(recorded.RealFrames(), kTenMinutes);
-    if (drag.mostBytes > 0) {
-        EXPECT_LE(text.size(), drag.mostBytes);
-    }
+    EXPECT_LE(file.size(), drag.mostBytes);
 
     // It plays again to the same state.
-    const ParsedReplay read = ReadReplay(text);
+    const ParsedReplay read = ReadReplayFile(file);
     ASSERT_EQ(read.error, "");
     const std::filesystem::path replayed = FreshFolder(std::string("size_replayed_") + drag.name);
     ASSERT_EQ(WriteReplayStores(read.replay, replayed), "");
@@ -497,7 +557,7 @@ TEST_P(ReplaySizeTest, TenMinutesDraggedEveryFrameFitAndPlayTheSame) {
 
 INSTANTIATE_TEST_SUITE_P(Drags, ReplaySizeTest,
                          ::testing::Values(Drag{"sweeps", 0.7, 3, 0.1, 1.3, 0.3, 4.1, 32 * 1024},
-                                           Drag{"frantic", 0.9, 2.7, 0.25, 0.9, 0.8, 1.9, 0}),
+                                           Drag{"frantic", 0.9, 2.7, 0.25, 0.9, 0.8, 1.9, 32 * 1024}),
                          [](const auto& drag) { return std::string(drag.param.name); });
 
 TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
@@ -586,8 +646,25 @@ TEST(ReplayReadTest, BadFilesAreRefusedWithTheirLineAndReason) {
         SCOPED_TRACE(b.text);
         const ParsedReplay p = ReadReplay(b.text);
         EXPECT_NE(p.error.find(b.error), std::string::npos) << p.error;
+        // A file holds the text compressed (or, from older builds, plain): refused on the same line either way.
+        EXPECT_EQ(ReadReplayFile(engine::GzipText(b.text)).error, p.error);
+        EXPECT_EQ(ReadReplayFile(b.text).error, p.error);
     }
     EXPECT_NE(ReadReplay(std::string(kMaxReplayBytes + 1, 'a')).error.find("larger than"), std::string::npos);
+    // A compressed file that would inflate past the limit is refused before it is: a few kilobytes cannot
+    // take more than a megabyte.
+    const std::string bomb = engine::GzipText(std::string(kMaxReplayBytes + 1, 'a'));
+    EXPECT_LT(bomb.size(), 4000u);
+    EXPECT_EQ(ReadReplayFile(bomb).error,
+              "line 1: the compressed replay cannot be read: it inflates to more than 1048576 bytes");
+    EXPECT_EQ(ReadReplayFile(engine::GzipText(std::string(kMaxReplayBytes, 'a'))).error.substr(0, 20),
+              "line 1: not a replay")
+        << "a text of the limit itself is inflated and read";
+    std::string large = engine::GzipText("tovrin-replay 2\n");
+    large.resize(kMaxReplayBytes + 1);
+    EXPECT_NE(ReadReplayFile(large).error.find("line 1: the file is larger than"), std::string::npos);
+    EXPECT_EQ(ReadReplayFile(engine::GzipText("tovrin-replay 2\n") + "more").error,
+              "line 1: the compressed replay cannot be read: bytes follow the compressed data");
 }
 
 TEST(ReplayReadTest, ALinkCarriesTheReplayInBase64Url) {

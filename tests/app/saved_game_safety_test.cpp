@@ -270,6 +270,8 @@ TEST_F(SavedGameSafetyTest, AGamePastTheSavedGameBoundsIsNoLongerKeptButItsTurnI
         WaitAim(s);
         ASSERT_FALSE(s.GameOverShown());
         EXPECT_EQ(s.scene().gameManager->nTurn, SavedGameBounds::kMaxTurn + 1);
+        // The saved game goes once the best score is on the disk.
+        engine::WaitForDiskSync();
         EXPECT_FALSE(fs::exists(folder / GameManager::SAVED_GAME_FILE));
         EXPECT_EQ(BestOnDisk(), SavedGameBounds::kMaxTurn + 1);
         EXPECT_NE(DumpState(s).find("no longer kept to continue"), std::string::npos);
@@ -326,6 +328,7 @@ TEST_F(SavedGameSafetyTest, LeavingAGameInProgressRecordsItsTurnAsTheBestScore) 
         Play(s, "wait-aim\nshoot 0\nwait-aim\nshoot 0\nwait-aim\nshoot 0\nwait-aim\nshoot 0\nwait-aim\n"
                 "click PauseButton\nclick PauseMainMenuButton\n");
         EXPECT_EQ(BestOnDisk(), 5);
+        engine::WaitForDiskSync();
         EXPECT_FALSE(fs::exists(folder / GameManager::SAVED_GAME_FILE));
     }
 }

@@ -1,5 +1,6 @@
 // Scenes drawn off screen and read back pixel by pixel.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -41,7 +42,7 @@ std::string Svg(const std::string& body) {
 
 // A folder of tiny sprites: plain white and blue squares, one red on the left and blue on the right, a
 // white square in a red frame a quarter of its side wide, a black veil of half opacity, and a white upright
-// bar with a red bar across its top.
+// bar with a red bar across its top; and a HUD's bar.
 fs::path MakeAssets() {
     std::string tmpl = (fs::temp_directory_path() / "tovrin_draw_XXXXXX").string();
     fs::path root = mkdtemp(tmpl.data());
@@ -59,6 +60,11 @@ fs::path MakeAssets() {
     write("halves",
           "<rect width=\"8\" height=\"16\" fill=\"#ff0000\"/><rect x=\"8\" width=\"8\" height=\"16\" "
           "fill=\"#0000ff\"/>");
+    // A HUD's bar, four times as wide as it is high, translucent with an opaque rim along its foot.
+    std::ofstream(root / "sprites" / "bar.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"16\" viewBox=\"0 0 64 16\">"
+           "<rect width=\"64\" height=\"16\" fill=\"#203060\" opacity=\"0.9\"/><rect y=\"13\" "
+           "width=\"64\" height=\"3\" fill=\"#ffffff\"/></svg>";
     return root;
 }
 
@@ -753,6 +759,30 @@ TEST_F(DrawTest, APulsingSpriteReusesAFewTextures) {
     EXPECT_TRUE(Near(At({0, 0}), kRed));
 }
 
+TEST_F(DrawTest, ASpriteFreedAfterGoingUnusedIsMadeAgainWhenItComesBack) {
+    // A small red sprite drawn many times (found again without its key), then left unused while large
+    // sizes of a blue one fill the cache beyond its budget, so that the unused ones are freed; the red one
+    // then comes back at its size and is drawn again.
+    SpriteRenderer* red = AddSprite("white", {-1.5f, 0}, {0.5f, 0.5f}, kRed);
+    for (int i = 0; i < 5; ++i)
+        Draw();
+    EXPECT_TRUE(Near(At({-1.5f, 0}), kRed));
+    red->gameObject().SetActive(false);
+    SpriteRenderer* big = AddSprite("blue", {0, 0}, {1, 1});
+    for (int i = 0; i < 200 && out->stats().texturesEvicted == 0; ++i) {
+        const float side = 12 + 0.7f * static_cast<float>(i % 40); // 480 to 1600 pixels across
+        big->gameObject().localScale = {side, side, 1};
+        Draw();
+    }
+    ASSERT_GT(out->stats().texturesEvicted, 0) << "the cache went over its budget and freed what was unused";
+    big->gameObject().SetActive(false);
+    red->gameObject().SetActive(true);
+    for (int i = 0; i < 3; ++i) {
+        Draw();
+        EXPECT_TRUE(Near(At({-1.5f, 0}), kRed)) << "frame " << i;
+    }
+}
+
 TEST_F(DrawTest, TextCacheKeepsWhatIsShownAndFreesWhatIsNot) {
     // More labels on screen than the cache keeps before it frees anything: none of them is dropped.
     std::vector<GameObject*> many;
@@ -983,6 +1013,17 @@ TEST_F(DrawTest, AFadingSpriteBlendsAtEachAlphaAndMakesOnlyAFewTextures) {
     EXPECT_LE(out->stats().texturesCreated - before, 40) << "a texture for each of a few steps of alpha";
 }
 
+// The pixels in which two renderers' last frames differ at all.
+int DifferingPixels(const OffscreenRenderer& one, const OffscreenRenderer& other) {
+    int n = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            const Color a = one.PixelAt(x, y), b = other.PixelAt(x, y);
+            n += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+        }
+    return n;
+}
+
 TEST_F(UiDrawTest, FramesKeptInALayerAreThePictureOfEveryCallDrawn) {
     // A screen-filling background, still sprites (one turned), a sprite that pulses in size, one that comes
     // and goes, one that flies over everything, world text whose number changes, and UI on top: each frame
@@ -1015,13 +1056,7 @@ TEST_F(UiDrawTest, FramesKeptInALayerAreThePictureOfEveryCallDrawn) {
         w.Step(0);
         out->DrawFrame(w);
         plain.DrawFrame(w);
-        int differing = 0;
-        for (int y = 0; y < out->height(); ++y)
-            for (int x = 0; x < out->width(); ++x) {
-                const Color a = out->PixelAt(x, y), b = plain.PixelAt(x, y);
-                differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
-            }
-        ASSERT_EQ(differing, 0);
+        ASSERT_EQ(DifferingPixels(*out, plain), 0);
     }
     const RenderStats kept = out->stats(), drawn = plain.stats();
     EXPECT_GE(kept.layersBuilt, 2) << "rebuilt when a sprite came or went";
@@ -1030,11 +1065,55 @@ TEST_F(UiDrawTest, FramesKeptInALayerAreThePictureOfEveryCallDrawn) {
     EXPECT_EQ(drawn.layersBuilt + drawn.layersRepaired + drawn.layersCopied, 0);
 }
 
+TEST_F(UiDrawTest, ClosingCallsKeptWithTheLayerAreThePictureOfEveryCallDrawn) {
+    // A field under a HUD of two translucent bars (the lower one stretched off both sides) and a number:
+    // more sprites than the layer redraws in place fly under the bars and away, one turned at times, a sprite
+    // of the field pulses (the layer is redrawn in place), and the HUD's number changes now and then. Each
+    // frame drawn with the layer and the closing calls kept must be, pixel for pixel, the frame drawn call by
+    // call.
+    AddSprite("white", {0, 0}, {30, 30}, {0.2f, 0.3f, 0.25f, 1})->sortingOrder = -2;
+    SpriteRenderer* pulse = AddSprite("blue", {-0.8f, 0.5f}, {0.8f, 0.8f});
+    pulse->sortingOrder = -1;
+    for (int i = 0; i < 6; ++i)
+        AddSprite(i % 2 ? "framed" : "halves", {-1.5f + 0.6f * static_cast<float>(i), 2.5f}, {1, 1});
+    std::vector<SpriteRenderer*> fliers;
+    for (int i = 0; i < 40; ++i)
+        fliers.push_back(AddSprite(i % 2 ? "arrow" : "white", {0, 0}, {0.3f, 0.3f}, {1, 0.8f, 0.6f, 0.9f}));
+    AddImage(root, {{0, 175}, {200, 50}}, Color::White(), "bar"); // drawn pixel for pixel
+    AddImage(root, {{0, -172}, {230, 56}}, {1, 1, 1, 0.85f}, "halves");
+    Text* number = AddLabel(root, {{40, 175}, {80, 40}}, "0");
+    OffscreenRenderer plain(assets.string());
+    plain.KeepLayer(false);
+    for (int frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const float t = static_cast<float>(frame);
+        pulse->gameObject().localScale = {1 + 0.3f * std::sin(t * 0.5f) * (frame % 20 > 12), 1, 1};
+        for (std::size_t i = 0; i < fliers.size(); ++i) {
+            const float k = static_cast<float>(i);
+            GameObject& o = fliers[i]->gameObject();
+            // Up to the top bar and down under the lower one, each at its own pace.
+            o.localPosition = {-2.2f + 0.11f * k, 4.8f * std::sin(t * (0.11f + 0.003f * k) + k), 0};
+            o.localRotation = i == 1 && frame > 30 ? 20.f : 0.f;
+        }
+        number->text = std::to_string(frame / 10);
+        w.Step(0);
+        out->DrawFrame(w);
+        plain.DrawFrame(w);
+        ASSERT_EQ(DifferingPixels(*out, plain), 0);
+    }
+    const RenderStats kept = out->stats();
+    EXPECT_GE(kept.closingsCopied, 20) << "the HUD comes with the layer in most frames";
+    EXPECT_GE(kept.closingsCrossed, 5) << "fliers under the bars redrawn in order";
+    EXPECT_GE(kept.layersRepaired, 5) << "the closing layer follows the layer's repairs";
+    EXPECT_EQ(plain.stats().closingsCopied, 0);
+}
+
 TEST_F(UiDrawTest, LargeStretchedPicturesPreparedAtTheirSizeGiveTheStretchedPixels) {
     // Translucent bars whose art is not of their proportions (as the HUD's are), one cut to a fill, one
     // running off the screen, one cut by a scroll view's viewport, and a small one: each frame drawn with
     // them prepared at the size they cover must be, pixel for pixel, the frame that stretches them as it
-    // draws them; a bar that changes size is prepared again at its new size.
+    // draws them; a bar that changes size is prepared again at its new size. With the layer kept, a bar
+    // drawn once into it at a new size needs no preparing: only the pixels are compared then.
     w.SetScreen({1080, 1920});
     AddSprite("white", {0, 0}, {30, 30}, {0.2f, 0.3f, 0.25f, 1})->sortingOrder = -2;
     for (int i = 0; i < 5; ++i)
@@ -1052,55 +1131,55 @@ TEST_F(UiDrawTest, LargeStretchedPicturesPreparedAtTheirSizeGiveTheStretchedPixe
     scroll->viewport = viewport->GetComponent<RectTransform>();
     AddImage(AddRect(viewport, "content", {{0, 0}, {100, 80}}), {{20, 0}, {160, 60}}, {1, 1, 1, 0.9f},
              "halves");
-    OffscreenRenderer stretched(assets.string());
-    stretched.PrepareStretched(false);
-    auto differing = [&] {
-        int n = 0;
-        for (int y = 0; y < out->height(); ++y)
-            for (int x = 0; x < out->width(); ++x) {
-                const Color a = out->PixelAt(x, y), b = stretched.PixelAt(x, y);
-                n += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+    for (const bool layer : {false, true}) {
+        SCOPED_TRACE(layer ? "with the layer" : "without the layer");
+        OffscreenRenderer drawn(assets.string());
+        drawn.KeepLayer(layer);
+        OffscreenRenderer stretched(assets.string());
+        stretched.PrepareStretched(false);
+        struct Phase {
+            const char* what;
+            Vector2 topSize; // the top bar's size in UI units in this phase
+            int frames;
+            bool pulse;       // its height changes in every frame
+            int preparedMore; // the textures the phase prepares (at least)
+        };
+        const Phase phases[] = {
+            {"steady", {130, 40.7f}, 4, false, 3},
+            {"the top bar taller", {130, 47.2f}, 4, false, 1},
+            {"the top bar wider and back", {170, 40.7f}, 4, false, 1},
+            {"the top bar pulsing", {130, 40.7f}, 6, true, 0},
+        };
+        int prepared = 0;
+        for (const Phase& phase : phases) {
+            SCOPED_TRACE(phase.what);
+            for (int frame = 0; frame < phase.frames; ++frame) {
+                SCOPED_TRACE("frame " + std::to_string(frame));
+                Vector2 size = phase.topSize;
+                if (phase.pulse)
+                    size.y += 3.1f * static_cast<float>(frame + 1);
+                top->gameObject().GetComponent<RectTransform>()->sizeDelta = size;
+                w.Step(0);
+                drawn.DrawFrame(w);
+                stretched.DrawFrame(w);
+                ASSERT_EQ(DifferingPixels(drawn, stretched), 0);
             }
-        return n;
-    };
-    struct Phase {
-        const char* what;
-        Vector2 topSize; // the top bar's size in UI units in this phase
-        int frames;
-        bool pulse;       // its height changes in every frame
-        int preparedMore; // the textures the phase prepares (at least)
-    };
-    const Phase phases[] = {
-        {"steady", {130, 40.7f}, 4, false, 3},
-        {"the top bar taller", {130, 47.2f}, 4, false, 1},
-        {"the top bar wider and back", {170, 40.7f}, 4, false, 1},
-        {"the top bar pulsing", {130, 40.7f}, 6, true, 0},
-    };
-    int prepared = 0;
-    for (const Phase& phase : phases) {
-        SCOPED_TRACE(phase.what);
-        for (int frame = 0; frame < phase.frames; ++frame) {
-            SCOPED_TRACE("frame " + std::to_string(frame));
-            Vector2 size = phase.topSize;
-            if (phase.pulse)
-                size.y += 3.1f * static_cast<float>(frame + 1);
-            top->gameObject().GetComponent<RectTransform>()->sizeDelta = size;
-            w.Step(0);
-            out->DrawFrame(w);
-            stretched.DrawFrame(w);
-            ASSERT_EQ(differing(), 0);
+            const int now = drawn.stats().stretchesPrepared;
+            if (phase.pulse) {
+                EXPECT_EQ(now, prepared) << "a picture whose size changes every frame is stretched as drawn";
+            } else if (!layer) {
+                EXPECT_GE(now - prepared, phase.preparedMore);
+            }
+            prepared = now;
         }
-        const int now = out->stats().stretchesPrepared;
-        if (phase.pulse)
-            EXPECT_EQ(now, prepared) << "a picture whose size changes every frame is stretched as drawn";
-        else
-            EXPECT_GE(now - prepared, phase.preparedMore);
-        prepared = now;
+        EXPECT_EQ(stretched.stats().stretchesPrepared, 0);
     }
-    EXPECT_EQ(stretched.stats().stretchesPrepared, 0);
 }
 
-TEST(RasteriseAllTest, ThreadsGiveTheSamePixelsAsOneByOneForEveryArtFile) {
+// The game rasterises its art with its own build of SDL2_image's nanosvg, in bands of rows on threads: every
+// art file, at every size a frame asks for, must come out as SDL2_image's IMG_LoadSizedSVG_RW gives it, pixel
+// for pixel, whether on one thread (one band an image) or on several (bands of a few rows of a large image).
+TEST(RasteriseAllTest, BandsOnThreadsGiveSdlImagesPixelsForEveryArtFile) {
     const fs::path folder = FindAssetsFolder() / "sprites";
     std::vector<std::vector<unsigned char>> files;
     std::error_code ec;
@@ -1110,40 +1189,102 @@ TEST(RasteriseAllTest, ThreadsGiveTheSamePixelsAsOneByOneForEveryArtFile) {
             files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
     ASSERT_GE(files.size(), 10u) << "the game's art in " << folder;
-    // Each file at a probe's size, squashed, tall and large (as a first frame asks for them), and a job with
-    // no image.
-    const int sizes[][2] = {{64, 64}, {300, 120}, {37, 290}, {1080, 700}};
+    // Each file at a probe's size, squashed, tall, one pixel, and large (as a first frame asks for them: a
+    // screen's half, split in many bands), a job with no image and one that is not an image.
+    const int sizes[][2] = {{64, 64}, {300, 120}, {37, 290}, {1, 1}, {598, 981}};
+    const std::vector<unsigned char> notSvg{'<', 'p', '>', 'n', 'o'};
     std::vector<RasterJob> one, many;
     for (const auto& svg : files)
         for (const auto& s : sizes)
             one.push_back({&svg, s[0], s[1], nullptr});
     one.push_back({nullptr, 10, 10, nullptr});
+    one.push_back({&notSvg, 10, 10, nullptr});
     many = one;
     RasteriseAll(one, 1);
     RasteriseAll(many, 4);
+    auto sameRows = [](SDL_Surface* a, SDL_Surface* b) {
+        if (a->w != b->w || a->h != b->h)
+            return std::string("size ") + std::to_string(a->w) + "x" + std::to_string(a->h) + " against " +
+                   std::to_string(b->w) + "x" + std::to_string(b->h);
+        for (int y = 0; y < a->h; ++y)
+            if (std::memcmp(static_cast<const char*>(a->pixels) + static_cast<std::ptrdiff_t>(y) * a->pitch,
+                            static_cast<const char*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch,
+                            static_cast<std::size_t>(a->w) * 4) != 0)
+                return "row " + std::to_string(y);
+        return std::string();
+    };
     int compared = 0;
-    for (std::size_t i = 0; i < one.size(); ++i) {
-        SCOPED_TRACE("job " + std::to_string(i));
+    for (std::size_t i = 0; i + 2 < one.size(); ++i) {
+        SCOPED_TRACE("file " + std::to_string(i / std::size(sizes)) + " at " +
+                     std::to_string(one[i].width) + "x" + std::to_string(one[i].height));
         SDL_Surface* a = one[i].result;
         SDL_Surface* b = many[i].result;
-        ASSERT_EQ(a == nullptr, b == nullptr);
-        if (!a)
-            continue;
+        SDL_RWops* rw = SDL_RWFromConstMem(one[i].svg->data(), static_cast<int>(one[i].svg->size()));
+        SDL_Surface* loaded = IMG_LoadSizedSVG_RW(rw, one[i].width, one[i].height);
+        SDL_RWclose(rw);
+        ASSERT_NE(loaded, nullptr) << IMG_GetError();
+        SDL_Surface* reference = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
         ASSERT_EQ(a->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
         ASSERT_EQ(b->format->format, a->format->format);
-        ASSERT_EQ(a->w, b->w);
-        ASSERT_EQ(a->h, b->h);
-        for (int y = 0; y < a->h; ++y)
-            ASSERT_EQ(
-                std::memcmp(static_cast<const char*>(a->pixels) + static_cast<std::ptrdiff_t>(y) * a->pitch,
-                            static_cast<const char*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch,
-                            static_cast<std::size_t>(a->w) * 4),
-                0)
-                << "row " << y;
+        EXPECT_EQ(sameRows(reference, a), "") << "on one thread";
+        EXPECT_EQ(sameRows(reference, b), "") << "in bands on four threads";
         ++compared;
+        SDL_FreeSurface(reference);
         SDL_FreeSurface(a);
         SDL_FreeSurface(b);
     }
     EXPECT_EQ(compared, static_cast<int>(files.size() * std::size(sizes))) << "every file rasterised";
-    EXPECT_EQ(one.back().result, nullptr) << "no image gives nothing";
+    for (const auto* jobs : {&one, &many}) {
+        EXPECT_EQ((*jobs)[jobs->size() - 2].result, nullptr) << "no image gives nothing";
+        EXPECT_EQ((*jobs)[jobs->size() - 1].result, nullptr) << "a file that is no SVG gives nothing";
+    }
+}
+
+// The first frame stretches a screen-sized picture in bands of rows on threads, with SDL's own arithmetic:
+// every pixel must be SDL_SoftStretchLinear's, growing and shrinking, by odd factors, in one direction only,
+// at the smallest source, and whatever the pixels (random ones, alpha included).
+TEST(StretchLinearTest, GivesSdlsPixelsInBandsOfRowsOnThreads) {
+    const int cases[][4] = {{598, 981, 1195, 1772}, {540, 960, 1080, 1920}, {2, 2, 37, 5}, {300, 7, 299, 300},
+                            {1080, 1920, 541, 961}, {17, 400, 17, 1}, {3, 3, 3, 3}, {640, 4, 2000, 9}};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c[0]) + "x" + std::to_string(c[1]) + " to " + std::to_string(c[2]) + "x" +
+                     std::to_string(c[3]));
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, c[0], c[1], 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(src, nullptr);
+        for (int y = 0; y < src->h; ++y)
+            for (int x = 0; x < src->w; ++x)
+                reinterpret_cast<Uint32*>(static_cast<char*>(src->pixels) + static_cast<std::ptrdiff_t>(y) * src->pitch)[x] =
+                    next();
+        SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, c[2], c[3], 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, c[2], c[3], 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_EQ(SDL_SoftStretchLinear(src, nullptr, theirs, nullptr), 0) << SDL_GetError();
+        for (int threads : {1, 4}) {
+            SDL_FillRect(ours, nullptr, 0x12345678);
+            ASSERT_TRUE(StretchLinear(src, ours, threads));
+            for (int y = 0; y < ours->h; ++y)
+                ASSERT_EQ(std::memcmp(static_cast<const char*>(theirs->pixels) + static_cast<std::ptrdiff_t>(y) * theirs->pitch,
+                                      static_cast<const char*>(ours->pixels) + static_cast<std::ptrdiff_t>(y) * ours->pitch,
+                                      static_cast<std::size_t>(ours->w) * 4),
+                          0)
+                    << "row " << y << " on " << threads << " threads";
+        }
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(theirs);
+        SDL_FreeSurface(ours);
+    }
+    // What it does not take: a source of one pixel's width, another format.
+    SDL_Surface* thin = SDL_CreateRGBSurfaceWithFormat(0, 1, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 10, 10, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 32, SDL_PIXELFORMAT_ARGB8888);
+    EXPECT_FALSE(StretchLinear(thin, dst, 4));
+    EXPECT_FALSE(StretchLinear(other, dst, 4));
+    EXPECT_FALSE(StretchLinear(nullptr, dst, 4));
+    SDL_FreeSurface(thin);
+    SDL_FreeSurface(other);
+    SDL_FreeSurface(dst);
 }

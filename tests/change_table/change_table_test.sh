@@ -45,7 +45,7 @@ expect_named "a sound" src/content/sound_bank.cpp src/presentation/sound_names.h
 rm -rf "$scratch"
 mkdir -p "$scratch/tree"
 copy=$scratch/tree
-for entry in CMakeLists.txt src tests assets web fuzz bench docs README.md; do
+for entry in CMakeLists.txt src third_party tests assets web fuzz bench docs README.md; do
   [ -e "$source_dir/$entry" ] && cp -a "$source_dir/$entry" "$copy/"
 done
 

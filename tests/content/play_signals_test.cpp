@@ -4,14 +4,15 @@
 
 #include "app/session.h"
 #include "content/play_signals.h"
+#include "core/utils.h"
 #include "game/cell.h"
 #include "game/game_manager.h"
 #include "game/pick_up.h"
+#include "platform/camera.h"
 #include "platform/object.h"
 #include "platform/render.h"
-#include "platform/ui.h"
-#include "platform/camera.h"
 #include "platform/store.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/ui_manager.h"
 
@@ -47,15 +48,22 @@ TEST(PlaySignalsTest, NewBestShowsOnlyWhenTheGameBeatTheBestScore) {
     struct Step {
         int turn;
         bool newBest;
+        int storedWhilePlaying; // a best score written into the store during the game (-1: none)
     };
-    // Best 0: turn 3 beats it; then 3 does not beat 3, 2 does not, 4 does.
-    const Step steps[] = {{3, true}, {3, false}, {2, false}, {4, true}};
+    // Best 0: turn 3 beats it; then 3 does not beat 3, 2 does not, 4 does; a best of 9 written behind the
+    // game's back while it plays is the one to beat (8 does not, 10 does).
+    const Step steps[] = {{3, true, -1}, {3, false, -1}, {2, false, -1},
+                          {4, true, -1}, {8, false, 9},  {10, true, -1}};
     bool first = true;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.turn);
         ASSERT_EQ(session.Click(first ? "PlayButton" : "ReplayButton"), "");
         first = false;
         session.Frames(5);
+        if (step.storedWhilePlaying >= 0) {
+            Utils::save().Save(Utils::BEST_SCORE, step.storedWhilePlaying);
+            session.Frames(2);
+        }
         gm.nTurn = step.turn;
         gm.GameOver();
         session.Frames(2);
@@ -77,6 +85,19 @@ TEST(PlaySignalsTest, TheFloorLineTurnsRedExactlyWhenTheNextSlideWouldEndTheGame
             break;
         session.Frame();
         EXPECT_EQ(line->enabled, gm.CheckLoose()) << "turn " << gm.nTurn;
+        if (line->enabled && warned == 0) {
+            // The brick lifted three rows and put back within the turn: the line follows at once.
+            engine::GameObject* lowest = gm.LowestBrick();
+            ASSERT_NE(lowest, nullptr);
+            const engine::Vector3 at = lowest->position();
+            lowest->SetPosition({at.x, at.y + 3 * gm.stepX, at.z});
+            session.Frame();
+            EXPECT_FALSE(line->enabled) << "lifted out of danger";
+            EXPECT_EQ(line->enabled, gm.CheckLoose());
+            lowest->SetPosition(at);
+            session.Frame();
+            EXPECT_TRUE(line->enabled) << "back in danger";
+        }
         warned += line->enabled ? 1 : 0;
         ASSERT_EQ(session.Shoot(5), "");
         ++turns;
@@ -116,7 +137,8 @@ TEST(PlaySignalsTest, BurstsInTheBricksColourAndPlusOneWhereAPickUpIsTaken) {
     gm.Cell_OnDestroyedByBall(brick);
     engine::ParticleSystem* burst = nullptr;
     for (const auto& o : session.world().objects())
-        if (auto* p = o->GetComponent<engine::ParticleSystem>(); p && o->activeInHierarchy() && p->isPlaying())
+        if (auto* p = o->GetComponent<engine::ParticleSystem>();
+            p && o->activeInHierarchy() && p->isPlaying())
             burst = p;
     ASSERT_NE(burst, nullptr);
     EXPECT_EQ(burst->startColor, colour);

@@ -70,7 +70,7 @@ TEST_F(SceneTest, LayoutOfAPortraitPhoneMatchesTheWorkedExample) {
     // The top wall stands on the top row's top edge, 0.0693 below 3.8352, so that no ball fits between.
     EXPECT_NEAR(scene.topWall->gameObject().position().y, 3.7659f, kTol);
     EXPECT_NEAR(scene.bottomWall->gameObject().position().y, -4.4077f, kTol);
-    EXPECT_NEAR(scene.background->localScale.x, 6.225f, kTol);
+    EXPECT_NEAR(scene.background->localScale->x, 6.225f, kTol);
     EXPECT_NEAR(scene.leftWall->gameObject().position().x, -2.8284f, kTol);
     EXPECT_NEAR(scene.rightWall->gameObject().position().x, 2.8284f, kTol);
     EXPECT_NEAR(gm.gridContainer->position().x, -3.2545f, kTol);
@@ -79,8 +79,8 @@ TEST_F(SceneTest, LayoutOfAPortraitPhoneMatchesTheWorkedExample) {
     EXPECT_NEAR(gm.gridContainer->TransformPoint(gm.GetPositionFromModel(6, 0)).x, 2.4045f, kTol);
 
     // The walls reach across the view, and the launcher starts a game just above the floor line.
-    EXPECT_NEAR(scene.topWall->size.x, 5.625f + 1, kTol);
-    EXPECT_NEAR(scene.leftWall->size.y, 11.f, kTol);
+    EXPECT_NEAR(scene.topWall->size->x, 5.625f + 1, kTol);
+    EXPECT_NEAR(scene.leftWall->size->y, 11.f, kTol);
     scene.uiManager->OnPlayButton();
     EXPECT_NEAR(scene.player->gameObject().position().y, -4.2511f, kTol);
     EXPECT_NEAR(scene.player->gameObject().position().x, 0.f, kTol);
@@ -207,7 +207,7 @@ TEST_F(SceneTest, BrickTemplatesOneForEachShape) {
             EXPECT_NE(o.GetComponent<engine::BoxCollider2D>(), nullptr);
         } else {
             ASSERT_NE(o.GetComponent<engine::PolygonCollider2D>(), nullptr);
-            EXPECT_EQ(o.GetComponent<engine::PolygonCollider2D>()->points.size(), 3u);
+            EXPECT_EQ(o.GetComponent<engine::PolygonCollider2D>()->points->size(), 3u);
         }
         ASSERT_NE(cell->number, nullptr);
         EXPECT_FALSE(cell->number->gameObject().activeSelf())
@@ -249,7 +249,7 @@ TEST_F(SceneTest, TrianglesCoverHalfTheirCellAndPointTheirRightAngleAround) {
     const GameManager& gm = *scene.gameManager;
     for (int i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
-        const auto& pts = gm.brickPrefabs[i]->gameObject().GetComponent<engine::PolygonCollider2D>()->points;
+        const std::vector<engine::Vector2>& pts = gm.brickPrefabs[i]->gameObject().GetComponent<engine::PolygonCollider2D>()->points;
         const engine::Vector2 rightAngle = corners[i - 1];
         // The missing corner is the one opposite the right angle.
         const engine::Vector2 missing = -rightAngle;
@@ -621,7 +621,7 @@ TEST_F(SceneTest, BallSkinsLookTheSameSizeOnABallAndOnTheLauncher) {
         ASSERT_NE(sr, nullptr);
         ASSERT_NE(sr->sprite, nullptr);
         // On a ball the skin keeps its template scale; on the launcher it gets 0.25 (skin 0) or 0.8.
-        const float onBall = sr->sprite->size.x * skin->localScale.x;
+        const float onBall = sr->sprite->size.x * skin->localScale->x;
         const float onLauncher = sr->sprite->size.x * (i == 0 ? 0.25f : 0.8f);
         const float ball =
             player.ballPrefab->gameObject().GetComponent<engine::SpriteRenderer>()->sprite->size.x;

@@ -2,7 +2,8 @@
 # shellcheck disable=SC2154 # `game` and `out` are set by the test that sources this file
 # The shared part of the window tests: a private Xvfb display, the game started in it, and helpers to turn
 # the game's screen, canvas and world points into window pixels, take screenshots, read a pixel's colour,
-# wait for one and click. Sourced by the tests after they set `game` (the binary) and `out` (their folder).
+# wait for one and click. Sourced by the tests after they set `game` (the binary) and `out` (their folder),
+# and `game_args` (more options for the game, split at blanks) when they need any.
 fail() {
     echo "FAIL: $*" >&2
     echo "      screenshots and logs: $out" >&2
@@ -67,7 +68,7 @@ echo "Xvfb on $DISPLAY: $(xdotool getdisplaygeometry)"
 # leak checking is turned off for this one process. Memory errors and undefined behaviour stay fatal, and
 # the game's code is leak-checked by the unit tests of the same build.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" SDL_AUDIODRIVER=dummy \
-    "$game" --data-dir "$tmp/data" >"$out/game.log" 2>&1 &
+    "$game" --data-dir "$tmp/data" ${game_args:-} >"$out/game.log" 2>&1 &
 game_pid=$!
 
 wid=$(timeout 20 xdotool search --sync --name '^Tovrin$' 2>/dev/null | head -n 1) || true

@@ -161,13 +161,13 @@ TEST_F(CellTest, SquashShrinksBothPartsThenRestoresThemExactly) {
     cell->BallHit(nullptr);
     EXPECT_EQ(cell->changeSprite->sprite, cell->spriteHitBird->sprite);
     // Shrinking starts inside the hit; at the end of the shrink (0.05 s) both are at 90 %.
-    float smallest = shape->localScale.x;
+    float smallest = shape->localScale->x;
     for (int i = 0; i < 3; ++i) {
         w.Step(dt);
-        smallest = std::min(smallest, shape->localScale.x);
+        smallest = std::min(smallest, shape->localScale->x);
     }
     EXPECT_NEAR(smallest, 0.9f * 0.9f, 1e-5f);
-    EXPECT_NEAR(bird->localScale.x, 0.5f * 0.9f, 0.02f);
+    EXPECT_NEAR(bird->localScale->x, 0.5f * 0.9f, 0.02f);
     for (int i = 0; i < 10; ++i)
         w.Step(dt);
     EXPECT_EQ(shape->localScale, cell->startScale);

@@ -125,7 +125,7 @@ TEST_F(GridTest, BricksAreNamedPlacedScaledCountedAndColoured) {
         EXPECT_EQ(brick->name.substr(2), "_" + std::to_string(x));
         EXPECT_EQ(brick->parent(), gm->gridContainer);
         EXPECT_EQ(brick->localPosition, gm->GetPositionFromModel(x, 0));
-        EXPECT_FLOAT_EQ(brick->localPosition.x, s + 0.94f * s * static_cast<float>(x));
+        EXPECT_FLOAT_EQ(brick->localPosition->x, s + 0.94f * s * static_cast<float>(x));
         EXPECT_NEAR(brick->position().y, 4.2f, 1e-5f);
         EXPECT_EQ(brick->localScale, (Vector3{s, s, s}));
         EXPECT_GE(cell->_count, 1);
@@ -212,7 +212,7 @@ TEST_F(GridTest, EveryMoveSlidesEachObjectOneCellDown) {
     Frames(35);
     for (std::size_t i = 0; i < gm->cells.size(); ++i) {
         EXPECT_NEAR(gm->cells[i]->position().y, y0[i] - 2 * gm->stepX, 1e-5f) << i;
-        EXPECT_FLOAT_EQ(gm->cells[i]->localPosition.x, gm->GetPositionFromModel(static_cast<int>(i), 0).x);
+        EXPECT_FLOAT_EQ(gm->cells[i]->localPosition->x, gm->GetPositionFromModel(static_cast<int>(i), 0).x);
     }
 }
 

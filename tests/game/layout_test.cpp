@@ -60,8 +60,8 @@ TEST(LayoutTest, WorkedExampleOnA1080x1920Screen) {
     EXPECT_NEAR(l.Y(gm->topWall), 3.7659f, kTol);
     EXPECT_FLOAT_EQ(l.X(gm->topWall), 0);
     EXPECT_NEAR(l.Y(gm->bottomWall), -4.4077f, kTol);
-    EXPECT_NEAR(gm->background->localScale.x, 6.225f, kTol);
-    EXPECT_NEAR(gm->background->localScale.y, G + 1.56f, kTol);
+    EXPECT_NEAR(gm->background->localScale->x, 6.225f, kTol);
+    EXPECT_NEAR(gm->background->localScale->y, G + 1.56f, kTol);
     EXPECT_NEAR(gm->background->position().y, (3.8352f - 4.4077f) / 2, kTol);
     EXPECT_NEAR(l.X(gm->leftWall), -2.8284f, kTol);
     EXPECT_NEAR(l.X(gm->rightWall), 2.8284f, kTol);
@@ -72,11 +72,11 @@ TEST(LayoutTest, WorkedExampleOnA1080x1920Screen) {
     EXPECT_NEAR(gm->gridContainer->TransformPoint(gm->GetPositionFromModel(0, 0)).x, -2.4023f, kTol);
     EXPECT_NEAR(gm->gridContainer->TransformPoint(gm->GetPositionFromModel(6, 0)).x, 2.4045f, kTol);
     // Collider sizes: the horizontal walls span the view and more, the vertical ones its height and more.
-    EXPECT_NEAR(gm->topWall->size.x, 6.625f, kTol);
-    EXPECT_FLOAT_EQ(gm->topWall->size.y, 0.1f);
+    EXPECT_NEAR(gm->topWall->size->x, 6.625f, kTol);
+    EXPECT_FLOAT_EQ(gm->topWall->size->y, 0.1f);
     EXPECT_EQ(gm->bottomWall->size, gm->topWall->size);
-    EXPECT_FLOAT_EQ(gm->leftWall->size.x, 0.1f);
-    EXPECT_FLOAT_EQ(gm->leftWall->size.y, 11);
+    EXPECT_FLOAT_EQ(gm->leftWall->size->x, 0.1f);
+    EXPECT_FLOAT_EQ(gm->leftWall->size->y, 11);
     EXPECT_EQ(gm->rightWall->size, gm->leftWall->size);
     EXPECT_EQ(l.scene->ui->botTransformPos, gm->bottomWall->gameObject().position());
     // A new row is made above the top wall and slides into the field with its first move.
@@ -89,7 +89,7 @@ TEST(LayoutTest, LauncherStartsEveryGameJustAboveTheFloorLine) {
     GameManager* gm = l.gm;
     Player* player = l.scene->player;
     gm->SetUpPlayer();
-    EXPECT_FLOAT_EQ(player->gameObject().localScale.x, gm->stepX);
+    EXPECT_FLOAT_EQ(player->gameObject().localScale->x, gm->stepX);
     EXPECT_FLOAT_EQ(player->Speed, 10);
     EXPECT_FLOAT_EQ(player->SpawnFrequency, 0.25f);
     EXPECT_FLOAT_EQ(player->BallScale, gm->stepX);

@@ -52,9 +52,9 @@ TEST_F(PickUpTest, PulseChangesOnlyTheBorder) {
     float lo = 10, hi = -10;
     for (int i = 0; i < 60; ++i) {
         w.Step(dt);
-        float f = p->border->localScale.x / border0.x;
+        float f = p->border->localScale->x / border0.x;
         EXPECT_NEAR(f, 1 + 0.1f * std::sin(10 * p->count), 1e-5f);
-        EXPECT_NEAR(p->border->localScale.y / border0.y, f, 1e-5f);
+        EXPECT_NEAR(p->border->localScale->y / border0.y, f, 1e-5f);
         lo = std::min(lo, f);
         hi = std::max(hi, f);
     }

@@ -223,3 +223,59 @@ TEST(DataFileTest, AWriteReplacesWhatStandsAtItsPlaceAndKeepsTheOldTextWhenItWas
     }
     std::filesystem::remove_all(dir);
 }
+
+// A file removed after the disk syncs goes only once what was written before it is on the disk (here: once
+// the save written over an older one no longer needs its kept previous version), without the caller
+// waiting; a write of it before then keeps it; with nothing waiting to be synced it goes at once.
+TEST(DataFileTest, AFileRemovedAfterTheDiskSyncsGoesOnlyOnceTheWritesBeforeItAreOnTheDisk) {
+    namespace fs = std::filesystem;
+    const auto dir = FreshFolder("remove_after_sync");
+    const auto save = dir / "save.txt";
+    const auto game = dir / "game.txt";
+    Log log;
+    DataFile saveFile(save, &log), gameFile(game, &log);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(saveFile.Write("best " + std::to_string(round) + "\n"));
+        ASSERT_TRUE(gameFile.Write("turn 3\n"));
+        WaitForDiskSync();
+        // The best score over an older one: its previous version is kept until the new one is synced.
+        ASSERT_TRUE(saveFile.Write("best " + std::to_string(round + 100) + "\n"));
+        gameFile.RemoveAfterDiskSync();
+        for (int i = 0; i < 5000 && fs::exists(game); ++i) {
+            // Whenever the saved game is still there or just went, the best score is whole on the disk.
+            const bool saveSynced = !fs::exists(dir / "save.txt.prev");
+            TidyAfterDiskSyncs();
+            if (!fs::exists(game)) {
+                EXPECT_TRUE(saveSynced || !fs::exists(dir / "save.txt.prev"))
+                    << "the saved game went before the best score was on the disk";
+                break;
+            }
+            usleep(1000);
+        }
+        EXPECT_FALSE(fs::exists(game)) << "it went without a wait for the disk";
+        EXPECT_FALSE(fs::exists(dir / "game.txt.prev"));
+        EXPECT_FALSE(fs::exists(dir / "save.txt.prev"));
+    }
+
+    // Written again before its removal came: the new text stays.
+    ASSERT_TRUE(saveFile.Write("best 7\n"));
+    ASSERT_TRUE(gameFile.Write("turn 1\n"));
+    gameFile.RemoveAfterDiskSync();
+    ASSERT_TRUE(gameFile.Write("turn 2\n"));
+    WaitForDiskSync();
+    EXPECT_EQ(ReadBack(gameFile, DataFile::ReadResult::Read), "turn 2\n");
+
+    // Nothing waits for the disk: it goes at once.
+    WaitForDiskSync();
+    gameFile.RemoveAfterDiskSync();
+    EXPECT_FALSE(fs::exists(game));
+    ReadBack(gameFile, DataFile::ReadResult::Missing);
+
+    // In memory it goes at once too.
+    DataFile memory("", &log);
+    ASSERT_TRUE(memory.Write("turn 5\n"));
+    memory.RemoveAfterDiskSync();
+    ReadBack(memory, DataFile::ReadResult::Missing);
+    fs::remove_all(dir);
+}

@@ -30,7 +30,8 @@ struct Mover : Script<Mover> {
             if (snapJump)
                 place->Snap();
         }
-        gameObject().localPosition.x += perStep;
+        const Vector3 p = gameObject().localPosition;
+        gameObject().localPosition = {p.x + perStep, p.y, p.z};
         if (steps == seeAtStep)
             place->DrawStepAt(seenAt);
     }
@@ -104,7 +105,7 @@ TEST(DrawnPlaceTest, TheGameKeepsItsFixedStepPlacesOutsideTheDrawing) {
     for (int i = 0; i < 7; ++i)
         w.world.Step(1.f / 60);
     // 7 frames of 1/60 s ran 5 steps of 0.2; the drawing showed a place short of that, the state is exact.
-    EXPECT_FLOAT_EQ(w.object->localPosition.x, 5 * 0.2f);
+    EXPECT_FLOAT_EQ(w.object->localPosition->x, 5 * 0.2f);
     EXPECT_LT(w.recorder.drawn.back().x, 5 * 0.2f);
     EXPECT_GT(w.recorder.drawn.back().x, 4 * 0.2f);
 }
@@ -163,7 +164,7 @@ TEST(DrawnPlaceTest, AStepCanBeSeenEndingElsewhereAndTheNextGoesOnFromThere) {
     w.world.Step(0.01f);
     const Vector3 half = w.recorder.drawn.back();
     EXPECT_FLOAT_EQ(half.y, 0.5f) << "halfway from the seen place to the next step's end";
-    EXPECT_NEAR(half.x, (100 + w.object->localPosition.x) / 2, 1e-3f);
+    EXPECT_NEAR(half.x, (100 + w.object->localPosition->x) / 2, 1e-3f);
     // DrawStepAt outside a fixed step changes nothing.
     const Vector3 before = w.place->DrawnLocalPosition(0.5f);
     w.place->DrawStepAt({-500, -500, 0});

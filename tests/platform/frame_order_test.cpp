@@ -136,10 +136,13 @@ namespace {
 struct Walker : Script<Walker> {
     std::vector<float>* trace = nullptr;
     void FixedUpdate() override {
-        gameObject().localPosition.x += world().random().Range(-1.f, 1.f);
-        if (world().input().GetMouseButtonDown(0))
-            gameObject().localPosition.y += 1;
-        trace->push_back(gameObject().localPosition.x + gameObject().localPosition.y);
+        const Vector3 p = gameObject().localPosition;
+        gameObject().localPosition = {p.x + world().random().Range(-1.f, 1.f), p.y, p.z};
+        if (world().input().GetMouseButtonDown(0)) {
+            const Vector3 q = gameObject().localPosition;
+            gameObject().localPosition = {q.x, q.y + 1, q.z};
+        }
+        trace->push_back(gameObject().localPosition->x + gameObject().localPosition->y);
     }
 };
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -398,6 +402,267 @@ TEST_F(PhysicsTest, ShapeFollowsChangesAfterACast) {
     EXPECT_NEAR(physics().Raycast({5, 0}, {0, 1}, 10).distance, 0.5f, kTol);
 }
 
+// --- the broad phase: every write between two queries is seen by the second ------------------------------
+
+// A cast's whole answer, compared bit for bit (a NaN equals itself).
+bool SameHit(const RaycastHit2D& a, const RaycastHit2D& b) {
+    auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    auto sameV = [&](Vector2 x, Vector2 y) { return same(x.x, y.x) && same(x.y, y.y); };
+    return a.collider == b.collider && sameV(a.point, b.point) && sameV(a.normal, b.normal) &&
+           sameV(a.centroid, b.centroid) && same(a.distance, b.distance) && same(a.fraction, b.fraction);
+}
+
+// A ray up from the origin meets a unit box at (0, 2) held by a parent at the origin, behind it a box at
+// (0, 6); a change made between two rays must be seen by the second, as a look at every collider sees it.
+struct BroadPhaseCase {
+    const char* name;
+    std::function<void(World&, GameObject& holder, BoxCollider2D& near)> change;
+    const char* hit;  // the name of the object the second ray meets, or "" for none
+    float distance;
+};
+
+void PrintTo(const BroadPhaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StaleBroadPhase : public PhysicsTest, public ::testing::WithParamInterface<BroadPhaseCase> {};
+
+const BroadPhaseCase kBroadPhaseCases[] = {
+    {"moved", [](World&, GameObject&, BoxCollider2D& b) { b.gameObject().localPosition = {5, 2, 0}; }, "far",
+     5.5f},
+    {"moved a little", [](World&, GameObject&, BoxCollider2D& b) { b.gameObject().localPosition = {0, 2.05f, 0}; },
+     "near", 1.55f},
+    {"parent moved", [](World&, GameObject& h, BoxCollider2D&) { h.localPosition = {0, 1, 0}; }, "near", 2.5f},
+    {"parent moved aside", [](World&, GameObject& h, BoxCollider2D&) { h.localPosition = {3, 0, 0}; }, "far",
+     5.5f},
+    {"parent turned", [](World&, GameObject& h, BoxCollider2D&) { h.localRotation = 90; }, "far", 5.5f},
+    {"parent scaled", [](World&, GameObject& h, BoxCollider2D&) { h.localScale = {1, 0.5f, 1}; }, "near",
+     0.75f},
+    {"resized", [](World&, GameObject&, BoxCollider2D& b) { b.size = {1, 3}; }, "near", 0.5f},
+    {"offset", [](World&, GameObject&, BoxCollider2D& b) { b.offset = {0, 1}; }, "near", 2.5f},
+    {"turned", [](World&, GameObject&, BoxCollider2D& b) { b.gameObject().localRotation = 45; }, "near",
+     2 - std::sqrt(0.5f)},
+    {"scaled", [](World&, GameObject&, BoxCollider2D& b) { b.gameObject().localScale *= 2; }, "near", 1.f},
+    {"disabled", [](World&, GameObject&, BoxCollider2D& b) { b.enabled = false; }, "far", 5.5f},
+    {"hidden", [](World&, GameObject&, BoxCollider2D& b) { b.gameObject().SetActive(false); }, "far", 5.5f},
+    {"parent hidden", [](World&, GameObject& h, BoxCollider2D&) { h.SetActive(false); }, "far", 5.5f},
+    {"re-layered out of the mask", [](World&, GameObject&, BoxCollider2D& b) { b.gameObject().SetLayer(3); },
+     "far", 5.5f},
+    {"re-layered within the mask", [](World&, GameObject&, BoxCollider2D& b) { b.gameObject().SetLayer(7); },
+     "near", 1.5f},
+    {"destroyed", [](World& w, GameObject&, BoxCollider2D& b) { w.Destroy(&b.gameObject()); }, "far", 5.5f},
+    {"collider destroyed", [](World& w, GameObject&, BoxCollider2D& b) { w.Destroy(&b); }, "far", 5.5f},
+    {"created nearer",
+     [](World& w, GameObject&, BoxCollider2D&) {
+         GameObject* o = w.CreateObject("new");
+         o->localPosition = {0, 1, 0};
+         o->AddComponent<BoxCollider2D>();
+     },
+     "new", 0.5f},
+    {"re-parented, placement kept local",
+     [](World& w, GameObject&, BoxCollider2D& b) {
+         GameObject* other = w.CreateObject("other");
+         other->localPosition = {0, -1, 0};
+         b.gameObject().SetParent(other, false);
+     },
+     "near", 0.5f},
+    {"moved under a parent without colliders, which then moves",
+     [](World& w, GameObject&, BoxCollider2D& b) {
+         GameObject* empty = w.CreateObject("empty");
+         empty->localPosition = {5, 0, 0}; // heard by nobody: no collider below it yet
+         b.gameObject().SetParent(empty, false);
+         EXPECT_EQ(w.physics().Raycast({5, 0}, {0, 1}, 10).collider, &b); // filed at (5, 2)
+         empty->localPosition = {0, -1, 0};
+     },
+     "near", 0.5f},
+    {"taken from under its parent, which then moves",
+     [](World&, GameObject& h, BoxCollider2D& b) {
+         b.gameObject().SetParent(nullptr, false);
+         h.localPosition = {0, 3, 0};
+     },
+     "near", 1.5f},
+    {"moved out and back", [](World&, GameObject&, BoxCollider2D& b) {
+         b.gameObject().localPosition = {9, 9, 0};
+         b.gameObject().localPosition = {0, 2, 0};
+     },
+     "near", 1.5f},
+};
+
+TEST_P(StaleBroadPhase, TheNextQuerySeesTheChange) {
+    const BroadPhaseCase& c = GetParam();
+    GameObject* holder = w.CreateObject("holder");
+    auto* near = w.CreateObject("near", holder)->AddComponent<BoxCollider2D>();
+    near->gameObject().localPosition = {0, 2, 0};
+    Box("far", {0, 6});
+    w.Begin();
+    const std::uint32_t mask = ~(1u << 3);
+    const RaycastHit2D first = physics().Raycast({0, 0}, {0, 1}, 10, mask);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.collider, near);
+    c.change(w, *holder, *near);
+    const RaycastHit2D hit = physics().Raycast({0, 0}, {0, 1}, 10, mask);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->gameObject().name, c.hit);
+    EXPECT_NEAR(hit.distance, c.distance, kTol);
+    EXPECT_EQ(physics().OverlapPoint(hit.point - hit.normal * 1e-3f, mask), hit.collider);
+    physics().useBroadPhase = false;
+    EXPECT_TRUE(SameHit(physics().Raycast({0, 0}, {0, 1}, 10, mask), hit));
+}
+
+INSTANTIATE_TEST_SUITE_P(BetweenTwoCasts, StaleBroadPhase, ::testing::ValuesIn(kBroadPhaseCases),
+                         [](const auto& param) {
+                             std::string n = param.param.name;
+                             std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                             return n;
+                         });
+
+// Random scenes changed in every way between queries: each query's answer with the broad phase is the answer
+// of a look at every collider of its mask, bit for bit.
+TEST_F(PhysicsTest, BroadPhaseAnswersAsALookAtEveryColliderWhileEverythingChanges) {
+    Random random(2026);
+    auto range = [&](float a, float b) { return random.Range(a, b); };
+    const int layers[] = {0, 2, 5, 8};
+    // Every object made, as its life block (null once freed).
+    std::vector<std::shared_ptr<LifeBlock>> made;
+    auto liveObject = [&]() -> GameObject* {
+        GameObject* o = made[static_cast<std::size_t>(random.Range(0, static_cast<int>(made.size()) - 1))]->object;
+        return o && !o->destroyed() ? o : nullptr;
+    };
+    auto make = [&] {
+        // A root, or a child of a live object (chains deeper than the shapes' cache holds come out too).
+        GameObject* parent = !made.empty() && random.Value() < 0.4f ? liveObject() : nullptr;
+        GameObject* o = w.CreateObject("o" + std::to_string(made.size()), parent);
+        o->localPosition = {range(-4, 4), range(-4, 4), 0};
+        o->localRotation = random.Value() < 0.5f ? 0.f : range(-180, 180);
+        o->SetLayer(layers[random.Range(0, 3)]);
+        const int kind = random.Range(0, 2);
+        Collider2D* c = nullptr;
+        if (kind == 0) {
+            auto* b = o->AddComponent<BoxCollider2D>();
+            b->size = {range(0.05f, 2), range(0.05f, 2)};
+            c = b;
+        } else if (kind == 1) {
+            auto* b = o->AddComponent<CircleCollider2D>();
+            b->radius = range(0.02f, 0.8f);
+            c = b;
+        } else {
+            auto* b = o->AddComponent<PolygonCollider2D>();
+            b->points = {{-0.5f, -0.3f}, {0.6f, -0.4f}, {range(-0.2f, 0.2f), range(0.3f, 0.9f)}};
+            c = b;
+        }
+        c->isTrigger = random.Value() < 0.3f;
+        made.push_back(o->life());
+    };
+    for (int i = 0; i < 70; ++i)
+        make();
+    w.Begin();
+
+    const CastFilter noTriggers = [](const Collider2D& c) { return !c.isTrigger; };
+    int hits = 0, overlaps = 0;
+    for (int round = 0; round < 400; ++round) {
+        for (int k = random.Range(0, 6); k > 0; --k) {
+            GameObject* o = liveObject();
+            if (!o)
+                continue;
+            Collider2D* c = o->GetComponent<Collider2D>();
+            switch (random.Range(0, 15)) {
+            case 0:
+                o->localPosition += Vector3{range(-0.05f, 0.05f), range(-0.05f, 0.05f), 0};
+                break;
+            case 1:
+                o->localPosition = {range(-4, 4), range(-4, 4), 0};
+                break;
+            case 2:
+                o->localRotation += range(-30, 30);
+                break;
+            case 3:
+                o->localScale = {range(-2, 2), range(-2, 2), 1};
+                break;
+            case 4:
+                if (auto* b = dynamic_cast<BoxCollider2D*>(c))
+                    b->size = {range(0, 2), range(0, 2)};
+                else if (auto* r = dynamic_cast<CircleCollider2D*>(c))
+                    r->radius = range(0, 0.8f);
+                else if (auto* p = dynamic_cast<PolygonCollider2D*>(c))
+                    p->points = {{range(-1, 0), -0.5f}, {range(0, 1), -0.5f}, {0, range(0, 1)}};
+                break;
+            case 5:
+                c->offset = {range(-0.5f, 0.5f), range(-0.5f, 0.5f)};
+                break;
+            case 6:
+                c->enabled = !c->enabled;
+                break;
+            case 7:
+                o->SetActive(!o->activeSelf());
+                break;
+            case 8:
+                o->SetLayer(layers[random.Range(0, 3)]);
+                break;
+            case 9:
+                if (random.Value() < 0.3f)
+                    w.Destroy(o);
+                break;
+            case 10:
+                make();
+                break;
+            case 11: {
+                GameObject* to = liveObject();
+                if (to != o)
+                    o->SetParent(random.Value() < 0.2f ? nullptr : to, random.Value() < 0.5f);
+                break;
+            }
+            case 12:
+                // Far away, or where no bounds are finite: kept beside the trees.
+                o->localPosition = random.Value() < 0.5f ? Vector3{1e30f, -1e30f, 0}
+                                                         : Vector3{std::numeric_limits<float>::infinity(), 0, 0};
+                break;
+            case 13:
+                c->isTrigger = !c->isTrigger;
+                break;
+            default:
+                if (GameObject* p = o->parent())
+                    p->localPosition += Vector3{range(-0.3f, 0.3f), range(-0.3f, 0.3f), 0};
+                break;
+            }
+        }
+        if (round % 25 == 0)
+            w.Step(0.02f); // frees what was destroyed, queued moves included
+        for (int q = 0; q < 12; ++q) {
+            std::uint32_t mask = kAllLayers;
+            const float roll = random.Value();
+            if (roll < 0.3f)
+                mask = ~(1u << 8);
+            else if (roll < 0.5f)
+                mask = (1u << 2) | (1u << 5);
+            else if (roll < 0.6f)
+                mask = 1u << static_cast<unsigned>(layers[random.Range(0, 3)]);
+            const Vector2 at{range(-5, 5), range(-5, 5)};
+            const float a = range(0, 6.2831853f);
+            const Vector2 dir = random.Value() < 0.05f ? Vector2{} : Vector2{std::cos(a), std::sin(a)};
+            const float radius = random.Value() < 0.3f ? 0.f : range(0, 0.4f);
+            const float distance = random.Value() < 0.05f ? std::numeric_limits<float>::infinity() : range(0, 6);
+            const CastFilter filter = random.Value() < 0.3f ? noTriggers : nullptr;
+            const float probe = range(0, 0.5f);
+            physics().useBroadPhase = true;
+            const RaycastHit2D cast = physics().CircleCast(at, radius, dir, distance, mask, filter);
+            const RaycastHit2D ray = physics().Raycast(at, dir, distance, mask);
+            Collider2D* point = physics().OverlapPoint(at, mask);
+            Collider2D* circle = physics().OverlapCircle(at, probe, mask);
+            physics().useBroadPhase = false;
+            ASSERT_TRUE(SameHit(cast, physics().CircleCast(at, radius, dir, distance, mask, filter)))
+                << "round " << round << " query " << q;
+            ASSERT_TRUE(SameHit(ray, physics().Raycast(at, dir, distance, mask))) << "round " << round;
+            ASSERT_EQ(point, physics().OverlapPoint(at, mask)) << "round " << round;
+            ASSERT_EQ(circle, physics().OverlapCircle(at, probe, mask)) << "round " << round;
+            hits += (cast ? 1 : 0) + (ray ? 1 : 0);
+            overlaps += (point ? 1 : 0) + (circle ? 1 : 0);
+        }
+    }
+    // The scenes were busy enough for the comparison to mean something.
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(overlaps, 300);
+}
+
 TEST_F(PhysicsTest, ShapeFollowsDeepChainsAndPolygonPoints) {
     // Chains of three and of six objects (the longer one is deeper than the shape cache keeps).
     for (int depth : {3, 6}) {
@@ -421,12 +686,11 @@ TEST_F(PhysicsTest, ShapeFollowsDeepChainsAndPolygonPoints) {
     p->points = {{-1, 1}, {1, 1}, {0, 2}};
     w.Begin();
     EXPECT_NEAR(physics().Raycast({0, 0}, {0, 1}, 10).distance, 1, kTol);
-    p->points[0].y = 0.5f;
-    p->points[1].y = 0.5f;
+    p->points = {{-1, 0.5f}, {1, 0.5f}, {0, 2}};
     EXPECT_NEAR(physics().Raycast({0, 0}, {0, 1}, 10).distance, 0.5f, kTol);
-    p->points.insert(p->points.begin() + 1, Vector2{0, 0.25f}); // a fourth corner below
+    p->points = {{-1, 0.5f}, {0, 0.25f}, {1, 0.5f}, {0, 2}}; // a fourth corner below
     EXPECT_NEAR(physics().Raycast({0, 0}, {0, 1}, 10).distance, 0.25f, kTol);
-    p->points.resize(2); // no area left: takes part in nothing
+    p->points = {{-1, 0.5f}, {0, 0.25f}}; // no area left: takes part in nothing
     EXPECT_FALSE(physics().Raycast({0, 0}, {0, 1}, 10));
     EXPECT_FALSE(RaycastHit2D{});
 }
@@ -449,7 +713,7 @@ TEST_F(PhysicsTest, PolygonInEitherWindingAndMirrored) {
         auto* p = world.CreateObject("tri")->AddComponent<PolygonCollider2D>();
         p->points = {{-1, 0}, {1, 0}, {0, 1}};
         if (clockwise)
-            std::swap(p->points[1], p->points[2]);
+            p->points = {{-1, 0}, {0, 1}, {1, 0}};
         world.Begin();
         RaycastHit2D hit = world.physics().CircleCast({0, -2}, 0.1f, {0, 1}, 5);
         ASSERT_EQ(hit.collider, p) << clockwise;
@@ -727,7 +991,8 @@ TEST_F(TriggerTest, EveryFixedStepOfAFrameReportsItsOwnContacts) {
         int* steps = nullptr;
         void FixedUpdate() override {
             ++*steps;
-            gameObject().localPosition.y = *steps % 2 == 1 ? 0.55f : 2.f; // in, out, in, out
+            const Vector3 p = gameObject().localPosition;
+            gameObject().localPosition = {p.x, *steps % 2 == 1 ? 0.55f : 2.f, p.z}; // in, out, in, out
         }
     };
     ball->gameObject().AddComponent<Mover>()->steps = &steps;

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -58,6 +60,35 @@ TEST_F(StoreTest, SavedValuesSurviveARestart) {
     EXPECT_TRUE(s.LoadBool("ballPurchased0", false));
     EXPECT_EQ(s.LoadInt("BEST_SCORE", 0), -2);
     EXPECT_EQ(FilesIn(), 1) << "no temporary file is left behind";
+}
+
+TEST_F(StoreTest, TheStampMovesOnAtEveryChangeAndNeverMatchesAnotherStores) {
+    KeyValueFile f(dir / "save.txt", &log);
+    KeyValueFile other({}, &log);
+    EXPECT_NE(f.stamp(), other.stamp()) << "two stores, two stamps";
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool moves;
+    };
+    const Change changes[] = {
+        {"set", [&] { f.Set("COINS", 3); }, true},
+        {"set again", [&] { f.Set("COINS", 4); }, true},
+        {"a refused key", [&] { f.Set("no key", 1); }, false},
+        {"erase", [&] { f.Erase("COINS"); }, true},
+        {"erase of a missing key", [&] { f.Erase("COINS"); }, false},
+        {"a write", [&] { f.Write(); }, false},
+        {"load", [&] { f.Load(); }, true},
+        {"load of a text", [&] { f.LoadText("# tovrin store 1\nint COINS 5\n"); }, true},
+        {"load of a text that is no store", [&] { f.LoadText("nothing"); }, true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = f.stamp();
+        c.make();
+        EXPECT_EQ(f.stamp() != before, c.moves);
+        EXPECT_NE(f.stamp(), other.stamp());
+    }
 }
 
 TEST_F(StoreTest, TypesAreKept) {

@@ -100,8 +100,8 @@ TEST_F(TweenTest, FollowsItsCurveFromTheCurrentScale) {
         brick->localScale = {1, 1, 1};
         w.tweens().ScaleTo(brick, {3, 1, 1}, 1, c.ease);
         w.Step(0.5f);
-        EXPECT_NEAR(brick->localScale.x, c.xAtHalf, 1e-5f) << static_cast<int>(c.ease);
-        EXPECT_FLOAT_EQ(brick->localScale.y, 1.f);
+        EXPECT_NEAR(brick->localScale->x, c.xAtHalf, 1e-5f) << static_cast<int>(c.ease);
+        EXPECT_FLOAT_EQ(brick->localScale->y, 1.f);
         w.tweens().CancelAll(brick);
     }
     w.tweens().ScaleTo(ball, {2, 2, 2}, 1);
@@ -114,11 +114,11 @@ TEST_F(TweenTest, TimeScaleZeroFreezesIt) {
     w.time().timeScale = 0;
     for (int i = 0; i < 10; ++i)
         w.Step(0.25f);
-    EXPECT_FLOAT_EQ(brick->localScale.x, 1.25f);
+    EXPECT_FLOAT_EQ(brick->localScale->x, 1.25f);
     EXPECT_TRUE(w.tweens().IsTweening(brick));
     w.time().timeScale = 2;
     w.Step(0.25f);
-    EXPECT_FLOAT_EQ(brick->localScale.x, 1.75f) << "game time, not real time";
+    EXPECT_FLOAT_EQ(brick->localScale->x, 1.75f) << "game time, not real time";
 }
 
 TEST_F(TweenTest, NoDurationEndsAtTheNextUpdateEvenWhenFrozen) {
@@ -146,10 +146,10 @@ TEST_F(TweenTest, DestroyedOrHiddenObjectEndsItSilently) {
     for (int i = 0; i < 4; ++i)
         w.Step(0.25f); // the brick is freed after the first of these
     EXPECT_EQ(completions, 0);
-    EXPECT_FLOAT_EQ(ball->localScale.x, 1.5f) << "left where it was";
+    EXPECT_FLOAT_EQ(ball->localScale->x, 1.5f) << "left where it was";
     ball->SetActive(true);
     w.Step(0.25f);
-    EXPECT_FLOAT_EQ(ball->localScale.x, 1.5f) << "shown again, the ended tween stays ended";
+    EXPECT_FLOAT_EQ(ball->localScale->x, 1.5f) << "shown again, the ended tween stays ended";
     EXPECT_FALSE(w.tweens().IsTweening(ball));
 
     EXPECT_EQ(w.tweens().ScaleTo(nullptr, {2, 2, 2}, 1), 0u);
@@ -162,11 +162,11 @@ TEST_F(TweenTest, TweensOnDifferentObjectsAreIndependent) {
     TweenId b = w.tweens().ScaleTo(ball, {0, 0, 0}, 0.5f, Ease::Linear);
     EXPECT_NE(a, b);
     w.Step(0.25f);
-    EXPECT_FLOAT_EQ(brick->localScale.x, 1.25f);
-    EXPECT_FLOAT_EQ(ball->localScale.x, 0.5f);
+    EXPECT_FLOAT_EQ(brick->localScale->x, 1.25f);
+    EXPECT_FLOAT_EQ(ball->localScale->x, 0.5f);
     w.tweens().Cancel(a);
     w.Step(0.25f);
-    EXPECT_FLOAT_EQ(brick->localScale.x, 1.25f) << "cancelled where it was";
+    EXPECT_FLOAT_EQ(brick->localScale->x, 1.25f) << "cancelled where it was";
     EXPECT_EQ(ball->localScale, Vector3::Zero());
     EXPECT_FALSE(w.tweens().IsTweening(brick));
     EXPECT_EQ(w.tweens().count(), 0);
@@ -181,7 +181,7 @@ TEST_F(TweenTest, NewTweenOnTheSameObjectReplacesTheOld) {
     w.tweens().ScaleTo(brick, {1, 1, 1}, 1, Ease::Linear);
     EXPECT_EQ(w.tweens().count(), 1);
     w.Step(0.5f);
-    EXPECT_FLOAT_EQ(brick->localScale.x, 1.5f) << "from where the first one left it";
+    EXPECT_FLOAT_EQ(brick->localScale->x, 1.5f) << "from where the first one left it";
     w.Step(0.5f);
     EXPECT_EQ(brick->localScale, Vector3::One());
     EXPECT_FALSE(firstDone);
@@ -198,7 +198,7 @@ TEST_F(TweenTest, OnCompleteCanChainTheNextTween) {
     EXPECT_EQ(brick->localScale, (Vector3{1.2f, 1.2f, 1}));
     EXPECT_TRUE(w.tweens().IsTweening(brick));
     w.Step(0.125f);
-    EXPECT_NEAR(brick->localScale.x, 1.1f, 1e-6f);
+    EXPECT_NEAR(brick->localScale->x, 1.1f, 1e-6f);
     w.Step(0.125f);
     EXPECT_EQ(brick->localScale, Vector3::One());
     EXPECT_EQ(trace, (std::vector<std::string>{"up", "down"}));
@@ -210,6 +210,6 @@ TEST_F(TweenTest, CancelAllStopsOnlyThatObject) {
     w.tweens().CancelAll(brick);
     w.Step(0.5f);
     EXPECT_EQ(brick->localScale, Vector3::One());
-    EXPECT_FLOAT_EQ(ball->localScale.x, 1.5f);
+    EXPECT_FLOAT_EQ(ball->localScale->x, 1.5f);
     EXPECT_TRUE(w.tweens().IsTweening(ball));
 }

@@ -35,16 +35,16 @@ TEST_F(PopUp, OpensFromNothingToItsFullScaleIn012SecondsWithAimingOff) {
     EXPECT_EQ(n->gameObject().parent(), game.overlay());
     game.session->Frame();
     // Opened before its first frame, from nothing: one frame of the grow has passed.
-    EXPECT_NEAR(n->gameObject().localScale.x,
+    EXPECT_NEAR(n->gameObject().localScale->x,
                 engine::Evaluate(engine::kDefaultEase, game.session->options().frameSeconds / 0.12f), 1e-4);
     EXPECT_FALSE(game.aim().enabled());
     EXPECT_EQ(game.OneShots(), Strings{"PopUp"});
     game.Seconds(0.04);
-    EXPECT_GT(n->gameObject().localScale.x, 0);
-    EXPECT_LT(n->gameObject().localScale.x, n->maxScale);
+    EXPECT_GT(n->gameObject().localScale->x, 0);
+    EXPECT_LT(n->gameObject().localScale->x, n->maxScale);
     game.Seconds(0.07);
-    EXPECT_FLOAT_EQ(n->gameObject().localScale.x, n->maxScale);
-    EXPECT_FLOAT_EQ(n->gameObject().localScale.y, n->maxScale);
+    EXPECT_FLOAT_EQ(n->gameObject().localScale->x, n->maxScale);
+    EXPECT_FLOAT_EQ(n->gameObject().localScale->y, n->maxScale);
 }
 
 // Made by a tap during a frame, the pop-up is drawn at that frame's end at scale 0, not at its full size
@@ -53,7 +53,7 @@ TEST_F(PopUp, MadeByATapItIsDrawnFromNothingInItsFirstFrame) {
     std::vector<float> scales; // the newest pop-up's scale at the end of each frame that has one
     game.session->SetFrameObserver([&](Kelvaro::Tovrin::app::GameSession&) {
         if (Notification* n = game.popUp())
-            scales.push_back(n->gameObject().localScale.x);
+            scales.push_back(n->gameObject().localScale->x);
     });
     game.Click("Reward10BallsButton");
     game.session->Frames(3);

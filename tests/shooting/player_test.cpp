@@ -51,7 +51,7 @@ TEST_F(PlayerTest, AGameStartsWithOneHiddenBallWearingTheEquippedSkin) {
     GameObject& ball = p->balls[0]->gameObject();
     EXPECT_FALSE(ball.activeSelf());
     EXPECT_EQ(ball.position(), ShootingScene::kLauncher);
-    EXPECT_FLOAT_EQ(ball.localScale.x, ShootingScene::kBallScale);
+    EXPECT_FLOAT_EQ(ball.localScale->x, ShootingScene::kBallScale);
     ASSERT_EQ(ball.childCount(), 1);
     EXPECT_EQ(ball.GetChild(0)->name, "skin0");
     EXPECT_TRUE(ball.GetChild(0)->activeSelf());
@@ -107,7 +107,7 @@ TEST_P(PlayerStoredIndexTest, AnIndexOutsideItsListShowsRowZeroWithAWarning) {
     p->AddBall();
     ASSERT_EQ(s.skinContainer->childCount(), 1);
     EXPECT_EQ(s.skinContainer->GetChild(0)->name, "skin0");
-    EXPECT_FLOAT_EQ(s.skinContainer->GetChild(0)->localScale.x, 0.25f);
+    EXPECT_FLOAT_EQ(s.skinContainer->GetChild(0)->localScale->x, 0.25f);
     for (Ball* b : p->balls)
         EXPECT_EQ(b->gameObject().GetChild(0)->name, "skin0");
     ASSERT_EQ(s.player->heroContainer->childCount(), 1);

@@ -39,7 +39,7 @@ TEST_F(TrajectoryTest, TheDotsAreMadeOnceHiddenAtTheOriginAndScaled) {
     for (GameObject* d : p->trajectoryDots) {
         EXPECT_FALSE(d->activeSelf());
         EXPECT_EQ(d->position(), Vector3::Zero());
-        EXPECT_FLOAT_EQ(d->localScale.x, ShootingScene::kBallScale);
+        EXPECT_FLOAT_EQ(d->localScale->x, ShootingScene::kBallScale);
         EXPECT_EQ(d->tag, Constants::DOT_TAG);
     }
     for (GameObject* d : p->reflectedTrajectoryDots)

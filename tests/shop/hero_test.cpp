@@ -346,7 +346,7 @@ TEST(HeroCases, AWalkFacesItsTargetOnceUnlessDeadOrAttacking) {
         s.hero->playerTransform = {c.targetX, kFloorY, 0};
         s.hero->Walk();
         EXPECT_EQ(s.hero->facingRight, c.facingRightAfter) << c.targetX << " " << c.dead;
-        EXPECT_EQ(s.holder->localScale.x < 0, !c.facingRightAfter);
+        EXPECT_EQ(s.holder->localScale->x < 0, !c.facingRightAfter);
         // A dead hero still walks: after the turn the walk looks at nothing but the distance.
         s.FinishWalks();
         EXPECT_LE(s.hero->distanceBetween(), 0.7f);
@@ -372,10 +372,10 @@ TEST(HeroCases, DyingNearAWallTurnsAwayFromIt) {
         s.holder->SetPosition({c.x, kFloorY, 0});
         if (!c.facingRight)
             s.hero->Flip();
-        const float scaleX = s.holder->localScale.x;
+        const float scaleX = s.holder->localScale->x;
         s.hero->Die();
         EXPECT_EQ(s.hero->facingRight, c.flips ? !c.facingRight : c.facingRight) << c.x;
-        EXPECT_EQ(s.holder->localScale.x, c.flips ? -scaleX : scaleX) << c.x;
+        EXPECT_EQ(s.holder->localScale->x, c.flips ? -scaleX : scaleX) << c.x;
         EXPECT_EQ(s.anim->currentState(), "die");
     }
 }

@@ -1,7 +1,7 @@
 // The browser build in Debian's chromium, headless, at a phone's viewport with touch:
-//   without WebAssembly the page says so -> the page loads without a console error and shows its title, with
-//   no Exit button -> a tap on Play starts a game and the sound runs -> a touch drag from the field fires and
-//   the balls are seen in flight in a screenshot -> the back gesture pauses -> the game is played to its end
+//   without WebAssembly (or its SIMD) the page says so -> the page loads without a console error and shows its
+//   title, with no Exit button -> a tap on Play starts a game and the sound runs -> a touch drag from the field
+//   fires and the balls are seen in flight in a screenshot -> the back gesture pauses -> the game is played to its end
 //   -> the best score is in IndexedDB before the page is ever hidden -> home; back on the title stays, a
 //   second back leaves the page -> coming back, and after a reload, the best score and the coins are still
 //   there -> turned to landscape, the canvas follows.
@@ -187,6 +187,14 @@ async function run() {
     check(/WebAssembly/.test(text) && await bare.isVisible('#message'),
       `without WebAssembly the page shows '${text}'`);
     await bare.close();
+    // Nor without WebAssembly's vectors, which the game's blending is compiled with.
+    const old = await context.newPage();
+    await old.addInitScript(() => { WebAssembly.validate = () => false; });
+    await old.goto(url, { waitUntil: 'load' });
+    const said = await old.textContent('#message');
+    check(/WebAssembly SIMD/.test(said) && await old.isVisible('#message'),
+      `without WebAssembly SIMD the page shows '${said}'`);
+    await old.close();
   }
 
   const audioState = () => page.evaluate(() => {

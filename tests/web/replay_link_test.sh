@@ -13,7 +13,7 @@ command -v chromium > /dev/null || { echo "FAIL: chromium is not installed (run 
 
 printf 'frames 2\nclick PlayButton\nautoshoot 0 500\n' > "$tmp/game.txt"
 "$native" --headless --seed 4 --data-dir "$tmp/data" --set numberOfRow=3 --script "$tmp/game.txt" > /dev/null
-replay="$tmp/data/replays/game-1.txt"
+replay="$tmp/data/replays/game-1.txt.gz"
 check=$("$native" --headless --verify-replay "$replay")
 turn=$(echo "$check" | sed -E 's/.*"turn":([0-9]+).*/\1/')
 echo "native: $check"

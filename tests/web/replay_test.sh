@@ -31,7 +31,7 @@ for game in free daily; do
   # Recorded natively, verified in the browser build.
   rm -rf "$tmp/native"
   "$native" --headless --seed 4 --daily 2026-12-25 --data-dir "$tmp/native" --script "$tmp/$game.txt" > /dev/null
-  recorded="$tmp/native/replays/game-1.txt"
+  recorded="$tmp/native/replays/game-1.txt.gz"
   [ -f "$recorded" ] || { echo "FAIL ($game): the native game left no replay" >&2; exit 1; }
   "$native" --headless --verify-replay "$recorded" > "$tmp/native-check.txt"
   in_node --put "$recorded=/in/replay.txt" -- --headless --verify-replay /in/replay.txt > "$tmp/web-check.txt" ||
@@ -41,13 +41,13 @@ for game in free daily; do
   echo "native replay ($game) verified in the browser build: $(cat "$tmp/web-check.txt")"
 
   # Recorded in the browser build, verified natively.
-  in_node --put "$tmp/$game.txt=/in/script.txt" --get "/data/replays/game-1.txt=$tmp/web-replay.txt" -- \
+  in_node --put "$tmp/$game.txt=/in/script.txt" --get "/data/replays/game-1.txt.gz=$tmp/web-replay.txt.gz" -- \
     --headless --seed 4 --daily 2026-12-25 --data-dir /data --script /in/script.txt > /dev/null
-  [ -f "$tmp/web-replay.txt" ] || { echo "FAIL ($game): the browser game left no replay" >&2; exit 1; }
-  "$native" --headless --verify-replay "$tmp/web-replay.txt" --daily 2026-12-25 > "$tmp/check.txt" ||
+  [ -f "$tmp/web-replay.txt.gz" ] || { echo "FAIL ($game): the browser game left no replay" >&2; exit 1; }
+  "$native" --headless --verify-replay "$tmp/web-replay.txt.gz" --daily 2026-12-25 > "$tmp/check.txt" ||
     { echo "FAIL ($game): the native build did not verify the browser's replay:" >&2; cat "$tmp/check.txt" >&2; exit 1; }
   # Both builds played the same game: the same replay, frame for frame and to the same end.
-  diff -u "$recorded" "$tmp/web-replay.txt" ||
+  cmp "$recorded" "$tmp/web-replay.txt.gz" ||
     { echo "FAIL ($game): the browser build recorded another game than the native build" >&2; exit 1; }
   echo "browser replay ($game) verified natively: $(cat "$tmp/check.txt")"
   runs=$((runs + 1))

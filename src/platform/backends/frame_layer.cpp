@@ -13,6 +13,10 @@ namespace {
 constexpr double kLayerWorthScreens = 1.5;
 // A kept layer is drawn afresh, longer, when the calls it could hold cover this many screens more.
 constexpr double kLayerGrowthScreens = 0.25;
+// The closing calls are kept in a layer of their own only when they cover at least this share of a screen
+// (a tenth of a screen: about a third of a millisecond of blending in a software frame); making it costs a
+// copy of the screen.
+constexpr double kClosingWorthScreens = 0.1;
 // A layer is repaired in place in at most this many rectangles, covering at most this share of the screen;
 // beyond that it is drawn afresh.
 constexpr std::size_t kMaxRepairs = 32;
@@ -118,11 +122,23 @@ Box Bounds(const FloorOp& op, const FloorRecording& rec, int width, int height) 
     return {0, 0, width, height};
 }
 
-// Calls whose pixels inside a clip are the same however the clip cuts them: fills, and pictures copied
-// pixel for pixel. A stretched or turned copy samples its picture from where the clip starts it.
-bool ClipExact(const FloorOp& op) {
-    return op.kind == FloorOp::Kind::Clear || op.kind == FloorOp::Kind::Fill ||
-           (op.kind == FloorOp::Kind::Copy && op.whole && !Turned(op));
+// Calls whose pixels inside a clip are the same however the clip cuts them, on a target of `width` ×
+// `height` pixels: fills, pictures copied pixel for pixel, and pictures stretched over a rectangle that runs
+// off the target (which a software renderer stretches whole into a surface of their own before cutting; see
+// FramePlayer::PreparedFor). A stretched or turned copy that lies on the target samples its picture from
+// where the clip starts it.
+bool ClipExact(const FloorOp& op, int width, int height) {
+    if (op.kind == FloorOp::Kind::Clear || op.kind == FloorOp::Kind::Fill)
+        return true;
+    if (op.kind != FloorOp::Kind::Copy || Turned(op))
+        return false;
+    if (op.whole)
+        return true;
+    // Where a software renderer lands it (as PlayRange does).
+    const Box at{static_cast<int>(op.dst.x), static_cast<int>(op.dst.y),
+                 static_cast<int>(op.dst.x) + static_cast<int>(op.dst.w),
+                 static_cast<int>(op.dst.y) + static_cast<int>(op.dst.h)};
+    return !Inside(at, {0, 0, width, height});
 }
 
 bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
@@ -163,32 +179,31 @@ bool Same(const FloorOp& a, const FloorRecording& ra, const FloorOp& b, const Fl
     return false;
 }
 
-// Pixels the first `count` calls cover, each counted once per call.
-double Covered(const FloorRecording& f, std::size_t count, int width, int height) {
+// Pixels calls [from, to) cover, each counted once per call.
+double Covered(const FloorRecording& f, std::size_t from, std::size_t to, int width, int height) {
     const Box screen{0, 0, width, height};
     double pixels = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         const FloorOp& op = f.ops[i];
-        if (op.kind == FloorOp::Kind::Copy || op.kind == FloorOp::Kind::Fill || op.kind == FloorOp::Kind::Clear)
+        if (op.kind == FloorOp::Kind::Copy || op.kind == FloorOp::Kind::Fill ||
+            op.kind == FloorOp::Kind::Clear)
             pixels += static_cast<double>(Meet(Bounds(op, f, width, height), screen).area());
     }
     return pixels;
 }
 
-// Whether every call among the first `count` of `f` that a rectangle of `damage` cuts gives the same
-// pixels inside it as when drawn whole.
-bool CutExactly(const FloorRecording& f, std::size_t count, const std::vector<SDL_Rect>& damage, int width,
-                int height) {
-    bool clipOn = false;
-    SDL_Rect clip{};
-    for (std::size_t i = 0; i < count; ++i) {
+// Whether every call among calls [from, to) of `f` that a rectangle of `damage` cuts gives the same pixels
+// inside it as when drawn whole, the calls starting under the clip `clip` when `clipOn`.
+bool CutExactly(const FloorRecording& f, std::size_t from, std::size_t to, bool clipOn, SDL_Rect clip,
+                const std::vector<SDL_Rect>& damage, int width, int height) {
+    for (std::size_t i = from; i < to; ++i) {
         const FloorOp& op = f.ops[i];
         if (op.kind == FloorOp::Kind::Clip) {
             clipOn = op.clipOn;
             clip = op.clip;
             continue;
         }
-        if (ClipExact(op))
+        if (ClipExact(op, width, height))
             continue;
         Box b = Bounds(op, f, width, height);
         if (clipOn)
@@ -202,6 +217,14 @@ bool CutExactly(const FloorRecording& f, std::size_t count, const std::vector<SD
         }
     }
     return true;
+}
+
+// Copies `rect` of a layer (or the whole of it, when null) onto the renderer's target as it is, opaque.
+void CopyAsItIs(SDL_Renderer* renderer, SDL_Texture* layer, const SDL_Rect* rect) {
+    SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(layer, 255, 255, 255);
+    SDL_SetTextureAlphaMod(layer, 255);
+    SDL_RenderCopy(renderer, layer, rect, rect);
 }
 
 } // namespace
@@ -251,7 +274,7 @@ std::size_t RepairableOpening(const FloorRecording& now, const FloorRecording& w
         i = best;
         damage.resize(bestDamage);
     }
-    if (!CutExactly(now, i, damage, width, height)) {
+    if (!CutExactly(now, 0, i, false, {}, damage, width, height)) {
         damage.clear();
         i = 0;
         while (i < n && Same(now.ops[i], now, was.ops[i], was))
@@ -259,7 +282,6 @@ std::size_t RepairableOpening(const FloorRecording& now, const FloorRecording& w
     }
     return i;
 }
-
 
 FramePlayer::FramePlayer(SDL_Renderer* renderer, bool keepLayer) : renderer_(renderer), keep_(keepLayer) {
     SDL_RendererInfo info{};
@@ -382,6 +404,11 @@ void FramePlayer::Release() {
     layer_ = nullptr;
     layerW_ = layerH_ = 0;
     layerValid_ = false;
+    if (closing_)
+        SDL_DestroyTexture(closing_);
+    closing_ = nullptr;
+    closingW_ = closingH_ = 0;
+    closingValid_ = false;
     previousFreed_ = -1;
     previousOpening_ = 0;
 }
@@ -502,10 +529,151 @@ bool FramePlayer::Repair(const FloorRecording& f, int width, int height) {
         ClipState c;
         PlayRange(f, 0, count, &d, c, width, height);
     }
+    if (closingValid_ && !RepairClosing(width, height))
+        closingValid_ = false;
     SDL_SetRenderTarget(renderer_, target);
     KeepLayer(f, count);
     ++counters_.repaired;
     return true;
+}
+
+// Each rectangle redrawn in the layer is copied into the closing layer and the closing calls are drawn
+// again within it: exact when every closing call it cuts gives the same pixels cut.
+bool FramePlayer::RepairClosing(int width, int height) {
+    const std::size_t count = closingCalls_.ops.size();
+    if (!CutExactly(closingCalls_, 0, count, closingClip_.on, closingClip_.rect, damage_, width, height) ||
+        SDL_SetRenderTarget(renderer_, closing_) != 0)
+        return false;
+    for (const SDL_Rect& d : damage_) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        CopyAsItIs(renderer_, layer_, &d);
+        ClipState c = closingClip_;
+        PlayRange(closingCalls_, 0, count, &d, c, width, height);
+    }
+    return true;
+}
+
+// The closing calls are those the frame ends with as the one before did (a frame that changes them every
+// frame gains nothing), or as the closing layer holds them. They come with the layer when no call between
+// the layer's and them draws where they draw (by the calls' bounds, under their clips): each pixel then
+// sees its calls in the very order the frame gives.
+std::size_t FramePlayer::Closing(const FloorRecording& f, std::size_t from, int width, int height,
+                                 int texturesFreed) {
+    const std::size_t n = f.ops.size();
+    std::size_t count = 0;
+    if (closingValid_ && closingFreed_ == texturesFreed && closingW_ == width && closingH_ == height &&
+        closingCalls_.ops.size() <= n - from) {
+        count = closingCalls_.ops.size();
+        for (std::size_t i = 0; i < count && closingValid_; ++i)
+            closingValid_ = Same(f.ops[n - count + i], f, closingCalls_.ops[i], closingCalls_);
+    } else {
+        closingValid_ = false;
+    }
+    if (!closingValid_) {
+        if (previousFreed_ != texturesFreed)
+            return 0;
+        const std::size_t m = previous_.ops.size();
+        count = 0;
+        while (count < n - from && count < m && f.ops[n - 1 - count].kind != FloorOp::Kind::Clear &&
+               Same(f.ops[n - 1 - count], f, previous_.ops[m - 1 - count], previous_))
+            ++count;
+        if (count == 0 || Covered(f, n - count, n, width, height) <
+                              kClosingWorthScreens * static_cast<double>(width) * height)
+            return 0;
+    }
+    // The clip where the closing calls start.
+    ClipState at = layerClip_;
+    for (std::size_t i = from; i < n - count; ++i)
+        if (f.ops[i].kind == FloorOp::Kind::Clip) {
+            at.on = f.ops[i].clipOn;
+            at.rect = f.ops[i].clip;
+        }
+    if (closingValid_ && (at.on != closingClip_.on || (at.on && !SameRect(at.rect, closingClip_.rect))))
+        closingValid_ = false;
+    // Where the closing calls draw, and whether any call between draws there too.
+    const Box screen{0, 0, width, height};
+    ClipState c;
+    // Where call `i` draws under the clip `c`, which a clip call changes (drawing nothing).
+    auto drawn = [&](std::size_t i) {
+        const FloorOp& op = f.ops[i];
+        if (op.kind == FloorOp::Kind::Clip) {
+            c.on = op.clipOn;
+            c.rect = op.clip;
+            return Box{};
+        }
+        const Box b = Meet(Bounds(op, f, width, height), screen);
+        return c.on ? Meet(b, BoxOf(c.rect)) : b;
+    };
+    closingBoxes_.clear();
+    c = at;
+    for (std::size_t i = n - count; i < n; ++i)
+        if (const Box b = drawn(i); !b.empty())
+            closingBoxes_.push_back(RectOf(b));
+    // The rows they draw in, as a few bands (the HUD's top and bottom), to pass over at once the calls
+    // between that lie wholly outside them (the balls on the field).
+    closingBands_.clear();
+    for (const SDL_Rect& r : closingBoxes_)
+        closingBands_.push_back({r.y, r.y + r.h});
+    std::sort(closingBands_.begin(), closingBands_.end());
+    std::size_t bands = 0;
+    for (const std::pair<int, int>& band : closingBands_)
+        if (bands > 0 && band.first <= closingBands_[bands - 1].second)
+            closingBands_[bands - 1].second = std::max(closingBands_[bands - 1].second, band.second);
+        else
+            closingBands_[bands++] = band;
+    closingBands_.resize(bands);
+    // Where both draw, by closing call: drawn again there after the calls between, from the layer up.
+    crossed_.assign(closingBoxes_.size(), SDL_Rect{});
+    c = layerClip_;
+    for (std::size_t i = from; i < n - count; ++i) {
+        const Box b = drawn(i);
+        if (b.empty() || std::none_of(closingBands_.begin(), closingBands_.end(), [&](const auto& band) {
+                return b.y0 < band.second && band.first < b.y1;
+            }))
+            continue;
+        for (std::size_t j = 0; j < closingBoxes_.size(); ++j) {
+            const Box both = Meet(b, BoxOf(closingBoxes_[j]));
+            if (!both.empty())
+                crossed_[j] = RectOf(Join(BoxOf(crossed_[j]), both));
+        }
+    }
+    std::erase_if(crossed_, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
+    std::int64_t crossedArea = 0;
+    for (const SDL_Rect& r : crossed_)
+        crossedArea += static_cast<std::int64_t>(r.w) * r.h;
+    if (crossed_.size() > kMaxRepairs ||
+        static_cast<double>(crossedArea) > kMaxRepairShare * static_cast<double>(width) * height ||
+        !CutExactly(f, from, n - count, layerClip_.on, layerClip_.rect, crossed_, width, height) ||
+        !CutExactly(f, n - count, n, at.on, at.rect, crossed_, width, height))
+        return 0;
+    closingAt_ = at;
+    if (closingValid_)
+        return count;
+    if (closing_ && (closingW_ != width || closingH_ != height)) {
+        SDL_DestroyTexture(closing_);
+        closing_ = nullptr;
+    }
+    if (!closing_) {
+        closing_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        closingW_ = width;
+        closingH_ = height;
+    }
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    if (!closing_ || SDL_SetRenderTarget(renderer_, closing_) != 0)
+        return 0;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    CopyAsItIs(renderer_, layer_, nullptr);
+    c = at;
+    PlayRange(f, n - count, n, nullptr, c, width, height);
+    SDL_SetRenderTarget(renderer_, target);
+    closingCalls_.ops.assign(f.ops.end() - static_cast<std::ptrdiff_t>(count), f.ops.end());
+    closingCalls_.vertices = f.vertices;
+    closingCalls_.indices = f.indices;
+    closingClip_ = at;
+    closingFreed_ = texturesFreed;
+    closingValid_ = true;
+    return count;
 }
 
 void FramePlayer::Play(const FloorRecording& f, int width, int height, int texturesFreed) {
@@ -531,7 +699,7 @@ void FramePlayer::Play(const FloorRecording& f, int width, int height, int textu
                     layerH_ == height && n >= kept;
     // A kept layer that falls well short of those calls is drawn afresh.
     if (useLayer && opening > kept &&
-        Covered(f, opening, width, height) - Covered(f, kept, width, height) >= kLayerGrowthScreens * screen)
+        Covered(f, kept, opening, width, height) >= kLayerGrowthScreens * screen)
         useLayer = false;
     if (useLayer) {
         std::size_t i = 0;
@@ -548,7 +716,8 @@ void FramePlayer::Play(const FloorRecording& f, int width, int height, int textu
         from = kept;
     } else {
         layerValid_ = false;
-        if (opening > 0 && Covered(f, opening, width, height) >= kLayerWorthScreens * screen) {
+        closingValid_ = false;
+        if (opening > 0 && Covered(f, 0, opening, width, height) >= kLayerWorthScreens * screen) {
             if (layer_ && (layerW_ != width || layerH_ != height)) {
                 SDL_DestroyTexture(layer_);
                 layer_ = nullptr;
@@ -573,15 +742,26 @@ void FramePlayer::Play(const FloorRecording& f, int width, int height, int textu
             }
         }
     }
+    std::size_t closing = 0;
     if (useLayer) {
+        closing = Closing(f, from, width, height, texturesFreed);
+        counters_.closed += closing > 0 ? 1 : 0;
         SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(layer_, 255, 255, 255);
-        SDL_SetTextureAlphaMod(layer_, 255);
-        SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+        CopyAsItIs(renderer_, closing > 0 ? closing_ : layer_, nullptr);
         clip = layerClip_;
     }
-    PlayRange(f, from, n, nullptr, clip, width, height);
+    PlayRange(f, from, n - closing, nullptr, clip, width, height);
+    if (closing > 0)
+        for (const SDL_Rect& d : crossed_) {
+            // Where a call between and a closing one both draw: the layer, then both in their order.
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            CopyAsItIs(renderer_, layer_, &d);
+            ClipState c = layerClip_;
+            PlayRange(f, from, n - closing, &d, c, width, height);
+            c = closingAt_;
+            PlayRange(f, n - closing, n, &d, c, width, height);
+            ++counters_.crossed;
+        }
     SDL_RenderSetClipRect(renderer_, nullptr);
     previous_.ops = f.ops;
     previous_.vertices = f.vertices;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/backends/floor_frame.h"
@@ -24,6 +25,8 @@ struct LayerCounters {
     int repaired = 0; ///< frames that redrew a few small parts of it
     int used = 0;     ///< frames that copied it as it was
     int prepared = 0; ///< large stretched pictures prepared at the size they cover (see PrepareStretched)
+    int closed = 0;   ///< frames that copied the layer with their closing calls drawn over it
+    int crossed = 0;  ///< rectangles of those frames redrawn where a call before the closing ones drew
 };
 
 /// Plays frames on one renderer. With a layer, the longest run of opening calls that a frame shares with the
@@ -32,6 +35,9 @@ struct LayerCounters {
 /// brick's number) are redrawn in place, within their rectangles, when that gives exactly the same pixels.
 /// The picture is the same, pixel for pixel, as playing every call. The recordings' textures must live
 /// until the next frame is played, unless `texturesFreed` tells that some of them were freed.
+/// The calls that close every frame alike (the HUD over the field) are kept too, drawn over a copy of the
+/// layer in a second one, in the frames where none of the calls between (the balls in flight) draws on their
+/// pixels: the order of calls that touch no pixel in common does not change the picture.
 /// On a software renderer, a large picture drawn stretched in two frames in a row (a HUD bar whose art is
 /// not of the bar's proportions) is stretched once into a texture of the size it covers, remade when that
 /// size changes, and copied from it unscaled: the very pixels the stretched copy gives.
@@ -93,6 +99,13 @@ private:
     // `clip` within `within`, on a target of `width` × `height` pixels; null to stretch it as it is drawn.
     SDL_Texture* PreparedFor(const FloorOp& op, const SDL_Rect& at, const ClipState& clip,
                              const SDL_Rect* within, int width, int height);
+    // How many of the calls closing `f` come drawn in the closing layer (made here if need be), when the
+    // calls from `from` up to them can be played after them: where both draw (`crossed_`, a few small
+    // rectangles) the layer, those calls and the closing ones are drawn again in order. 0 otherwise.
+    std::size_t Closing(const FloorRecording& f, std::size_t from, int width, int height, int texturesFreed);
+    // After the layer was redrawn within `damage_`, redraws the closing layer there too; false when that
+    // cannot be done exactly (it is then dropped).
+    bool RepairClosing(int width, int height);
     // Frees the prepared textures: all of them, or those unused for a while.
     void DropPrepared(bool all);
     // Notes the first `count` calls of `f` as the layer's.
@@ -109,10 +122,20 @@ private:
     FloorRecording layerCalls_; // the calls drawn into the layer
     bool layerValid_ = false;
     int layerFreed_ = 0;
-    ClipState layerClip_; // the clip after the layer's calls
-    FloorRecording previous_; // the frame played last
+    ClipState layerClip_;            // the clip after the layer's calls
+    SDL_Texture* closing_ = nullptr; // the layer with the closing calls drawn over it
+    int closingW_ = 0, closingH_ = 0;
+    FloorRecording closingCalls_; // the closing calls drawn in it
+    ClipState closingClip_;       // the clip in force where they start
+    bool closingValid_ = false;
+    int closingFreed_ = 0;
+    std::vector<SDL_Rect> closingBoxes_;            // where the closing calls of the frame played draw
+    std::vector<std::pair<int, int>> closingBands_; // the rows they draw in, as bands from, to
+    std::vector<SDL_Rect> crossed_;                 // where calls before them draw too, redrawn in order
+    ClipState closingAt_;                           // the clip where they start in the frame played
+    FloorRecording previous_;                       // the frame played last
     int previousFreed_ = -1;
-    std::size_t previousOpening_ = 0; // the calls the last frame shared with the one before it
+    std::size_t previousOpening_ = 0;      // the calls the last frame shared with the one before it
     std::vector<SDL_Rect> damage_, spare_; // rectangles to redraw
     bool prepare_ = false; // whether large stretched pictures are prepared at the size they cover
     std::vector<Prepared> prepared_;

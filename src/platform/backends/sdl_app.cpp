@@ -306,6 +306,8 @@ void Add(RenderStats& into, const RenderStats& more) {
     into.layersBuilt += more.layersBuilt;
     into.layersRepaired += more.layersRepaired;
     into.layersCopied += more.layersCopied;
+    into.closingsCopied += more.closingsCopied;
+    into.closingsCrossed += more.closingsCrossed;
     into.stretchesPrepared += more.stretchesPrepared;
 }
 

@@ -35,6 +35,8 @@ struct RenderStats {
     int layersBuilt = 0;       ///< frames that drew their unchanging opening calls afresh into the layer
     int layersRepaired = 0;    ///< frames that redrew a few small parts of the layer
     int layersCopied = 0;      ///< frames that copied the layer as it was
+    int closingsCopied = 0;    ///< frames that copied the layer with their closing calls drawn over it
+    int closingsCrossed = 0;   ///< rectangles of those redrawn in order, where calls before the closing drew
     int stretchesPrepared = 0; ///< large stretched pictures prepared once at the size they cover
 };
 

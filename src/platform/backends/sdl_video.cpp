@@ -696,6 +696,8 @@ RenderStats SdlFrameRenderer::stats() const {
     s.layersBuilt = impl_->player->counters().built;
     s.layersRepaired = impl_->player->counters().repaired;
     s.layersCopied = impl_->player->counters().used;
+    s.closingsCopied = impl_->player->counters().closed;
+    s.closingsCrossed = impl_->player->counters().crossed;
     s.stretchesPrepared = impl_->player->counters().prepared;
     return s;
 }

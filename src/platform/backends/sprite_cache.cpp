@@ -1,16 +1,23 @@
 #include "platform/backends/sprite_cache.h"
 
+#include "svg_rows.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#if defined(__SSE2__) && !defined(__EMSCRIPTEN__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#ifndef __EMSCRIPTEN__
+#include <mutex>
+#include <new>
 #include <atomic>
+#ifndef __EMSCRIPTEN__
 #include <thread>
 #endif
 
@@ -40,6 +47,20 @@ constexpr int kLeastOpaqueSide = 256;
 // few threads share the larger images well; the game's other threads (sound) and the frame thread need the
 // rest of a phone's cores.
 constexpr int kRasterThreads = 4;
+// Pixels of a band of rows that one thread rasterises: small enough that a screen-sized image is shared by
+// the threads, large enough that each band's walk of the image's edges from the top stays a small part of it.
+constexpr int kBandPixels = 65'536;
+// Whether StretchLinear gives SDL's pixels in this build: SDL stretches with SSE2 on x86-64, whose arithmetic
+// it repeats; elsewhere SDL's own is taken (another arithmetic: its plain C, or NEON).
+#if defined(__SSE2__) && !defined(__EMSCRIPTEN__)
+constexpr bool kOwnStretch = true;
+#else
+constexpr bool kOwnStretch = false;
+#endif
+// The largest side StretchLinear takes, as SDL's stretch: its fixed-point positions hold 16 bits.
+constexpr int kMaxStretchSide = 65'535;
+// Rows of a one-coloured texture filled at a time.
+constexpr int kFillRows = 16;
 // Side of the built-in shapes, in pixels.
 constexpr int kShapeSide = 64;
 
@@ -67,8 +88,10 @@ SDL_Texture* ToTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
 
 // Bakes the variant and the tint into a 32-bit ARGB surface: grey levels, mirroring, colour and, when the
 // tint's top byte is not 0, the alpha 255 - that byte.
-void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
-    if (variant == kSpritePlain && tint == kWhite)
+// Rows y0 .. y1 - 1 only, with every part of the baking but the mirroring top to bottom (`upright` false:
+// the caller mirrors the whole image).
+void BakeRows(SDL_Surface* s, unsigned variant, std::uint32_t tint, int y0, int y1, bool upright) {
+    if ((variant == kSpritePlain || (!upright && variant == kSpriteFlipY)) && tint == kWhite)
         return;
     const Uint32 alpha = 255 - (tint >> 24);
     tint &= 0xffffffu;
@@ -78,7 +101,7 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
         return reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(y) * s->pitch);
     };
     if (variant & kSpriteGrey)
-        for (int y = 0; y < s->h; ++y) {
+        for (int y = y0; y < y1; ++y) {
             Uint32* p = row(y);
             for (int x = 0; x < s->w; ++x) {
                 Uint32 c = p[x];
@@ -88,30 +111,39 @@ void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
             }
         }
     if (tint != kWhite) {
+        // Each channel v becomes v * t / 255, looked up (a screen-sized image is tinted on the first frame).
+        Uint32 red[256], green[256], blue[256];
         const Uint32 tr = (tint >> 16) & 0xff, tg = (tint >> 8) & 0xff, tb = tint & 0xff;
-        for (int y = 0; y < s->h; ++y) {
+        for (Uint32 v = 0; v < 256; ++v) {
+            red[v] = v * tr / 255 << 16;
+            green[v] = v * tg / 255 << 8;
+            blue[v] = v * tb / 255;
+        }
+        for (int y = y0; y < y1; ++y) {
             Uint32* p = row(y);
             for (int x = 0; x < s->w; ++x) {
                 Uint32 c = p[x];
-                Uint32 r = ((c >> 16) & 0xff) * tr / 255, g = ((c >> 8) & 0xff) * tg / 255,
-                       b = (c & 0xff) * tb / 255;
-                p[x] = (c & 0xff000000u) | (r << 16) | (g << 8) | b;
+                p[x] = (c & 0xff000000u) | red[(c >> 16) & 0xff] | green[(c >> 8) & 0xff] | blue[c & 0xff];
             }
         }
     }
     if (alpha != 255)
-        for (int y = 0; y < s->h; ++y) {
+        for (int y = y0; y < y1; ++y) {
             Uint32* p = row(y);
             for (int x = 0; x < s->w; ++x)
                 p[x] = (((p[x] >> 24) * alpha / 255) << 24) | (p[x] & 0xffffffu);
         }
     if (variant & kSpriteFlipX)
-        for (int y = 0; y < s->h; ++y)
+        for (int y = y0; y < y1; ++y)
             std::reverse(row(y), row(y) + s->w);
-    if (variant & kSpriteFlipY)
+    if (upright && (variant & kSpriteFlipY))
         for (int y = 0; y < s->h / 2; ++y)
             std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
     SDL_UnlockSurface(s);
+}
+
+void Bake(SDL_Surface* s, unsigned variant, std::uint32_t tint) {
+    BakeRows(s, variant, tint, 0, s->h, true);
 }
 
 // A copy of an ARGB surface turned counter-clockwise (as seen on the screen) by `degrees` about its centre,
@@ -175,40 +207,190 @@ SDL_Surface* Turned(SDL_Surface* s, float degrees) {
 // its half-size rasterisation): a large image opaque everywhere but in its outermost kSoftRim pixels is made
 // opaque all over, since blending it would cost most of a software frame for a rim that lies off the screen
 // or under the HUD.
-void Inspect(SDL_Surface* s, CachedTexture& t) {
-    SDL_LockSurface(s);
-    auto row = [&](int y) {
-        return reinterpret_cast<Uint32*>(static_cast<unsigned char*>(s->pixels) +
-                                         static_cast<std::ptrdiff_t>(y) * s->pitch);
-    };
-    const Uint32 first = row(0)[0];
+// What InspectRows found in a band of rows.
+struct RowsLook {
     Uint32 leastAlpha = 0xff, leastInside = 0xff;
     bool flat = true;
-    for (int y = 0; y < s->h; ++y) {
-        const Uint32* p = row(y);
+};
+
+// Rows y0 .. y1 - 1 of an image whose first pixel is `first`.
+RowsLook InspectRows(const SDL_Surface* s, int y0, int y1, Uint32 first) {
+    RowsLook look;
+    // The least alpha of the pixels from x0 up to x1 of a row (a loop the compiler makes wide).
+    auto least = [](const Uint32* p, int x0, int x1) {
+        Uint32 m = 0xff;
+        for (int x = x0; x < x1; ++x)
+            m = std::min(m, p[x] >> 24);
+        return m;
+    };
+    const int inside0 = std::min(kSoftRim, s->w), inside1 = std::max(inside0, s->w - kSoftRim);
+    for (int y = y0; y < y1; ++y) {
+        const auto* p = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(s->pixels) +
+                                                        static_cast<std::ptrdiff_t>(y) * s->pitch);
         const bool rimRow = y < kSoftRim || y >= s->h - kSoftRim;
-        for (int x = 0; x < s->w; ++x) {
-            const Uint32 a = p[x] >> 24;
-            leastAlpha = std::min(leastAlpha, a);
-            if (!rimRow && x >= kSoftRim && x < s->w - kSoftRim)
-                leastInside = std::min(leastInside, a);
-            flat = flat && p[x] == first;
-        }
+        const Uint32 middle = least(p, inside0, inside1);
+        if (!rimRow)
+            look.leastInside = std::min(look.leastInside, middle);
+        look.leastAlpha = std::min({look.leastAlpha, middle, least(p, 0, inside0), least(p, inside1, s->w)});
+        for (int x = 0; look.flat && x < s->w; ++x)
+            look.flat = p[x] == first;
     }
-    const bool opaqueInside = s->w >= kLeastOpaqueSide && s->h >= kLeastOpaqueSide && leastInside == 0xff;
-    if (opaqueInside && leastAlpha < 0xff)
-        for (int y = 0; y < s->h; ++y) {
-            Uint32* p = row(y);
-            for (int x = 0; x < s->w; ++x)
-                p[x] |= 0xff000000u;
-        }
-    SDL_UnlockSurface(s);
-    t.opaque = leastAlpha == 0xff || opaqueInside;
-    t.flat = flat;
+    return look;
+}
+
+// Whether an image of `look` is taken as opaque all over though its rim is not (see Inspect).
+bool OpaqueInside(const SDL_Surface* s, const RowsLook& look) {
+    return s->w >= kLeastOpaqueSide && s->h >= kLeastOpaqueSide && look.leastInside == 0xff;
+}
+
+// Rows y0 .. y1 - 1 made opaque.
+void MakeOpaqueRows(SDL_Surface* s, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        auto* p = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(s->pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            p[x] |= 0xff000000u;
+    }
+}
+
+// What a texture of the image is, from what its rows showed.
+void Describe(const SDL_Surface* s, const RowsLook& look, Uint32 first, CachedTexture& t) {
+    t.opaque = look.leastAlpha == 0xff || OpaqueInside(s, look);
+    t.flat = look.flat;
     t.flatArgb = first;
 }
 
+// Whether every pixel is opaque, and whether every pixel is the same. Rasterising rounds a picture's size up,
+// so a full-screen picture's last row and column come out partly covered (a few pixels once stretched from
+// its half-size rasterisation): a large image opaque everywhere but in its outermost kSoftRim pixels is made
+// opaque all over, since blending it would cost most of a software frame for a rim that lies off the screen
+// or under the HUD.
+void Inspect(SDL_Surface* s, CachedTexture& t) {
+    SDL_LockSurface(s);
+    const Uint32 first = *static_cast<const Uint32*>(s->pixels);
+    const RowsLook look = InspectRows(s, 0, s->h, first);
+    if (OpaqueInside(s, look) && look.leastAlpha < 0xff)
+        MakeOpaqueRows(s, 0, s->h);
+    SDL_UnlockSurface(s);
+    Describe(s, look, first, t);
+}
+
+// The fixed-point steps of SDL's bilinear stretch (SDL_SoftStretchLinear) over `dst` pixels of `src`: the
+// first pixel's source position, the step, and how many pixels at each end are held at the edge.
+struct StretchAxis {
+    int start = 0, step = 0, leftPad = 0, rightPad = 0;
+};
+
+StretchAxis StretchSteps(int src, int dst) {
+    StretchAxis a;
+    a.step = static_cast<int>((static_cast<Uint32>(src) << 16) / static_cast<Uint32>(dst));
+    // The first pixel's centre, in source coordinates, rounded as SDL rounds it.
+    const std::int64_t half = std::int64_t{a.step} * 0x8000;
+    a.start = static_cast<int>((half + 0x8000) >> 16) - 0x8000;
+    int sum = a.start;
+    for (int i = 0; i < dst; ++i, sum += a.step) {
+        if (sum < 0)
+            ++a.leftPad;
+        else if (static_cast<int>(static_cast<Uint32>(sum) >> 16) > src - 2)
+            ++a.rightPad;
+    }
+    return a;
+}
+
+// Rows y0 .. y1 - 1 of SDL_SoftStretchLinear's stretch of the whole of `src` onto the whole of `dst` (both
+// ARGB8888, the source at least 2 x 2 pixels): the same integer arithmetic as SDL's SSE2 stretch (the one it
+// takes on every x86-64), so the same pixels, for any band of rows.
+#if defined(__SSE2__) && !defined(__EMSCRIPTEN__)
+void StretchRows(const SDL_Surface* src, SDL_Surface* dst, const StretchAxis& across, const StretchAxis& down,
+                 int y0, int y1) {
+    constexpr int kPrecision = 7, kOne = 1 << kPrecision;
+    auto frac = [](int fp) { return static_cast<int>(static_cast<Uint32>(fp >> (16 - kPrecision)) & (kOne - 1)); };
+    // Each channel mixed down between the rows first (kept whole), then across, rounded down once: the
+    // pixel at s0 and the one after it, over those at s1 below.
+    const __m128i zero = _mm_setzero_si128();
+    auto mix = [&](const Uint32* s0, const Uint32* s1, __m128i fh0, __m128i fh1, int fw0) {
+        const __m128i fw = _mm_set_epi16(static_cast<short>(fw0), static_cast<short>(kOne - fw0),
+                                         static_cast<short>(fw0), static_cast<short>(kOne - fw0),
+                                         static_cast<short>(fw0), static_cast<short>(kOne - fw0),
+                                         static_cast<short>(fw0), static_cast<short>(kOne - fw0));
+        const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0));
+        const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1));
+        __m128i k = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), fh1),
+                                  _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), fh0));
+        const __m128i l = _mm_unpacklo_epi64(k, k);
+        k = _mm_madd_epi16(_mm_unpackhi_epi16(l, k), fw);
+        k = _mm_srli_epi32(k, 2 * kPrecision);
+        k = _mm_packs_epi32(k, k);
+        k = _mm_packus_epi16(k, k);
+        return static_cast<Uint32>(_mm_cvtsi128_si32(k));
+    };
+    const int sw = src->w, sh = src->h, dw = dst->w, dh = dst->h;
+    const auto* base = static_cast<const unsigned char*>(src->pixels);
+    for (int i = y0; i < y1; ++i) {
+        const int sum = down.start + i * down.step;
+        const bool inside = !(i < down.leftPad || i > dh - 1 - down.rightPad);
+        const int index = inside ? static_cast<int>(static_cast<Uint32>(sum) >> 16) : (i < down.leftPad ? 0 : sh - 1);
+        const int fh0 = inside ? frac(sum) : 0;
+        const auto* r0 = reinterpret_cast<const Uint32*>(base + static_cast<std::ptrdiff_t>(index) * src->pitch);
+        const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const unsigned char*>(r0) +
+                                                         (inside ? src->pitch : 0));
+        auto* out = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(dst->pixels) +
+                                              static_cast<std::ptrdiff_t>(i) * dst->pitch);
+        const __m128i vh0 = _mm_set1_epi16(static_cast<short>(fh0)), vh1 = _mm_set1_epi16(static_cast<short>(kOne - fh0));
+        auto pixel = [&](int x, int fw0) { return mix(r0 + x, r1 + x, vh0, vh1, fw0); };
+        int x = 0;
+        for (; x < across.leftPad; ++x)
+            out[x] = pixel(0, 0);
+        int fp = across.start + across.leftPad * across.step;
+        for (; x < dw - across.rightPad; ++x, fp += across.step)
+            out[x] = pixel(static_cast<int>(static_cast<Uint32>(fp) >> 16), frac(fp));
+        for (; x < dw; ++x)
+            out[x] = pixel(sw - 2, kOne);
+    }
+}
+#else
+// Not taken without SSE2 (kOwnStretch is false): SDL's own stretch is.
+void StretchRows(const SDL_Surface*, SDL_Surface*, const StretchAxis&, const StretchAxis&, int, int) {}
+#endif
+
+// Runs `work(y0, y1)` over every band of rows of an image `width` × `height`, on up to `threads` threads where
+// the build has threads (in one band on this one otherwise).
+template <typename Work>
+void ForRows(int width, int height, int threads, Work work) {
+#ifdef __EMSCRIPTEN__
+    (void)width;
+    (void)threads;
+    work(0, height);
+#else
+    const int rows = std::max(1, kBandPixels / std::max(width, 1));
+    const int bands = (height + rows - 1) / rows;
+    const int n = std::clamp(threads, 1, std::max(bands, 1));
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int b = next++; b < bands; b = next++)
+            work(b * rows, std::min(height, (b + 1) * rows));
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < n; ++t)
+        pool.emplace_back(run);
+    run();
+    for (std::thread& t : pool)
+        t.join();
+#endif
+}
+
 } // namespace
+
+bool StretchLinear(const SDL_Surface* src, SDL_Surface* dst, int threads) {
+    if (!kOwnStretch || !src || !dst || src->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+        dst->format->format != SDL_PIXELFORMAT_ARGB8888 || src->w < 2 || src->h < 2 || dst->w < 1 ||
+        dst->h < 1 || src->w > kMaxStretchSide || src->h > kMaxStretchSide || dst->w > kMaxStretchSide ||
+        dst->h > kMaxStretchSide)
+        return false;
+    const StretchAxis across = StretchSteps(src->w, dst->w), down = StretchSteps(src->h, dst->h);
+    ForRows(dst->w, dst->h, threads, [&](int y0, int y1) { StretchRows(src, dst, across, down, y0, y1); });
+    return true;
+}
 
 int TurnStep(float degrees) {
     if (!std::isfinite(degrees))
@@ -294,18 +476,33 @@ int QuantiseSize(float pixels) {
 
 namespace {
 
-// An SVG image rasterised at `w` × `h` pixels into an ARGB8888 surface; null when it cannot be read.
-SDL_Surface* RasteriseSvg(const std::vector<unsigned char>& svg, int w, int h) {
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw)
-        SDL_RWclose(rw);
-    if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(s);
-        s = c;
-    }
-    return s;
+// The rasterizer of the calling thread (its buffers grow to the largest image it paints), made when first
+// asked for and deleted when the thread ends; null when it cannot be made.
+SvgRowsRasterizer* ThreadRasterizer() {
+    struct Owner {
+        SvgRowsRasterizer* r = nullptr;
+        ~Owner() { SvgRowsDeleteRasterizer(r); }
+    };
+    static thread_local Owner owner;
+    if (!owner.r)
+        owner.r = SvgRowsCreateRasterizer();
+    return owner.r;
+}
+
+// The size and scale `image` is rasterised at for `width` × `height` pixels, as IMG_LoadSizedSVG_RW gives
+// them: the largest that fits, in the image's own proportions; false when that would not fit a texture (a
+// file's own size is outside input).
+bool RasterisedSize(const SvgRowsImage* image, int width, int height, float& scale, int& w, int& h) {
+    if (!image || width < 1 || height < 1)
+        return false;
+    const float iw = SvgRowsWidth(image), ih = SvgRowsHeight(image);
+    scale = std::min(static_cast<float>(width) / iw, static_cast<float>(height) / ih);
+    const float fw = std::ceil(iw * scale), fh = std::ceil(ih * scale);
+    if (!(fw >= 1 && fw <= kMaxTextureSide && fh >= 1 && fh <= kMaxTextureSide))
+        return false;
+    w = static_cast<int>(fw);
+    h = static_cast<int>(fh);
+    return true;
 }
 
 bool Large(int w, int h) {
@@ -341,45 +538,148 @@ bool ProbeFirst(int width, int height) {
 } // namespace
 
 void RasteriseAll(std::vector<RasterJob>& jobs, int threads) {
-    auto one = [](RasterJob& job) {
-        job.result = job.svg ? RasteriseSvg(*job.svg, job.width, job.height) : nullptr;
+    // Each job's image on its way: its size and scale as IMG_LoadSizedSVG_RW gives them (the largest that
+    // fits the size asked for, in the image's own proportions), its unpremultiplied RGBA rows as nanosvg
+    // paints them, and whether a band of it failed.
+    struct Plan {
+        const SvgRowsImage* image = nullptr;
+        float scale = 0;
+        int w = 0, h = 0;
+        std::unique_ptr<unsigned char[]> rgba;
+        SvgRowsPrepared* prepared = nullptr; // its shapes flattened once, for all its bands
+        std::atomic<bool> failed{false};
+    };
+    struct Band {
+        std::size_t job = 0;
+        int y0 = 0, y1 = 0;
     };
 #ifdef __EMSCRIPTEN__
-    // The browser build has no threads.
+    const int workers = 1; // the browser build has no threads
     (void)threads;
-    for (RasterJob& job : jobs)
-        one(job);
 #else
-    const int n = std::clamp(threads, 1, static_cast<int>(std::max<std::size_t>(jobs.size(), 1)));
-    if (n == 1) {
-        for (RasterJob& job : jobs)
-            one(job);
-        return;
-    }
-    // The largest first, so that the threads finish together.
-    std::vector<std::size_t> order(jobs.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return static_cast<std::int64_t>(jobs[a].width) * jobs[a].height >
-               static_cast<std::int64_t>(jobs[b].width) * jobs[b].height;
-    });
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < order.size(); i = next++)
-            one(jobs[order[i]]);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < n; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    const int workers = std::max(threads, 1);
 #endif
+    std::map<const std::vector<unsigned char>*, SvgRowsImage*> parsed; // each file parsed once
+    std::vector<Plan> plans(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        RasterJob& job = jobs[i];
+        job.result = nullptr;
+        const SvgRowsImage* image = job.image;
+        if (!image && job.svg && !job.svg->empty()) {
+            auto [it, fresh] = parsed.try_emplace(job.svg, nullptr);
+            if (fresh)
+                it->second = SvgRowsParse(reinterpret_cast<const char*>(job.svg->data()), job.svg->size());
+            image = it->second;
+        }
+        Plan& plan = plans[i];
+        float scale = 0;
+        if (!RasterisedSize(image, job.width, job.height, scale, plan.w, plan.h))
+            continue;
+        plan.rgba.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(plan.w) * plan.h * 4]);
+        if (plan.rgba) {
+            plan.image = image;
+            plan.scale = scale;
+        }
+    }
+    // Bands of rows, the largest images' first, so that the threads finish together; one band an image on
+    // one thread.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (plans[i].image)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return static_cast<std::int64_t>(plans[a].w) * plans[a].h >
+               static_cast<std::int64_t>(plans[b].w) * plans[b].h;
+    });
+    std::vector<Band> bands;
+    for (std::size_t i : order) {
+        const int rows = workers > 1 ? std::max(1, kBandPixels / plans[i].w) : plans[i].h;
+        for (int y = 0; y < plans[i].h; y += rows)
+            bands.push_back({i, y, std::min(y + rows, plans[i].h)});
+    }
+    // Runs `work(i)` for i from 0 up to `count`, on the workers.
+    auto share = [&](std::size_t count, auto work) {
+        std::atomic<std::size_t> next{0};
+        auto run = [&] {
+            for (std::size_t i = next++; i < count; i = next++)
+                work(i);
+        };
+#ifndef __EMSCRIPTEN__
+        std::vector<std::thread> pool;
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(workers), count));
+        for (int t = 1; t < n; ++t)
+            pool.emplace_back(run);
+        run();
+        for (std::thread& t : pool)
+            t.join();
+#else
+        run();
+#endif
+    };
+    // First each image's shapes flattened and its surface made (that touches all its memory), the largest
+    // first; then every band painted (each thread with a rasterizer of its own); then every band defringed
+    // (it reads the rows beside it) and turned into the ARGB8888 surface.
+    share(order.size(), [&](std::size_t k) {
+        Plan& plan = plans[order[k]];
+        SvgRowsRasterizer* r = ThreadRasterizer();
+        plan.prepared = r ? SvgRowsPrepare(r, plan.image, plan.scale) : nullptr;
+        jobs[order[k]].result =
+            plan.prepared ? SDL_CreateRGBSurfaceWithFormat(0, plan.w, plan.h, 32, SDL_PIXELFORMAT_ARGB8888)
+                          : nullptr;
+        plan.failed = !jobs[order[k]].result;
+    });
+    share(bands.size(), [&](std::size_t b) {
+        const Band& band = bands[b];
+        Plan& plan = plans[band.job];
+        SvgRowsRasterizer* r = ThreadRasterizer();
+        if (plan.failed || !r) {
+            plan.failed = true;
+            return;
+        }
+        SvgRowsRasterize(r, plan.prepared, plan.rgba.get(), plan.w, plan.h, plan.w * 4, band.y0, band.y1);
+    });
+    share(bands.size(), [&](std::size_t b) {
+        const Band& band = bands[b];
+        Plan& plan = plans[band.job];
+        if (plan.failed)
+            return;
+        const int stride = plan.w * 4;
+        SvgRowsDefringe(plan.rgba.get(), plan.w, plan.h, stride, band.y0, band.y1);
+        SDL_Surface* out = jobs[band.job].result;
+        for (int y = band.y0; y < band.y1; ++y) {
+            const unsigned char* p = plan.rgba.get() + static_cast<std::ptrdiff_t>(y) * stride;
+            auto* q = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(out->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * out->pitch);
+            for (int x = 0; x < plan.w; ++x, p += 4)
+                q[x] = Uint32{p[3]} << 24 | Uint32{p[0]} << 16 | Uint32{p[1]} << 8 | Uint32{p[2]};
+        }
+    });
+    for (Plan& plan : plans)
+        SvgRowsDeletePrepared(plan.prepared);
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (plans[i].failed && jobs[i].result) {
+            SDL_FreeSurface(jobs[i].result);
+            jobs[i].result = nullptr;
+        }
+    for (auto& [svg, image] : parsed)
+        SvgRowsDelete(image);
 }
 
 struct SpriteCache::Source {
+    Source() = default;
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+    ~Source() { SvgRowsDelete(image); }
+    // The file parsed (once, when first needed); null when it cannot be.
+    const SvgRowsImage* Parsed() {
+        if (!parsed && !svg.empty())
+            image = SvgRowsParse(reinterpret_cast<const char*>(svg.data()), svg.size());
+        parsed = true;
+        return image;
+    }
     std::vector<unsigned char> svg;
+    SvgRowsImage* image = nullptr;
+    bool parsed = false;
     float aspect = 0;  // width over height of the image, once known
     bool flat = false; // one colour all over (flatArgb), as its first rasterisation showed
     std::uint32_t flatArgb = 0;
@@ -388,7 +688,10 @@ struct SpriteCache::Source {
 };
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path spritesFolder, CacheCounters& counters)
-    : renderer_(renderer), folder_(std::move(spritesFolder)), counters_(counters) {}
+    : renderer_(renderer), folder_(std::move(spritesFolder)), counters_(counters) {
+    SDL_RendererInfo info;
+    software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SpriteCache::~SpriteCache() {
     for (auto& [key, s] : ready_)
@@ -416,6 +719,15 @@ SpriteCache::Source* SpriteCache::Load(const std::string& name) {
 
 bool SpriteCache::Has(const std::string& name) {
     return Load(name)->ok;
+}
+
+std::size_t SpriteCache::RecentSlot(const std::string& name, unsigned variant, std::uint32_t tint, int w,
+                                    int h, int turn) {
+    std::size_t k = name.size() * 131 + (name.empty() ? 0 : static_cast<unsigned char>(name.back()));
+    for (const std::uint32_t v : {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                                  static_cast<std::uint32_t>(turn), variant, tint})
+        k = k * 31 + v;
+    return k % kRecentSlots;
 }
 
 std::string SpriteCache::Key(const std::string& name, unsigned variant, SpriteFit fit, std::uint32_t tint,
@@ -449,9 +761,16 @@ CachedTexture SpriteCache::Get(const std::string& name, float width, float heigh
     const int eh = std::clamp(static_cast<int>(std::lround(height)), 1, kMaxTextureSide);
     const int qw = QuantiseSize(width), qh = QuantiseSize(height);
     const bool quantised = ew != qw || eh != qh;
+    Recent& recent = recent_[RecentSlot(name, variant, tint, ew, eh, turn)];
+    if (recent.entry && recent.w == ew && recent.h == eh && recent.turn == turn &&
+        recent.variant == variant && recent.fit == fit && recent.tint == tint && recent.name == name) {
+        recent.entry->lastUsed = frame_;
+        return recent.entry->tex;
+    }
     std::string exactKey = Key(name, variant, fit, tint, '=', ew, eh, turn);
     if (auto it = entries_.find(exactKey); it != entries_.end()) {
         it->second.lastUsed = frame_;
+        recent = Recent{name, variant, fit, tint, ew, eh, turn, &it->second};
         return it->second.tex;
     }
     if (noting_) {
@@ -514,7 +833,9 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
             s = it->second; // rasterised ahead, on another thread
             ready_.erase(it);
         } else {
-            s = RasteriseSvg(src.svg, w, h);
+            std::vector<RasterJob> job{{&src.svg, w, h, nullptr, src.Parsed()}};
+            RasteriseAll(job, 1);
+            s = job[0].result;
         }
         if (s)
             ++counters_.rasterised;
@@ -552,14 +873,20 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         SDL_FreeSurface(surface);
         surface = nullptr;
     }
-    if (!surface && half && src.flat) {
-        // A large image of one colour (a dimming veil) needs no rasterising at all.
-        surface = SDL_CreateRGBSurfaceWithFormat(0, fullW, fullH, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (surface)
-            SDL_FillRect(surface, nullptr, src.flatArgb);
-        half = false;
-        rw = fullW;
-        rh = fullH;
+    CachedTexture tex;
+    if (!surface && half && src.flat && turn == 0) {
+        // A large image of one colour (a dimming veil) needs no rasterising, nor looking at: its one pixel,
+        // with the variant and the tint baked in as into any image, is the colour of every pixel.
+        SDL_Surface* dot = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!dot)
+            return {};
+        SDL_FillRect(dot, nullptr, src.flatArgb);
+        Bake(dot, variant, tint);
+        tex.flat = true;
+        tex.flatArgb = *static_cast<const Uint32*>(dot->pixels);
+        tex.opaque = tex.flatArgb >> 24 == 0xff;
+        SDL_FreeSurface(dot);
+        return Upload(nullptr, tex, fullW, fullH);
     }
     if (!surface)
         surface = rasterise(rw, rh);
@@ -571,6 +898,65 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         }
         SDL_FreeSurface(surface);
         surface = cut;
+    }
+    if (surface && half && turn == 0 && software_) {
+        // On a software renderer a texture is an image in memory: the stretch is written straight into it,
+        // and looked at there, instead of into an image of its own that is then copied.
+        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           fullW, fullH);
+        void* pixels = nullptr;
+        int pitch = 0;
+        SDL_Surface* view = t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0
+                                ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, fullW, fullH, 32, pitch,
+                                                                     SDL_PIXELFORMAT_ARGB8888)
+                                : nullptr;
+        // Stretched, baked and looked at in bands of rows on the first frame's threads, with the very
+        // arithmetic of SDL_SoftStretchLinear.
+        const bool own = kOwnStretch && surface->w >= 2 && surface->h >= 2;
+        static_assert(kMaxTextureSide <= kMaxStretchSide);
+        const bool stretched = view && (own || SDL_SoftStretchLinear(surface, nullptr, view, nullptr) == 0);
+        if (stretched) {
+            const StretchAxis across = StretchSteps(surface->w, fullW), down = StretchSteps(surface->h, fullH);
+            ForRows(fullW, fullH, kRasterThreads, [&](int y0, int y1) {
+                if (own)
+                    StretchRows(surface, view, across, down, y0, y1);
+                BakeRows(view, variant, tint, y0, y1, false);
+            });
+            if (variant & kSpriteFlipY)
+                for (int y = 0; y < fullH / 2; ++y) {
+                    auto* top = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(view->pixels) +
+                                                          static_cast<std::ptrdiff_t>(y) * view->pitch);
+                    auto* bottom = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(view->pixels) +
+                                                             static_cast<std::ptrdiff_t>(fullH - 1 - y) * view->pitch);
+                    std::swap_ranges(top, top + fullW, bottom);
+                }
+            const Uint32 first = *static_cast<const Uint32*>(view->pixels);
+            std::mutex lock;
+            RowsLook look;
+            ForRows(fullW, fullH, kRasterThreads, [&](int y0, int y1) {
+                const RowsLook part = InspectRows(view, y0, y1, first);
+                const std::lock_guard<std::mutex> hold(lock);
+                look.leastAlpha = std::min(look.leastAlpha, part.leastAlpha);
+                look.leastInside = std::min(look.leastInside, part.leastInside);
+                look.flat = look.flat && part.flat;
+            });
+            if (OpaqueInside(view, look) && look.leastAlpha < 0xff)
+                ForRows(fullW, fullH, kRasterThreads, [&](int y0, int y1) { MakeOpaqueRows(view, y0, y1); });
+            Describe(view, look, first, tex);
+        }
+        if (view)
+            SDL_FreeSurface(view);
+        if (pixels)
+            SDL_UnlockTexture(t);
+        if (stretched && !tex.flat) {
+            SDL_FreeSurface(surface);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            return Keep(t, tex, fullW, fullH);
+        }
+        if (t)
+            SDL_DestroyTexture(t);
+        tex = {};
     }
     if (surface && half) {
         SDL_Surface* full = SDL_CreateRGBSurfaceWithFormat(0, fullW, fullH, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -593,26 +979,49 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         if (!surface)
             return {};
     }
-    CachedTexture tex;
     Inspect(surface, tex);
+    return Upload(surface, tex, surface->w, surface->h);
+}
+
+CachedTexture SpriteCache::Upload(SDL_Surface* surface, CachedTexture tex, int width, int height) {
     if (tex.flat) {
         // One colour all over (a dimming overlay): an opaque texture of that colour, drawn with the colour's
         // alpha as the texture's alpha, which a software renderer blends several times faster than an
-        // image with an alpha of its own.
-        SDL_Surface* plain =
-            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
-        if (plain) {
-            SDL_FillRect(plain, nullptr, tex.flatArgb & 0xffffffu);
+        // image with an alpha of its own. It is filled a few rows at a time, without an image of its size.
+        if (surface)
             SDL_FreeSurface(surface);
-            surface = plain;
+        SDL_Texture* t =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, width, height);
+        const std::vector<Uint32> rows(static_cast<std::size_t>(width) * kFillRows, tex.flatArgb & 0xffffffu);
+        bool filled = t != nullptr;
+        for (int y = 0; filled && y < height; y += kFillRows) {
+            const SDL_Rect band{0, y, width, std::min(kFillRows, height - y)};
+            filled = SDL_UpdateTexture(t, &band, rows.data(), width * 4) == 0;
         }
+        if (!filled) {
+            if (t)
+                SDL_DestroyTexture(t);
+            return {};
+        }
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return Keep(t, tex, width, height);
     }
-    tex.texture = ToTexture(renderer_, surface);
-    tex.width = surface->w;
-    tex.height = surface->h;
-    SDL_FreeSurface(surface);
-    if (!tex.texture)
+    if (!surface)
         return {};
+    SDL_Texture* t = ToTexture(renderer_, surface);
+    width = surface->w;
+    height = surface->h;
+    SDL_FreeSurface(surface);
+    return Keep(t, tex, width, height);
+}
+
+CachedTexture SpriteCache::Keep(SDL_Texture* texture, CachedTexture tex, int width, int height) {
+    if (!texture)
+        return {};
+    tex.texture = texture;
+    tex.width = width;
+    tex.height = height;
     ++counters_.texturesCreated;
     pixelsHeld_ += static_cast<std::int64_t>(tex.width) * tex.height;
     return tex;
@@ -672,19 +1081,22 @@ void SpriteCache::BeginNoting() {
     notedKeys_.clear();
 }
 
-// The images are rasterised in two rounds, as Make would ask for them: first the probe each new sprite's
-// proportions are learnt from, then each noted size in those proportions (unless the probe is that very
-// image, or the image is of one colour and large, which needs no rasterising).
+// The images are rasterised as Make will ask for them, in two rounds: first the small probes that new
+// sprites drawn tiny or large learn their proportions (and whether they are of one colour) from, then every
+// noted size in those proportions (unless it is the first rasterisation itself, or an image of one colour and
+// large, which needs no rasterising). A new sprite drawn at an ordinary size learns its proportions from its
+// first rasterisation at that size, whose size its parsed file gives beforehand: it is rasterised with the
+// second round.
 void SpriteCache::EndNoting() {
     noting_ = false;
     std::vector<RasterJob> jobs;
     std::vector<std::tuple<const Source*, int, int>> keys;
-    auto add = [&](const Source* src, int w, int h) {
+    auto add = [&](Source* src, int w, int h) {
         const std::tuple<const Source*, int, int> key{src, w, h};
         if (ready_.contains(key) || std::find(keys.begin(), keys.end(), key) != keys.end())
             return;
         keys.push_back(key);
-        jobs.push_back({&src->svg, w, h, nullptr});
+        jobs.push_back({&src->svg, w, h, nullptr, src->Parsed()});
     };
     auto keep = [&] {
         RasteriseAll(jobs, kRasterThreads);
@@ -694,23 +1106,30 @@ void SpriteCache::EndNoting() {
         jobs.clear();
         keys.clear();
     };
-    // The first note of each new sprite learns its proportions.
-    std::map<const Source*, const Note*> first;
+    std::map<const Source*, const Note*> first; // the first note of each new sprite
     for (const Note& n : notes_)
-        if (n.src->aspect <= 0 && first.emplace(n.src, &n).second) {
-            const bool probe = ProbeFirst(n.width, n.height);
-            add(n.src, probe ? 64 : n.width, probe ? 64 : n.height);
-        }
+        if (n.src->aspect <= 0 && first.emplace(n.src, &n).second && ProbeFirst(n.width, n.height))
+            add(n.src, 64, 64);
     keep();
     std::map<const Source*, std::pair<float, bool>> learnt; // proportions, and one colour all over
     for (const auto& [src, n] : first) {
-        const bool probe = ProbeFirst(n->width, n->height);
-        auto it = ready_.find({src, probe ? 64 : n->width, probe ? 64 : n->height});
-        if (it == ready_.end() || it->second->w <= 0 || it->second->h <= 0)
-            continue;
-        CachedTexture look;
-        Inspect(it->second, look);
-        learnt[src] = {static_cast<float>(it->second->w) / static_cast<float>(it->second->h), look.flat};
+        if (ProbeFirst(n->width, n->height)) {
+            auto it = ready_.find({src, 64, 64});
+            if (it == ready_.end() || it->second->w <= 0 || it->second->h <= 0)
+                continue;
+            CachedTexture look;
+            Inspect(it->second, look);
+            learnt[src] = {static_cast<float>(it->second->w) / static_cast<float>(it->second->h), look.flat};
+        } else {
+            float scale = 0;
+            int w = 0, h = 0;
+            if (!RasterisedSize(n->src->Parsed(), n->width, n->height, scale, w, h))
+                continue;
+            add(n->src, n->width, n->height);
+            // Taken as not of one colour: a large note of it is rasterised all the same (and goes unused if
+            // the first rasterisation shows one colour), which only costs time.
+            learnt[src] = {static_cast<float>(w) / static_cast<float>(h), false};
+        }
     }
     for (const Note& n : notes_) {
         float aspect = n.src->aspect;
@@ -751,6 +1170,8 @@ void SpriteCache::EndFrame() {
         std::erase_if(streaks_, [&](const auto& kv) { return kv.second.last + 2 < frame_; });
     if (pixelsHeld_ <= kSpritePixelBudget)
         return;
+    for (Recent& r : recent_)
+        r.entry = nullptr; // entries may go
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.lastUsed + kIdleFrames < frame_) {
             pixelsHeld_ -= static_cast<std::int64_t>(it->second.tex.width) * it->second.tex.height;

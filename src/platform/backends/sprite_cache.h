@@ -14,6 +14,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SvgRowsImage;
 
 namespace engine {
 
@@ -106,11 +107,18 @@ struct RasterJob {
     int width = 0;
     int height = 0;
     SDL_Surface* result = nullptr; ///< an ARGB8888 surface, then the caller's; null when unreadable
+    const SvgRowsImage* image = nullptr; ///< the file already parsed (not owned), or null: `svg` is parsed
 };
 
-/// Rasterises every job's image, on up to `threads` threads where the build has threads (on this one only
-/// with 1, or in a browser). Each result is the same, pixel for pixel, as the image rasterised on its own.
+/// Rasterises every job's image at the largest size that fits the job's in the image's own proportions, as
+/// SDL2_image's IMG_LoadSizedSVG_RW does, pixel for pixel: a large image in bands of rows on up to `threads`
+/// threads where the build has threads (on this one only with 1, or in a browser).
 void RasteriseAll(std::vector<RasterJob>& jobs, int threads);
+
+/// Stretches the whole of `src` onto the whole of `dst` (both ARGB8888, the source at least 2 x 2 pixels,
+/// no side above 65,535) with SDL_SoftStretchLinear's bilinear filter, the same pixels, in bands of rows on up
+/// to `threads` threads where the build has threads; false (nothing drawn) for surfaces it does not take.
+bool StretchLinear(const SDL_Surface* src, SDL_Surface* dst, int threads);
 
 /// The SVG sprites of one renderer. A sprite's file is read once. Its image is rasterised at the exact size
 /// it is first drawn at, so that it is copied pixel for pixel; sizes it then passes through get textures of
@@ -166,9 +174,28 @@ private:
     };
     static std::string Key(const std::string& name, unsigned variant, SpriteFit fit, std::uint32_t tint,
                            char kind, int w, int h, int turn = 0);
+    // A texture found at its exact size, kept by what it was asked for so that the next ask finds it
+    // without making its key (a frame asks for the same ball a thousand times).
+    struct Recent {
+        std::string name;
+        unsigned variant = 0;
+        SpriteFit fit = SpriteFit::Cover;
+        std::uint32_t tint = 0;
+        int w = 0, h = 0, turn = 0;
+        Entry* entry = nullptr; // none: the slot is empty
+    };
+    // Slots of recent_: a few hundred, for the sprites, sizes and angles of a frame.
+    static constexpr std::size_t kRecentSlots = 256;
+    static std::size_t RecentSlot(const std::string& name, unsigned variant, std::uint32_t tint, int w, int h,
+                                  int turn);
     Source* Load(const std::string& name);
     CachedTexture Make(Source& src, int width, int height, unsigned variant, SpriteFit fit,
                        std::uint32_t tint, bool exact, int turn);
+    // The texture of a finished image (`surface`, freed here), as `tex` describes it; an image of one colour
+    // needs no surface: its texture of `width` × `height` is made of that colour.
+    CachedTexture Upload(SDL_Surface* surface, CachedTexture tex, int width, int height);
+    // `tex` with its texture (null: nothing) of `width` × `height`, counted as made and held.
+    CachedTexture Keep(SDL_Texture* texture, CachedTexture tex, int width, int height);
     SDL_Texture* MakeShape(bool disc);
     // A sprite asked for while noting, at the size it would be made at.
     struct Note {
@@ -179,10 +206,12 @@ private:
     };
 
     SDL_Renderer* renderer_;
+    bool software_ = false; // a software renderer, whose textures are images in memory
     std::filesystem::path folder_;
     CacheCounters& counters_;
     std::unordered_map<std::string, std::unique_ptr<Source>> sources_;
     std::unordered_map<std::string, Entry> entries_;
+    std::vector<Recent> recent_ = std::vector<Recent>(kRecentSlots); // emptied when entries go
     std::unordered_map<std::string, Streak> streaks_;
     std::unordered_set<std::string> looks_; // sprite, variant and tint combinations rasterised so far
     SDL_Texture* roundedRect_ = nullptr;
