@@ -36,18 +36,25 @@ build: deps
 
 build-sanitize: deps
 	@cmake -S . -B $(BUILD_SAN) -G Ninja -DTOVRIN_WERROR=ON -DTOVRIN_SANITIZE=ON -DTOVRIN_BENCH=OFF \
-	    -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) > /dev/null
+	    -DCMAKE_BUILD_TYPE=Debug -DTOVRIN_PCH=ON $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 
-# The same code built by clang, warnings as errors: building is the check.
+# The same code built by clang, warnings as errors: building is the check. Clang's warnings come from its front
+# end, the same at every optimisation level, so the check compiles without the optimiser and without debug
+# information (half the time); NDEBUG stays, so the code compiled is the release build's, asserts left out.
 build-clang: deps
-	@cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRIN_WERROR=ON $(CMAKE_FLAGS) > /dev/null
+	@cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRIN_WERROR=ON \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG" -DTOVRIN_PCH=ON \
+	    $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD_CLANG) -j $(JOBS)
 
 # The libFuzzer programs of fuzz/, built with clang (installed by deps) and run FUZZ_SECONDS each, together.
+# Their debug information is line tables only, all the sanitizers' reports need: the same code as with full
+# debug information, for a fifth to a half less to compile per file.
 fuzz: deps
 	@cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_C_COMPILER=$(FUZZ_CC) \
 	    -DTOVRIN_FUZZ=ON -DTOVRIN_BENCH=OFF \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
 	    $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	@bash scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
@@ -59,6 +66,11 @@ play: build
 web:
 	@bash scripts/build-web.sh $(WEB) $(JOBS)
 
+# The browser build's libraries alone, into $(WEB)/deps (make web builds them too when they are missing).
+web-libs:
+	@bash scripts/install-web-deps.sh
+	@bash scripts/build-web-libs.sh $(WEB)/deps $(JOBS)
+
 serve-web: web
 	@python3 scripts/serve-web.py $(WEB) $(PORT) $(HOST)
 
@@ -68,11 +80,26 @@ web-test-deps:
 # Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer, after a
 # bounded fuzz run; the clang build must compile without a warning; the browser build's tests run with the
 # normal build's.
-test: build build-sanitize build-clang fuzz web web-test-deps
+test:
+	@MAKE="$(MAKE)" bash scripts/make-test.sh
+
+# The phases of make test, in their order (scripts/make-test.sh runs them and prints the time of each). The
+# browser build's libraries (web-libs&) are built in the background, on one job, beside the builds up to the
+# fuzz run; "wait" waits for them.
+TEST_PHASES := deps web-libs& build build-sanitize build-clang fuzz wait web web-test-deps test-normal \
+               test-sanitized test-out-of-tree
+.PHONY: test-phases test-normal test-sanitized web-libs
+test-phases:
+	@echo '$(TEST_PHASES)'
+
+# The normal build's tests, the browser build's among them (their order after web and web-test-deps is make test's).
+test-normal: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# The sanitizer build's tests.
+test-sanitized: build-sanitize
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_SAN) -j $(JOBS) --output-on-failure
-	@$(MAKE) --no-print-directory test-out-of-tree
 
 # The game built in a folder outside the source tree draws the title screen of the build tree's game.
 test-out-of-tree: build

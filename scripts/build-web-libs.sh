@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links (SDL2, FreeType, SDL2_ttf, SDL2_image, Box2D, zlib) with emscripten,
 # from Debian's source packages, into a cache folder. Each library is built once: a finished one leaves a stamp
-# file and is skipped on later runs.
+# file and is skipped on later runs. The libraries that need none of the others build at the same time, then
+# the two over SDL2: most of a library's time is its configure, whose checks run one by one on one core.
 #
 #   scripts/build-web-libs.sh CACHE_DIR [JOBS]
 #
@@ -66,7 +67,7 @@ source_dir() {
 build_cmake() {
   local name=$1 dir=$2
   shift 2
-  local stamp=$prefix/.built-$name${STAMP_ID:+-$STAMP_ID}
+  local stamp=$prefix/.built-$name${STAMP_ID:+-$STAMP_ID} began=$SECONDS
   [ -f "$stamp" ] && return 0
   echo "build-web-libs: building $name"
   rm -rf "$cache/build/$name"
@@ -82,6 +83,20 @@ build_cmake() {
     exit 1
   }
   touch "$stamp"
+  echo "build-web-libs: $name built in $((SECONDS - began)) s"
+}
+
+# Runs the named steps at once; fails when any of them failed (each has printed the end of its log).
+together() {
+  local pids=() failed=0
+  for step in "$@"; do
+    "$step" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || failed=1
+  done
+  [ $failed -eq 0 ] || exit 1
 }
 
 # SDL's own patches (scripts/web-libs/sdl2-*.patch), applied once to its unpacked source: the browser has no
@@ -97,8 +112,10 @@ for p in "${sdl_patches[@]}"; do
   touch "$applied"
 done
 sdl_id=$(cat "${sdl_patches[@]}" | cksum | cut -d' ' -f1)
-STAMP_ID=$sdl_id build_cmake sdl2 "$sdl_dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-  -DSDL_THREADS=OFF
+sdl2() {
+  STAMP_ID=$sdl_id build_cmake sdl2 "$sdl_dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_THREADS=OFF
+}
 # zlib (the replays are stored compressed): its static library alone, from its own configure script.
 build_zlib() {
   local dir=$1 stamp=$prefix/.built-zlib
@@ -114,18 +131,36 @@ build_zlib() {
   }
   touch "$stamp"
 }
+# The sources first, one download at a time (apt's own folders are shared).
 # The same zlib as the native build links (zlib1g's version): both builds then write a replay's bytes alike.
-build_zlib "$(source_dir zlib "$(dpkg-query -W -f='${Version}' zlib1g)")"
+zlib_src=$(source_dir zlib "$(dpkg-query -W -f='${Version}' zlib1g)")
+freetype_src=$(source_dir freetype)
+sdl2_ttf_src=$(source_dir libsdl2-ttf)
+sdl2_image_src=$(source_dir libsdl2-image)
+box2d_src=$(source_dir box2d)
+
 # FreeType reads gzip-compressed fonts with the zlib above (its own copy of zlib would clash with it at the
 # link); the stamp's name changed when it did, so a FreeType built before with its own copy is built again.
-build_cmake freetype-with-zlib "$(source_dir freetype)" -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix" \
-  -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-build_cmake sdl2_ttf "$(source_dir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
-  -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
-build_cmake sdl2_image "$(source_dir libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
-  -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF \
-  -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
-  -DSDL2IMAGE_INSTALL=ON
-build_cmake box2d "$(source_dir box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
-  -DBOX2D_BUILD_DOCS=OFF
+zlib_and_freetype() {
+  build_zlib "$zlib_src"
+  build_cmake freetype-with-zlib "$freetype_src" -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix" \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+sdl2_ttf() {
+  build_cmake sdl2_ttf "$sdl2_ttf_src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+    -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
+}
+sdl2_image() {
+  build_cmake sdl2_image "$sdl2_image_src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
+    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF \
+    -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
+    -DSDL2IMAGE_INSTALL=ON
+}
+box2d() {
+  build_cmake box2d "$box2d_src" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
+    -DBOX2D_BUILD_DOCS=OFF
+}
+# SDL2_ttf needs SDL2 and FreeType; SDL2_image needs SDL2.
+together sdl2 zlib_and_freetype box2d
+together sdl2_ttf sdl2_image
 echo "build-web-libs: the libraries are in $prefix"

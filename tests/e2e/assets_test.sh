@@ -86,7 +86,10 @@ out-of-tree)
     mkdir -p "$oot"
     oot=$(cd "$oot" && pwd)
     case "$oot/" in "$source"/*) fail "$oot is inside the source tree $source" ;; esac
-    cmake -S "$source" -B "$oot" -G Ninja -DTOVRIN_WERROR=ON -DTOVRIN_BENCH=OFF >"$out/configure.log" 2>&1 ||
+    # The normal build's flags without its debug information, which changes no instruction and costs a quarter
+    # to a third of the compile.
+    cmake -S "$source" -B "$oot" -G Ninja -DTOVRIN_WERROR=ON -DTOVRIN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >"$out/configure.log" 2>&1 ||
         fail "configuring $oot failed (see $out/configure.log)"
     cmake --build "$oot" --target tovrin -j "$jobs" >"$out/build.log" 2>&1 || fail "building in $oot failed (see $out/build.log)"
     [ ! -e "$oot/../assets" ] && [ ! -e "$oot/assets" ] || fail "$oot has an assets folder beside it: the check would prove nothing"

@@ -86,6 +86,40 @@ export async function launch(device = phone, extraArgs = []) {
   };
 }
 
+/// Starts chromium as `launch` does, runs `body(browser)` and closes the browser whatever happened; returns
+/// what `body` returned.
+export async function withBrowser(body, device = phone, extraArgs = []) {
+  const browser = await launch(device, extraArgs);
+  try {
+    return await body(browser);
+  } finally {
+    await browser.close();
+  }
+}
+
+/// A browser test's whole run: serves the page files of `buildDir`, starts chromium as `launch` does (with
+/// `device` and `args` when given) and runs `body({ server, browser, page })` (page: the browser's first tab).
+/// Anything that throws, the start included, is printed as "FAIL: ..."; then `after(error)` runs (error:
+/// null after a pass), the browser and the server are closed, and the process exits: 0 after a pass, 1 after
+/// a failure.
+export async function runTest(buildDir, body, { device = phone, args = [], after } = {}) {
+  let server, browser, error = null;
+  try {
+    server = await serve(buildDir, pageFiles);
+    browser = await launch(device, args);
+    const page = browser.context.pages()[0] || (await browser.context.newPage());
+    await body({ server, browser, page });
+  } catch (e) {
+    error = e || new Error('failed');
+    console.error(`FAIL: ${(e && e.message) || e}`);
+  } finally {
+    if (after) await after(error);
+    if (browser) await browser.close();
+    if (server) server.close();
+  }
+  process.exit(error ? 1 : 0);
+}
+
 /// The game's page files.
 export const pageFiles = ['index.html', 'icon.svg', 'tovrin.js', 'tovrin.wasm', 'tovrin.data', 'sw.js',
   'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];

@@ -14,7 +14,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { launch, pageFiles, phone, report, serve, waitFor as waitForReport } from './browser.mjs';
+import { phone, report, runTest, waitFor as waitForReport } from './browser.mjs';
 
 const buildDir = process.argv[2];
 const outDir = path.resolve(process.argv[3] || 'web-browser');
@@ -25,37 +25,20 @@ if (!buildDir) {
 fs.mkdirSync(outDir, { recursive: true });
 const consoleLog = [];
 
-function fail(why) {
-  fs.writeFileSync(path.join(outDir, 'console.log'), consoleLog.join('\n') + '\n');
-  console.error('FAIL: ' + why);
-  console.error('      screenshots and the page console: ' + outDir);
-  process.exit(1);
-}
-
 // --- the page on 127.0.0.1, in Debian's chromium ---------------------------------------------------------
-let server, browser;
-try {
-  server = await serve(buildDir, pageFiles);
-  browser = await launch();
-} catch (e) {
-  fail(e.message);
-}
-const url = server.url;
-const context = browser.context;
+let url, context;
 const scale = phone.scale;
-let exitCode = 0;
-try {
+await runTest(buildDir, async ({ server, browser }) => {
+  url = server.url;
+  context = browser.context;
   await run();
-} catch (e) {
-  consoleLog.push(String(e && e.stack || e));
-  exitCode = 1;
-  console.error('FAIL: ' + (e && e.message || e));
-} finally {
-  fs.writeFileSync(path.join(outDir, 'console.log'), consoleLog.join('\n') + '\n');
-  await browser.close();
-  server.close();
-}
-process.exit(exitCode);
+}, {
+  after: (e) => {
+    if (e) consoleLog.push(String(e.stack || e));
+    fs.writeFileSync(path.join(outDir, 'console.log'), consoleLog.join('\n') + '\n');
+    if (e) console.error('      screenshots and the page console: ' + outDir);
+  },
+});
 
 // --- helpers --------------------------------------------------------------------------------------------
 function check(ok, why) {

@@ -22,7 +22,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
-import { launch, pageFiles, report, serve, waitFor as waitForReport } from './browser.mjs';
+import { launch, pageFiles, report, serve, waitFor as waitForReport, withBrowser } from './browser.mjs';
 
 // The source tree (its scripts package a build).
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -146,8 +146,7 @@ process.exit(failures.length ? 1 : 0);
 // first frame, on a 4G network where a full bar would otherwise sit waiting.
 async function loadingBar() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     const page = await b.context.newPage();
     await page.addInitScript(() => {
       window.tovrinLoading = [];
@@ -176,16 +175,13 @@ async function loadingBar() {
     const full = seen.notes.find((n) => parseFloat(n.width) >= 85);
     console.log(`  ${widths.length} widths, texts ${JSON.stringify(texts)}; at 85 % ` +
       `${(seen.first - full.at).toFixed(0)} ms before the first frame`);
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 async function screenShape() {
   for (const device of [{ width: 360, height: 780, scale: 3 }, { width: 390, height: 844, scale: 3 },
     { width: 430, height: 932, scale: 3 }, { width: 390, height: 664, scale: 3 }]) {
-    const b = await launch(device);
-    try {
+    await withBrowser(async (b) => {
       const page = await open(b.context, server.url);
       const r = await started(page);
       const w = device.width * 3, h = device.height * 3;
@@ -203,16 +199,13 @@ async function screenShape() {
         check(await page.isVisible('#turn'), 'no turn message in landscape');
         await page.screenshot({ path: path.join(outDir, 'landscape.png') });
       }
-    } finally {
-      await b.close();
-    }
+    }, device);
   }
 }
 
 async function soundAtFirstTap() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device, ['--autoplay-policy=document-user-activation-required']);
-  try {
+  await withBrowser(async (b) => {
     const page = await open(b.context, server.url);
     const cdp = await b.context.newCDPSession(page);
     // Everything is read without a gesture here: a page.evaluate would let the sound start by itself.
@@ -230,9 +223,7 @@ async function soundAtFirstTap() {
     await page.waitForTimeout(500);
     const after = await audioState(cdp);
     check(after === 'running', `after the first tap the sound is '${after}'`);
-  } finally {
-    await b.close();
-  }
+  }, device, ['--autoplay-policy=document-user-activation-required']);
 }
 
 // The game's page opened in `b` (launched at `device`), Play tapped once the title shows.
@@ -246,8 +237,7 @@ async function tapPlay(b, device) {
 
 async function hiddenPauses() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     const { page, cdp } = await tapPlay(b, device);
     await page.waitForTimeout(300);
     check(await audioState(cdp) === 'running', 'no sound in play');
@@ -280,9 +270,7 @@ async function hiddenPauses() {
     await page.waitForTimeout(500);
     const later = await report(page);
     check(later.state.screens.pause && !moved(r, later), 'the game went on behind the pause screen');
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 // A new player's first aim shows the first-shot hint, its words and its hand. A touch is a pointer held down
@@ -290,8 +278,7 @@ async function hiddenPauses() {
 // words stay; the shot takes the hint away.
 async function hintHandStepsAside() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     const { page, cdp } = await tapPlay(b, device);
     let r = await waitFor(page, 'the first aim with its hint',
       (s) => s.state.screens.hud && s.state.launcher.aiming && s.hint && s.hint.text, 20);
@@ -313,16 +300,13 @@ async function hintHandStepsAside() {
     }
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     await waitFor(page, 'the shot to take the hint away', (s) => s.state.ballsInFlight > 0 && !s.hint.text, 10);
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 // The coins of a watched coin ad in the shop, with the page closed 20 ms after the game wrote them.
 async function closeKeepsCoin() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     let page = await open(b.context, server.url);
     const cdp = await b.context.newCDPSession(page);
     let r = await started(page);
@@ -388,9 +372,7 @@ async function closeKeepsCoin() {
     });
     check(r.state.coins > coins0, `after the close the coins are ${r.state.coins}, as before the ad (${coins0})`);
     console.log(`  coins ${coins0} -> ${r.state.coins}`);
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 // A folder stands where the saves' temporary file goes: the game says so once, plays on, and the page does
@@ -400,8 +382,7 @@ async function unwritable() {
 }
 async function unwritableAt(blocker) {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     const page = await b.context.newPage();
     await page.goto(server.url + 'icon.svg');
     await page.evaluate((path) => new Promise((ok, no) => {
@@ -442,15 +423,12 @@ async function unwritableAt(blocker) {
     console.log(`  a folder at ${blocker}: ${warnings.length} warning(s), ${handOvers} hand-over(s) in ${frames} frames`);
     check(warnings.length === 1, `the store said so ${warnings.length} times: ${JSON.stringify(warnings[0])}`);
     check(frames > 20 && handOvers < frames / 4, `${handOvers} hand-overs in ${frames} frames`);
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 async function twoTabs() {
   const device = { width: 390, height: 844, scale: 3 };
-  const b = await launch(device);
-  try {
+  await withBrowser(async (b) => {
     const first = await open(b.context, server.url);
     let r = await started(first);
     const second = await open(b.context, server.url);
@@ -465,9 +443,7 @@ async function twoTabs() {
     await first.waitForTimeout(300);
     check(await first.evaluate(() => window.tovrinFrames) === frames, 'the first tab still plays');
     check(r.state.screens.title, 'the second tab does not play');
-  } finally {
-    await b.close();
-  }
+  }, device);
 }
 
 async function offline() {
@@ -728,8 +704,7 @@ async function goneBuildReloads() {
 async function vibration() {
   for (const on of [true, false]) {
     const device = { width: 390, height: 844, scale: 3 };
-    const b = await launch(device);
-    try {
+    await withBrowser(async (b) => {
       await b.context.addInitScript(() => {
         window.tovrinPulses = [];
         Object.defineProperty(Navigator.prototype, 'vibrate', { configurable: true,
@@ -761,9 +736,7 @@ async function vibration() {
       log.push(`vibration ${on ? 'on' : 'off'}: pulses ${JSON.stringify(pulses)}`);
       if (on) check(pulses.length > 0 && pulses.every((p) => p === 15), `the pulses were ${JSON.stringify(pulses)}`);
       else check(pulses.length === 0, `with vibration off the phone pulsed ${JSON.stringify(pulses)}`);
-    } finally {
-      await b.close();
-    }
+    }, device);
   }
 }
 

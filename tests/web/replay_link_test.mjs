@@ -2,7 +2,7 @@
 // in the browser, to the end the native build verified, with the viewer's bar and no game input.
 //   node replay_link_test.mjs BUILD_WEB_DIR REPLAY_FILE TURN
 import fs from 'node:fs';
-import { launch, pageFiles, serve } from './browser.mjs';
+import { runTest } from './browser.mjs';
 
 const [buildDir, replayFile, turn] = process.argv.slice(2);
 if (!buildDir || !replayFile || !turn) {
@@ -11,12 +11,7 @@ if (!buildDir || !replayFile || !turn) {
 }
 const link = fs.readFileSync(replayFile).toString('base64url');
 
-let server, browser;
-let status = 0;
-try {
-  server = await serve(buildDir, pageFiles);
-  browser = await launch();
-  const page = browser.context.pages()[0] || (await browser.context.newPage());
+await runTest(buildDir, async ({ server, page }) => {
   await page.goto(`${server.url}#replay=${link}`, { waitUntil: 'load' });
   await page.waitForFunction(() => window.tovrinFirstFrameMs !== undefined, null, { timeout: 60000 });
   const report = async () => {
@@ -53,11 +48,4 @@ try {
   if (String(r.state.turn) !== turn || !r.state.screens.gameOver)
     throw new Error(`the replay ended at turn ${r.state.turn} (game over ${r.state.screens.gameOver}), not ${turn}`);
   console.log(`the link opened the viewer and played the replay to turn ${r.state.turn} at x${r.state.replay.speed}`);
-} catch (e) {
-  console.error(`FAIL: ${e.message}`);
-  status = 1;
-} finally {
-  if (browser) await browser.close();
-  if (server) server.close();
-}
-process.exit(status);
+});

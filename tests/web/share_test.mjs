@@ -5,7 +5,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { launch, pageFiles, report, serve, waitFor as waitForReport } from './browser.mjs';
+import { report, runTest, waitFor as waitForReport } from './browser.mjs';
 
 const buildDir = process.argv[2];
 const outDir = path.resolve(process.argv[3] || 'web-share');
@@ -60,12 +60,8 @@ async function shoot(page, r, degrees) {
   await page.mouse.up();
 }
 
-let server, browser, status = 0;
-try {
-  server = await serve(buildDir, pageFiles);
-  browser = await launch();
+await runTest(buildDir, async ({ server, browser, page }) => {
   await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
-  const page = browser.context.pages()[0] || (await browser.context.newPage());
   await page.goto(server.url, { waitUntil: 'load' });
   let r = await waitFor(page, 'the title with the daily button', (s) => s.state.screens.title && s.buttons.DailyButton,
     60);
@@ -130,11 +126,4 @@ try {
     `the shared replay ended at turn ${v.state.turn} (game over ${v.state.screens.gameOver}), not ${turn}`);
   check(v.state.daily.date === date, `the shared replay is of ${v.state.daily.date}, not ${date}`);
   console.log(`the shared link played the day's game to turn ${v.state.turn}`);
-} catch (e) {
-  console.error(`FAIL: ${e.message}`);
-  status = 1;
-} finally {
-  if (browser) await browser.close();
-  if (server) server.close();
-}
-process.exit(status);
+});
