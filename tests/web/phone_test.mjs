@@ -242,7 +242,7 @@ async function hiddenPauses() {
     await page.waitForTimeout(300);
     check(await audioState(cdp) === 'running', 'no sound in play');
 
-    // On the title, turning away stops only the sound: the screen stays.
+    // The launcher takes aim once the game has started.
     let r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
     // A volley in flight, then the page hidden as when the phone goes to another app.
     await shootUp(page, cdp, device, r);
