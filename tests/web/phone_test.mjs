@@ -238,15 +238,9 @@ async function tapPlay(b, device) {
 async function hiddenPauses() {
   const device = { width: 390, height: 844, scale: 3 };
   await withBrowser(async (b) => {
-    const { page, cdp } = await tapPlay(b, device);
-    await page.waitForTimeout(300);
-    check(await audioState(cdp) === 'running', 'no sound in play');
-
-    // The launcher takes aim once the game has started.
-    let r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
-    // A volley in flight, then the page hidden as when the phone goes to another app.
-    await shootUp(page, cdp, device, r);
-    await waitFor(page, 'balls in flight', (s) => s.state.ballsInFlight > 0, 10);
+    const page = await open(b.context, server.url);
+    const cdp = await b.context.newCDPSession(page);
+    let r = await started(page);
     // The page hidden, as when the phone shows another app. Headless chromium never hides a page, so the
     // page is told as a browser tells it (its visibility and the event); its frames go on, as they may.
     const setHidden = (hide) => page.evaluate((h) => {
@@ -254,6 +248,35 @@ async function hiddenPauses() {
       Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
       document.dispatchEvent(new Event('visibilitychange'));
     }, hide);
+
+    // On the title, turning away stops only the sound: the title stays, with no pause screen. A tap on an empty
+    // place at the screen's left edge lets the sound start first, as a phone's first touch does.
+    await tap(page, cdp, toPage(device, r, [r.screen[0] * 0.04, r.screen[1] * 0.5]));
+    await page.waitForTimeout(300);
+    const titleSoundBefore = await audioState(cdp);
+    check(titleSoundBefore === 'running', `the sound is '${titleSoundBefore}' on the title before the page hides`);
+    await setHidden(true);
+    await page.waitForTimeout(300);
+    const titleAway = await report(page);
+    const titleSound = await audioState(cdp);
+    check(titleSound !== 'running', `the sound is '${titleSound}' while the page is hidden on the title`);
+    check(titleAway.state.screens.title && !titleAway.state.screens.pause,
+      `hidden on the title, the screens are ${JSON.stringify(titleAway.state.screens)}`);
+    await setHidden(false);
+    r = await waitFor(page, 'the title again on return', (s) => s.state.screens.title && s.buttons.PlayButton, 5);
+    check(!r.state.screens.pause, 'the pause screen shows over the title after the page came back');
+    await page.waitForTimeout(300);
+    const titleSoundBack = await audioState(cdp);
+    check(titleSoundBack === 'running', `the sound is '${titleSoundBack}' on the title after the page came back`);
+
+    await tap(page, cdp, toPage(device, r, r.buttons.PlayButton));
+    await page.waitForTimeout(300);
+    check(await audioState(cdp) === 'running', 'no sound in play');
+
+    // A volley in flight, then the page hidden as when the phone goes to another app.
+    r = await waitFor(page, 'the launcher to take aim', (s) => s.state.screens.hud && s.state.launcher.aiming, 20);
+    await shootUp(page, cdp, device, r);
+    await waitFor(page, 'balls in flight', (s) => s.state.ballsInFlight > 0, 10);
     await setHidden(true);
     await page.waitForTimeout(200);
     const away = await report(page);
