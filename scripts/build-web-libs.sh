@@ -99,15 +99,16 @@ done
 sdl_id=$(cat "${sdl_patches[@]}" | cksum | cut -d' ' -f1)
 STAMP_ID=$sdl_id build_cmake sdl2 "$sdl_dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
   -DSDL_THREADS=OFF
-# zlib (the replays are stored compressed): its static library alone, from its own configure script.
+# zlib (the replays are stored compressed): its static library alone, from its own configure script, compiled
+# for size like the other libraries below that no frame waits on (a replay is compressed once, at its end).
 build_zlib() {
-  local dir=$1 stamp=$prefix/.built-zlib
+  local dir=$1 stamp=$prefix/.built-zlib-Os
   [ -f "$stamp" ] && return 0
   echo "build-web-libs: building zlib"
   rm -rf "$cache/build/zlib"
   mkdir -p "$cache/build"
   cp -r "$dir" "$cache/build/zlib"
-  (cd "$cache/build/zlib" && CFLAGS=-O2 emconfigure ./configure --static --prefix="$prefix" &&
+  (cd "$cache/build/zlib" && CFLAGS=-Os emconfigure ./configure --static --prefix="$prefix" &&
     emmake make -j "$jobs" libz.a && emmake make install) > "$cache/build-zlib.log" 2>&1 || {
     tail -n 40 "$cache/build-zlib.log" >&2
     exit 1
@@ -116,16 +117,18 @@ build_zlib() {
 }
 # The same zlib as the native build links (zlib1g's version): both builds then write a replay's bytes alike.
 build_zlib "$(source_dir zlib "$(dpkg-query -W -f='${Version}' zlib1g)")"
-# FreeType reads gzip-compressed fonts with the zlib above (its own copy of zlib would clash with it at the
-# link); the stamp's name changed when it did, so a FreeType built before with its own copy is built again.
-build_cmake freetype-with-zlib "$(source_dir freetype)" -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix" \
+# The libraries no frame waits on are compiled for size (-Os): FreeType and SDL2_ttf draw a text once into the
+# sprite cache, SDL2_image only writes a screenshot's PNG. FreeType's gzip reader uses the zlib above (its own
+# copy of zlib would clash with it at the link; the replays' reading links zlib's inflate all the same).
+size_flags=(-DCMAKE_C_FLAGS_RELEASE="-Os -DNDEBUG")
+build_cmake freetype-zlib-Os "$(source_dir freetype)" "${size_flags[@]}" -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix" \
   -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-build_cmake sdl2_ttf "$(source_dir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+build_cmake sdl2_ttf-Os "$(source_dir libsdl2-ttf)" "${size_flags[@]}" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
   -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
-build_cmake sdl2_image "$(source_dir libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
-  -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF \
-  -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
-  -DSDL2IMAGE_INSTALL=ON
+build_cmake sdl2_image-Os "$(source_dir libsdl2-image)" "${size_flags[@]}" -DSDL2IMAGE_VENDORED=OFF \
+  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF \
+  -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON \
+  -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_INSTALL=ON
 build_cmake box2d "$(source_dir box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
   -DBOX2D_BUILD_DOCS=OFF
 echo "build-web-libs: the libraries are in $prefix"
