@@ -116,15 +116,16 @@ sdl2() {
   STAMP_ID=$sdl_id build_cmake sdl2 "$sdl_dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_THREADS=OFF
 }
-# zlib (the replays are stored compressed): its static library alone, from its own configure script.
+# zlib (the replays are stored compressed): its static library alone, from its own configure script, compiled
+# for size like the other libraries below that no frame waits on (a replay is compressed once, at its end).
 build_zlib() {
-  local dir=$1 stamp=$prefix/.built-zlib
+  local dir=$1 stamp=$prefix/.built-zlib-Os
   [ -f "$stamp" ] && return 0
   echo "build-web-libs: building zlib"
   rm -rf "$cache/build/zlib"
   mkdir -p "$cache/build"
   cp -r "$dir" "$cache/build/zlib"
-  (cd "$cache/build/zlib" && CFLAGS=-O2 emconfigure ./configure --static --prefix="$prefix" &&
+  (cd "$cache/build/zlib" && CFLAGS=-Os emconfigure ./configure --static --prefix="$prefix" &&
     emmake make -j "$jobs" libz.a && emmake make install) > "$cache/build-zlib.log" 2>&1 || {
     tail -n 40 "$cache/build-zlib.log" >&2
     exit 1
@@ -139,22 +140,25 @@ sdl2_ttf_src=$(source_dir libsdl2-ttf)
 sdl2_image_src=$(source_dir libsdl2-image)
 box2d_src=$(source_dir box2d)
 
-# FreeType reads gzip-compressed fonts with the zlib above (its own copy of zlib would clash with it at the
-# link); the stamp's name changed when it did, so a FreeType built before with its own copy is built again.
+# The libraries no frame waits on are compiled for size (-Os): FreeType and SDL2_ttf draw a text once into the
+# sprite cache, SDL2_image only writes a screenshot's PNG. FreeType's gzip reader uses the zlib above (its own
+# copy of zlib would clash with it at the link; the replays' reading links zlib's inflate all the same). The
+# stamps' names changed with their flags, so libraries built before are built again.
+size_flags=(-DCMAKE_C_FLAGS_RELEASE="-Os -DNDEBUG")
 zlib_and_freetype() {
   build_zlib "$zlib_src"
-  build_cmake freetype-with-zlib "$freetype_src" -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix" \
+  build_cmake freetype-zlib-Os "$freetype_src" "${size_flags[@]}" -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix" \
     -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 sdl2_ttf() {
-  build_cmake sdl2_ttf "$sdl2_ttf_src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+  build_cmake sdl2_ttf-Os "$sdl2_ttf_src" "${size_flags[@]}" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
     -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
 }
 sdl2_image() {
-  build_cmake sdl2_image "$sdl2_image_src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
-    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF \
-    -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
-    -DSDL2IMAGE_INSTALL=ON
+  build_cmake sdl2_image-Os "$sdl2_image_src" "${size_flags[@]}" -DSDL2IMAGE_VENDORED=OFF \
+    -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF \
+    -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON \
+    -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_INSTALL=ON
 }
 box2d() {
   build_cmake box2d "$box2d_src" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \

@@ -12,7 +12,8 @@
 - FILE.gz beside every file, so that a server sends it compressed without compressing at every request
   (zopfli's deflate where it is installed: about 5 % smaller than gzip -9, read by every gzip reader);
 
-and prints the download: every file's .gz together, against the budget of a phone's first visit.
+and prints the download: every file's .gz together, against the budget of a phone's first visit; a build
+over the budget fails, naming each file's compressed size.
 """
 import gzip
 import shutil
@@ -156,19 +157,30 @@ def main() -> int:
     worker = worker.replace("@TOVRIN_VERSION@", version).replace("@TOVRIN_FILES@", json.dumps(files))
     write_if_changed(os.path.join(build, "sw.js"), worker.encode())
 
-    total = 0
+    sizes = {}
     for name in PAGE + ["sw.js"]:
         path = os.path.join(build, name)
         with open(path, "rb") as f:
             data = f.read()
         gz = path + ".gz"
         write_if_changed(gz, compress(data))
-        total += os.path.getsize(gz)
+        sizes[name] = os.path.getsize(gz)
+    total = sum(sizes.values())
     print(f"package-web: build {version}: icons, manifest, service worker and .gz files in {build}")
-    print(f"package-web: the download is {total} bytes compressed (budget {DOWNLOAD_BUDGET})"
-          + ("" if total <= DOWNLOAD_BUDGET else f": OVER BY {total - DOWNLOAD_BUDGET}"))
-    if not shutil.which("zopfli"):
+    print(f"package-web: the download is {total} bytes compressed (budget {DOWNLOAD_BUDGET})")
+    zopfli = shutil.which("zopfli")
+    if not zopfli:
         print("package-web: zopfli is not installed (scripts/install-web-deps.sh): compressed with gzip -9")
+    if total > DOWNLOAD_BUDGET:
+        # A build over the budget fails, so that a grown library or asset is seen the day it grows.
+        print(f"package-web: the download is OVER ITS BUDGET of {DOWNLOAD_BUDGET} bytes by "
+              f"{total - DOWNLOAD_BUDGET}; its files, compressed:", file=sys.stderr)
+        for name, size in sorted(sizes.items(), key=lambda item: -item[1]):
+            print(f"  {name:22} {size:9d}", file=sys.stderr)
+        if not zopfli:
+            print("  (compressed with gzip -9: zopfli, scripts/install-web-deps.sh, makes them about 5 % smaller)",
+                  file=sys.stderr)
+        return 1
     return 0
 
 
