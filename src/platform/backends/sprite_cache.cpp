@@ -353,6 +353,29 @@ void StretchRows(const SDL_Surface* src, SDL_Surface* dst, const StretchAxis& ac
 void StretchRows(const SDL_Surface*, SDL_Surface*, const StretchAxis&, const StretchAxis&, int, int) {}
 #endif
 
+// Runs `work(i)` for every i from 0 up to `count`, each i once, on the calling thread and up to `threads` − 1
+// more where the build has threads (on the calling thread alone otherwise).
+template <typename Work>
+void ShareOnThreads(std::size_t count, int threads, Work work) {
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+#ifndef __EMSCRIPTEN__
+    std::vector<std::thread> pool;
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(threads, 1)), count);
+    for (std::size_t t = 1; t < n; ++t)
+        pool.emplace_back(run);
+    run();
+    for (std::thread& t : pool)
+        t.join();
+#else
+    (void)threads;
+    run();
+#endif
+}
+
 // Runs `work(y0, y1)` over every band of rows of an image `width` × `height`, on up to `threads` threads where
 // the build has threads (in one band on this one otherwise).
 template <typename Work>
@@ -364,18 +387,10 @@ void ForRows(int width, int height, int threads, Work work) {
 #else
     const int rows = std::max(1, kBandPixels / std::max(width, 1));
     const int bands = (height + rows - 1) / rows;
-    const int n = std::clamp(threads, 1, std::max(bands, 1));
-    std::atomic<int> next{0};
-    auto run = [&] {
-        for (int b = next++; b < bands; b = next++)
-            work(b * rows, std::min(height, (b + 1) * rows));
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < n; ++t)
-        pool.emplace_back(run);
-    run();
-    for (std::thread& t : pool)
-        t.join();
+    ShareOnThreads(static_cast<std::size_t>(std::max(bands, 0)), threads, [&](std::size_t b) {
+        const int y0 = static_cast<int>(b) * rows;
+        work(y0, std::min(height, y0 + rows));
+    });
 #endif
 }
 
@@ -598,24 +613,7 @@ void RasteriseAll(std::vector<RasterJob>& jobs, int threads) {
             bands.push_back({i, y, std::min(y + rows, plans[i].h)});
     }
     // Runs `work(i)` for i from 0 up to `count`, on the workers.
-    auto share = [&](std::size_t count, auto work) {
-        std::atomic<std::size_t> next{0};
-        auto run = [&] {
-            for (std::size_t i = next++; i < count; i = next++)
-                work(i);
-        };
-#ifndef __EMSCRIPTEN__
-        std::vector<std::thread> pool;
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(workers), count));
-        for (int t = 1; t < n; ++t)
-            pool.emplace_back(run);
-        run();
-        for (std::thread& t : pool)
-            t.join();
-#else
-        run();
-#endif
-    };
+    auto share = [&](std::size_t count, auto work) { ShareOnThreads(count, workers, work); };
     // First each image's shapes flattened and its surface made (that touches all its memory), the largest
     // first; then every band painted (each thread with a rasterizer of its own); then every band defringed
     // (it reads the rows beside it) and turned into the ARGB8888 surface.
