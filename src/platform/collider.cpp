@@ -65,7 +65,7 @@ struct Collider2D::Cache {
 Collider2D::Collider2D(Kind kind) : kind_(kind) {}
 
 Collider2D::Collider2D(const Collider2D& o)
-    : Component(o), offset(this, o.offset), isTrigger(o.isTrigger), enabled(o.enabled), kind_(o.kind_) {}
+    : Component(o), offset(this, o.offset), isTrigger(this, o.isTrigger), enabled(this, o.enabled), kind_(o.kind_) {}
 
 Collider2D::~Collider2D() {
     if (physics_)
@@ -77,8 +77,8 @@ void Collider2D::OnAttached() {
 }
 
 void Collider2D::OnActiveChanged(bool active) {
-    if (!active && physics_)
-        physics_->EndContacts(this);
+    if (physics_)
+        physics_->ActiveChanged(*this, active);
 }
 
 void Collider2D::OnDetached() {
