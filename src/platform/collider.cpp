@@ -169,11 +169,10 @@ void Collider2D::Rebuild() const {
     }
     cachedOffset_ = detail::Bits(offset.get());
 
-    const Vector3 pos3 = obj.position();
-    const Vector2 pos{pos3.x, pos3.y};
-    const Vector3 scale3 = obj.lossyScale();
-    const Vector2 scale{scale3.x, scale3.y};
-    const float angle = obj.rotation() * kDeg2Rad;
+    const GameObject::WorldPlacement placement = obj.worldPlacement();
+    const Vector2 pos{placement.position.x, placement.position.y};
+    const Vector2 scale{placement.scale.x, placement.scale.y};
+    const float angle = placement.rotation * kDeg2Rad;
     const float c = angle == 0 ? 1.f : std::cos(angle);
     const float s = angle == 0 ? 0.f : std::sin(angle);
     auto toWorld = [&](Vector2 local) {
