@@ -288,12 +288,12 @@ struct LookTracer : Tracer {
 TEST(FrameOrder, ANeverDrawnWorldLeavesOutTheFrameCallbacksOfLooks) {
     World w;
     Trace trace;
-    auto* look = w.CreateObject("look")->AddComponent<LookTracer>();
-    look->trace = &trace;
-    look->id = "look";
-    auto* rule = w.CreateObject("rule")->AddComponent<Tracer>();
-    rule->trace = &trace;
-    rule->id = "rule";
+    for (const char* id : {"look", "rule"}) {
+        GameObject* o = w.CreateObject(id);
+        Tracer* t = id[0] == 'l' ? o->AddComponent<LookTracer>() : o->AddComponent<Tracer>();
+        t->trace = &trace;
+        t->id = id;
+    }
     w.SetNeverDrawn(true);
     w.Begin();
     w.Step(0.02f);
