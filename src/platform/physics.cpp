@@ -369,6 +369,10 @@ struct Physics2D::BroadPhase {
 
     std::uint32_t indexed = 0;      // the layers in the broad phase
     std::unique_ptr<b2DynamicTree> trees[32];
+    // The proxies of each tree: a layer of few colliders (the walls, the pick-ups) is looked through whole,
+    // which costs less than a walk down its tree and finds the same boxes.
+    static constexpr std::size_t kFew = 16;
+    std::vector<int> proxies[32];
     int filed[32] = {};             // colliders filed under each layer
     std::uint32_t filled = 0;       // the layers with colliders filed
     std::vector<Collider2D*> misfits;
@@ -487,9 +491,10 @@ void Physics2D::Unfile(Collider2D& c) const {
         return;
     BroadPhase& b = *broad_;
     const auto layer = static_cast<unsigned>(c.filedLayer_);
-    if (c.proxy_ >= 0)
+    if (c.proxy_ >= 0) {
         b.trees[layer]->DestroyProxy(c.proxy_);
-    else
+        std::erase(b.proxies[layer], c.proxy_);
+    } else
         std::erase(b.misfits, &c);
     if (--b.filed[layer] == 0)
         b.filled &= ~(1u << layer);
@@ -521,6 +526,7 @@ void Physics2D::File(Collider2D& c) const {
         tree = std::make_unique<b2DynamicTree>();
     if (fits) {
         c.proxy_ = tree->CreateProxy(BoxOf(r), &c);
+        b.proxies[static_cast<unsigned>(layer)].push_back(c.proxy_);
     } else {
         c.proxy_ = BroadPhase::kMisfit;
         b.misfits.push_back(&c);
@@ -589,8 +595,16 @@ const std::vector<Collider2D*>& Physics2D::Candidates(std::uint32_t mask, const 
     };
     const b2AABB query = BoxOf(box);
     for (std::uint32_t layers = mask & b.filled; layers != 0; layers &= layers - 1) {
-        Collect collect{b.trees[static_cast<unsigned>(std::countr_zero(layers))].get(), &out};
-        collect.tree->Query(&collect, query);
+        const auto layer = static_cast<unsigned>(std::countr_zero(layers));
+        const b2DynamicTree* tree = b.trees[layer].get();
+        if (b.proxies[layer].size() <= BroadPhase::kFew) {
+            for (const int proxy : b.proxies[layer])
+                if (b2TestOverlap(tree->GetFatAABB(proxy), query))
+                    out.push_back(static_cast<Collider2D*>(tree->GetUserData(proxy)));
+            continue;
+        }
+        Collect collect{tree, &out};
+        tree->Query(&collect, query);
     }
     for (Collider2D* c : b.misfits)
         if ((mask >> static_cast<unsigned>(c->filedLayer_)) & 1u)
