@@ -83,12 +83,22 @@ void Frame(void* arg) {
         b.real->session->Frame();
     const double start = Now();
     b.frame->DrawFrame(b.world());
-    // Reading a pixel back waits for the drawing to be done.
-    SDL_SetRenderTarget(b.renderer, b.target);
+    // Reading a pixel back waits for the drawing to be done (in software, a streaming target drawn in place
+    // holds it once the frame is drawn).
     Uint32 pixel = 0;
     SDL_Rect one{540, 960, 1, 1};
-    SDL_RenderReadPixels(b.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-    SDL_SetRenderTarget(b.renderer, nullptr);
+    int access = SDL_TEXTUREACCESS_TARGET;
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_QueryTexture(b.target, nullptr, &access, nullptr, nullptr);
+    if (access == SDL_TEXTUREACCESS_STREAMING && SDL_LockTexture(b.target, &one, &pixels, &pitch) == 0) {
+        pixel = *static_cast<const Uint32*>(pixels);
+        SDL_UnlockTexture(b.target);
+    } else {
+        SDL_SetRenderTarget(b.renderer, b.target);
+        SDL_RenderReadPixels(b.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+        SDL_SetRenderTarget(b.renderer, nullptr);
+    }
     const double end = Now();
     PresentLetterboxed(b.renderer, b.target, *b.frame, b.world().screen());
     if (b.frames > kWarmUpFrames) {

@@ -6,8 +6,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__wasm_simd128__)
+#if defined(__EMSCRIPTEN__)
+// Only BlendStepToward uses WebAssembly's vectors (the page already needs them for SDL's own blend).
 #include <wasm_simd128.h>
+#define TOVRIN_WASM_SIMD 1
+#define TOVRIN_SIMD_FUNCTION __attribute__((target("simd128")))
+#else
+#define TOVRIN_SIMD_FUNCTION
 #endif
 
 namespace engine {
@@ -121,9 +126,9 @@ void BlendSumOfParts(const std::uint32_t* s, std::uint32_t* d, int n) {
 }
 
 // Draws `n` pixels of `s` over `d` by SDL's C arithmetic.
-void BlendStepToward(const std::uint32_t* s, std::uint32_t* d, int n) {
+TOVRIN_SIMD_FUNCTION void BlendStepToward(const std::uint32_t* s, std::uint32_t* d, int n) {
     int i = 0;
-#if defined(__wasm_simd128__)
+#if defined(TOVRIN_WASM_SIMD)
     const v128_t rb = wasm_i32x4_splat(0xff00ff);
     const v128_t g = wasm_i32x4_splat(0xff00);
     const v128_t ff = wasm_i32x4_splat(0xff);
