@@ -479,6 +479,26 @@ bool FramePlayer::OwnCopy(const FloorOp& op, const ClipState& clip, const SDL_Re
     return true;
 }
 
+// SDL copies a screen-sized texture with stores that pass the cache by, so each small picture drawn over it
+// then waits on the memory for every row it touches. Onto a target surface of the layer's own format the
+// layer is read into the target's pixels instead (SDL's plain copy of the rows: the same pixels), which
+// leaves them in the cache.
+void FramePlayer::CopyLayer(SDL_Texture* layer) {
+    int w = 0, h = 0;
+    if (ownBlits_ && targetSurface_ && abilities_.blend != BlendArithmetic::None &&
+        targetSurface_->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_GetRenderTarget(renderer_) == nullptr &&
+        SDL_QueryTexture(layer, nullptr, nullptr, &w, &h) == 0 && w == targetSurface_->w && h == targetSurface_->h &&
+        SDL_SetRenderTarget(renderer_, layer) == 0) {
+        const SDL_Rect whole{0, 0, w, h};
+        const bool read = SDL_RenderReadPixels(renderer_, &whole, SDL_PIXELFORMAT_ARGB8888, targetSurface_->pixels,
+                                               targetSurface_->pitch) == 0;
+        SDL_SetRenderTarget(renderer_, nullptr);
+        if (read)
+            return;
+    }
+    CopyAsItIs(renderer_, layer, nullptr);
+}
+
 void FramePlayer::Release() {
     images_.clear();
     imagePixels_ = 0;
@@ -845,7 +865,7 @@ void FramePlayer::Play(const FloorRecording& f, int width, int height, int textu
         closing = Closing(f, from, width, height, texturesFreed);
         counters_.closed += closing > 0 ? 1 : 0;
         SDL_RenderSetClipRect(renderer_, nullptr);
-        CopyAsItIs(renderer_, closing > 0 ? closing_ : layer_, nullptr);
+        CopyLayer(closing > 0 ? closing_ : layer_);
         clip = layerClip_;
     }
     PlayRange(f, from, n - closing, nullptr, clip, width, height);

@@ -120,6 +120,8 @@ private:
     // Copies `op` (a copy call) straight into the target surface's pixels under the clip `clip` within
     // `within`; false when it is left to SDL.
     bool OwnCopy(const FloorOp& op, const ClipState& clip, const SDL_Rect* within);
+    // Copies a layer onto the whole target, as it is (with the clip off).
+    void CopyLayer(SDL_Texture* layer);
     // The pixels of a small texture of the caches, read once; null when it is not one our blitter takes.
     const BlitImage* ImageOf(SDL_Texture* texture);
     // Frees the prepared textures: all of them, or those unused for a while.

@@ -290,6 +290,15 @@ bool BlitInto(const BlitImage& image, const BlitTarget& target, int x, int y, co
                                static_cast<std::int64_t>(clip.y) + clip.h, target.height);
     if (x0 >= x1 || y0 >= y1)
         return true;
+#if defined(__SSE2__)
+    // The target's rows are far apart and seldom in the cache (a layer was just copied over them, past the
+    // cache): asking for all of them first lets their loads overlap instead of waiting row after row.
+    for (std::int64_t row = y0; row < y1; ++row) {
+        const char* line = reinterpret_cast<const char*>(target.pixels) + row * target.pitch;
+        _mm_prefetch(line + x0 * 4, _MM_HINT_T0);
+        _mm_prefetch(line + (x1 - 1) * 4, _MM_HINT_T0);
+    }
+#endif
     for (std::int64_t row = y0; row < y1; ++row) {
         const std::int64_t sy = row - y;
         const std::uint32_t* src = image.pixels.data() + sy * image.width;

@@ -72,6 +72,8 @@ public:
     void LosePicture() { picture_ = false; }
     /// True when the target holds the last frame drawn.
     bool hasPicture() const { return picture_ && target_; }
+    /// The work of the renderer drawing the frames since it was made (nothing before the first frame).
+    RenderStats stats() const { return frame_ ? frame_->stats() : RenderStats{}; }
 
 private:
     // Draws into the streaming target's pixels, remaking the renderer drawn with (and its caches) when they
