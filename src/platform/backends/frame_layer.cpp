@@ -571,11 +571,12 @@ void FramePlayer::PlayRange(const FloorRecording& f, std::size_t from, std::size
             PlayFill(renderer_, op);
             break;
         case FloorOp::Kind::Copy:
-            if (OwnCopy(op, clip, within)) {
+            if (const bool own = OwnCopy(op, clip, within); own || clipDirty_) {
                 if (clipDirty_)
-                    ApplyClip(clip, within, skip);
+                    ApplyClip(clip, within, skip); // reading a texture's pixels moved the renderer's clip
                 clipDirty_ = false;
-                break;
+                if (own)
+                    break;
             }
             SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
             SDL_SetTextureAlphaMod(op.texture, op.color.a);
