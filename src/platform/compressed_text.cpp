@@ -85,4 +85,29 @@ std::string GunzipText(const std::string& bytes, std::size_t mostBytes, std::str
     return "";
 }
 
+bool GzipStreamWhole(const std::string& bytes) {
+    z_stream z{};
+    if (inflateInit2(&z, kGzipWindowBits) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    // The text is inflated over and over into one small buffer: only the stream's end and check matter.
+    unsigned char scratch[16 * 1024];
+    bool whole = false;
+    for (;;) {
+        z.next_out = scratch;
+        z.avail_out = sizeof scratch;
+        const int status = inflate(&z, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+            whole = z.avail_in == 0;
+            break;
+        }
+        // No progress is possible: the stream ends early or is damaged.
+        if (status != Z_OK)
+            break;
+    }
+    inflateEnd(&z);
+    return whole;
+}
+
 } // namespace engine

@@ -24,4 +24,9 @@ std::string GzipText(const std::string& text);
 /// ever held: the text grows in steps and stops at the limit. `out` is empty on a refusal.
 std::string GunzipText(const std::string& bytes, std::size_t mostBytes, std::string& out);
 
+/// True when `bytes` are one gzip stream read whole: it inflates to its end, its check of the text (CRC-32
+/// and length) holds, and nothing follows it. Nothing inflated is kept, so a stream of any length is judged
+/// in a small, fixed amount of memory.
+bool GzipStreamWhole(const std::string& bytes);
+
 } // namespace engine

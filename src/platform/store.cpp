@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 #include "platform/capabilities.h"
+#include "platform/compressed_text.h"
+#include "platform/data_file.h"
 #include "platform/log.h"
 #include "platform/number_text.h"
 
@@ -285,23 +288,39 @@ bool ExchangeNames(const std::filesystem::path& from, const std::filesystem::pat
 #endif
 }
 
-// True when a file's text cannot be a version the game wrote: empty or holding a NUL byte. A file that is not
-// there at all was removed on purpose (a discarded game), and is not brought back.
+// True when a file cannot be a version the game wrote: empty, or a text holding a NUL byte. A file in gzip's
+// form (a replay) holds NUL bytes of its own: it is judged by gzip's own check instead, and is lost when it
+// does not inflate whole. A file that is not there at all was removed on purpose (a discarded game), and is
+// not brought back.
 bool LostOnTheWay(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
     char buf[4096];
-    bool any = false;
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        const auto n = static_cast<std::size_t>(in.gcount());
-        any = any || n > 0;
+    in.read(buf, sizeof buf);
+    std::size_t n = static_cast<std::size_t>(in.gcount());
+    if (n == 0)
+        return true;
+    if (n >= 2 && static_cast<unsigned char>(buf[0]) == kGzipMagic[0] &&
+        static_cast<unsigned char>(buf[1]) == kGzipMagic[1]) {
+        // All of it is held while its check is read: a file larger than any data file is left as it is,
+        // and its reader refuses it.
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (ec || size > DataFile::kMaxBytes)
+            return false;
+        std::string bytes(buf, n);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !GzipStreamWhole(bytes);
+    }
+    for (;;) {
         if (std::memchr(buf, 0, n))
             return true;
         if (!in)
-            break;
+            return false;
+        in.read(buf, sizeof buf);
+        n = static_cast<std::size_t>(in.gcount());
     }
-    return !any;
 }
 
 } // namespace

@@ -43,7 +43,8 @@ void TidyAfterDiskSyncs();
 
 /// Called before a file WriteAtomically writes is read. When the file's previous version is still kept
 /// beside it (the last write was not yet known to be on the disk) and the file is empty or holds a NUL byte
-/// (what an unsynced file can turn into after a power loss), the previous version is put back and true is
+/// (what an unsynced file can turn into after a power loss; a file in gzip's form: does not inflate whole
+/// with its check), the previous version is put back and true is
 /// returned; otherwise the previous version is dropped and false is returned. `log` hears of a put back.
 bool RecoverPreviousVersion(const std::filesystem::path& path, Log* log);
 

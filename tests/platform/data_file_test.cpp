@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/compressed_text.h"
 #include "platform/data_file.h"
 #include "platform/log.h"
 #include "platform/store.h"
@@ -103,6 +104,11 @@ TEST(DataFileTest, AKillDuringWritesLeavesTheOldTextOrTheNewOne) {
     std::filesystem::remove_all(dir);
 }
 
+// A replay's bytes: gzip's form holds NUL bytes in a whole file.
+std::string Gzipped() {
+    return GzipText(std::string(300, 'x') + "a replay's frames\n");
+}
+
 } // namespace
 
 // What a power loss can leave of a write not yet synced, beside the previous version the write kept: the
@@ -121,6 +127,12 @@ TEST(DataFileTest, AFileThatDidNotReachTheDiskWholeGivesWayToItsKeptPreviousVers
         {"a NUL inside", std::string("ne\0w\n", 5), true, DataFile::ReadResult::Read, "old\n", true},
         {"whole", "new\n", true, DataFile::ReadResult::Read, "new\n", false},
         {"removed", "", false, DataFile::ReadResult::Missing, "", false},
+        // A replay is kept in gzip's form, NUL bytes and all: its own check tells whether it is whole.
+        {"in gzip's form, whole", Gzipped(), true, DataFile::ReadResult::Read, Gzipped(), false},
+        {"in gzip's form, cut short", Gzipped().substr(0, Gzipped().size() - 3), true,
+         DataFile::ReadResult::Read, "old\n", true},
+        {"in gzip's form, its end zeroed", Gzipped().substr(0, Gzipped().size() - 8) + std::string(8, '\0'),
+         true, DataFile::ReadResult::Read, "old\n", true},
     };
     const auto dir = FreshFolder("prev");
     for (const Case& c : cases) {
