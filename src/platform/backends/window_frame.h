@@ -25,7 +25,16 @@ public:
     /// Starts the texture caches afresh (after the renderer lost its textures); the target holds no picture.
     void Reset() {
         frame_ = std::make_unique<SdlFrameRenderer>(r_);
+        frame_->UseArtCache(artFile_, artWritten_);
         picture_ = false;
+    }
+    /// Keeps the first frame's images of this renderer, and of those made after a reset, in the art cache
+    /// `file` (SdlFrameRenderer::UseArtCache). Call before the first frame.
+    void UseArtCache(std::filesystem::path file, std::function<void(const std::filesystem::path&)> written = {}) {
+        artFile_ = std::move(file);
+        artWritten_ = std::move(written);
+        if (frame_)
+            frame_->UseArtCache(artFile_, artWritten_);
     }
     /// Frees the texture caches (before the renderer goes).
     void Release() {
@@ -49,6 +58,8 @@ private:
     SDL_Renderer* r_;
     SDL_Texture*& target_;
     std::unique_ptr<SdlFrameRenderer> frame_;
+    std::filesystem::path artFile_;
+    std::function<void(const std::filesystem::path&)> artWritten_;
     bool picture_ = false;
 };
 

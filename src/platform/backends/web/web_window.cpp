@@ -143,6 +143,15 @@ int RunWindow(World& world, const WindowOptions& options) {
     loop->target.screen = screen;
     loop->target.texture = MakeTarget(renderer, screen);
     loop->frame = std::make_unique<WindowFrame>(renderer, loop->target.texture);
+    // The page keeps the art cache in IndexedDB: it is told when the game has written it anew.
+    loop->frame->UseArtCache(options.artCacheFile, [](const std::filesystem::path& file) {
+        EM_ASM(
+            {
+                if (Module.onArtCacheWritten)
+                    Module.onArtCacheWritten(UTF8ToString($0));
+            },
+            file.c_str());
+    });
     loop->maxFrames = options.maxFrames;
     loop->report = options.pageReport;
     loop->step = options.step;
