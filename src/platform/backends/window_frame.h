@@ -49,6 +49,8 @@ public:
         SDL_SetRenderTarget(r_, nullptr);
         picture_ = true;
     }
+    /// The work of the renderer's texture caches since it was made (or last reset).
+    RenderStats stats() const { return frame_ ? frame_->stats() : RenderStats{}; }
     /// The target was made anew: it holds no picture until the world is drawn into it again.
     void LosePicture() { picture_ = false; }
     /// True when the target holds the last frame drawn.

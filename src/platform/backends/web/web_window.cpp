@@ -84,10 +84,23 @@ void Frame(void* arg) {
     const double now = Now();
     const double dt = std::clamp(now - loop.last, 0.0, kMaxFrameSeconds);
     loop.last = now;
+    // The first frame mixes no sound: its mix would render the title's music there and then (a tenth of a
+    // second on the page's one thread, before anything is shown), and a phone's page has no sound before the
+    // player's first touch anyway. The clocks run as ever: the music is rendered at the next frame's mix,
+    // which starts a frame's length (its first few milliseconds) into it.
+    IAudioOutput* output = world.audio().output();
+    if (loop.frames == 0)
+        world.audio().SetOutput(nullptr);
     // The time the page spent hidden never reaches the game: see StepAndShow.
     StepAndShow(world, loop.target, *loop.frame, loop.input, loop.step, dt, lost);
+    world.audio().SetOutput(output);
 
     ++loop.frames;
+    if (loop.frames == 1) {
+        const RenderStats s = loop.frame->stats();
+        std::printf("tovrin: the first frame took %d images from the art cache and rasterised %d\n",
+                    s.spritesFromArtCache, s.spritesRasterised);
+    }
     EM_ASM(
         {
             if (Module.onFrameDone)
