@@ -180,7 +180,7 @@ TEST_F(ArtCacheTest, ADamagedStaleOrOversizedFileIsIgnoredWhole) {
         {"another format", [](auto& b) { Put32(b, 8, ArtCache::kFormat + 1); FixHeader(b); }, "another format"},
         {"more pictures than it holds", [](auto& b) { Put32(b, 12, 3); FixHeader(b); }, "cut short"},
         {"too many pictures", [](auto& b) { Put32(b, 12, ArtCache::kMaxPictures + 1); FixHeader(b); },
-         "more than"},
+         "more pictures"},
         {"a changed pixel", [](auto& b) { b.back() ^= 0x80; }, "checksum does not match"},
         {"a changed key", [](auto& b) { b[kHeader] ^= 1; }, "checksum does not match"},
         {"a width of 0", [&](auto& b) { Put32(b, second + 16, 0); }, "out of bounds"},

@@ -1,9 +1,9 @@
 #include "platform/backends/art_cache.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace engine {
@@ -102,28 +102,32 @@ ArtCache::ReadResult ArtCache::Read(std::string* why) {
     read_.clear();
     found_ = 0;
     changed_ = false;
-    auto ignore = [&](const std::string& reason) {
+    // `reason`, of picture `picture` when it is one (its number goes before the reason).
+    auto ignore = [&](const char* reason, long picture = -1) {
         held_.clear();
         read_.clear();
         read_.shrink_to_fit();
         if (why)
-            *why = reason;
+            *why = picture < 0 ? std::string(reason) : "picture " + std::to_string(picture) + reason;
         return ReadResult::Ignored;
     };
     if (file_.empty())
         return ReadResult::None;
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec))
-        return ec ? ignore("it cannot be looked at: " + ec.message()) : ReadResult::None;
-    const std::uintmax_t size = std::filesystem::file_size(file_, ec);
-    if (ec)
-        return ignore("its size cannot be read: " + ec.message());
-    if (size > maxBytes_)
-        return ignore("it is larger than " + std::to_string(maxBytes_) + " bytes");
-    std::ifstream in(file_, std::ios::binary);
-    read_.resize(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(read_.data()), static_cast<std::streamsize>(read_.size())) ||
-        in.peek() != std::char_traits<char>::eof())
+    // Read with the C library's files: the browser build's download pays for every stream it uses.
+    std::FILE* in = std::fopen(file_.c_str(), "rb");
+    if (!in)
+        return errno == ENOENT ? ReadResult::None : ignore("it cannot be opened");
+    const long size = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
+    bool whole = size >= 0 && static_cast<std::uint64_t>(size) <= maxBytes_ && std::fseek(in, 0, SEEK_SET) == 0;
+    if (whole) {
+        read_.resize(static_cast<std::size_t>(size));
+        whole = std::fread(read_.data(), 1, read_.size(), in) == read_.size() && std::fgetc(in) == EOF &&
+                !std::ferror(in);
+    }
+    std::fclose(in);
+    if (size >= 0 && static_cast<std::uint64_t>(size) > maxBytes_)
+        return ignore("it is larger than the size cap");
+    if (!whole)
         return ignore("it could not be read whole");
     const unsigned char* p = read_.data();
     const std::size_t n = read_.size();
@@ -139,24 +143,24 @@ ArtCache::ReadResult ArtCache::Read(std::string* why) {
     if (Load64(p + 16) != version_)
         return ignore("it was written by another build");
     if (count > kMaxPictures)
-        return ignore("it holds more than " + std::to_string(kMaxPictures) + " pictures");
+        return ignore("it holds more pictures than a cache may");
     std::size_t at = kHeaderBytes;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (n - at < kPictureHeaderBytes)
-            return ignore("picture " + std::to_string(i) + " is cut short");
+            return ignore(" is cut short", i);
         const unsigned char* q = p + at;
         ArtKey key{Load64(q), static_cast<int>(Get32(q + 8)), static_cast<int>(Get32(q + 12))};
         const auto w = static_cast<std::int32_t>(Get32(q + 16)), h = static_cast<std::int32_t>(Get32(q + 20));
         if (!SizeInBounds(key.width, key.height) || !SizeInBounds(w, h))
-            return ignore("picture " + std::to_string(i) + " has a size out of bounds");
+            return ignore(" has a size out of bounds", i);
         const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
         if (n - at - kPictureHeaderBytes < bytes)
-            return ignore("picture " + std::to_string(i) + " is cut short");
+            return ignore(" is cut short", i);
         const std::uint64_t sum = ArtChecksum(q + kPictureHeaderBytes, bytes, ArtChecksum(q, 24));
         if (Load64(q + 24) != sum)
-            return ignore("picture " + std::to_string(i) + "'s checksum does not match");
+            return ignore("'s checksum does not match", i);
         if (!held_.try_emplace(key, Held{w, h, at + kPictureHeaderBytes, {}, false}).second)
-            return ignore("picture " + std::to_string(i) + " is there twice");
+            return ignore(" is there twice", i);
         at += kPictureHeaderBytes + bytes;
     }
     if (at != n)
@@ -234,22 +238,19 @@ bool ArtCache::Write(std::string& error) {
         std::filesystem::create_directories(file_.parent_path(), ec);
     // Written beside it and renamed over it: a stop at any moment leaves the old file or the new one (a torn
     // file the next start ignores). A cache is made again when lost, so it is not synced to the disk.
-    std::filesystem::path part = file_;
-    part += ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size())) ||
-            !out.flush()) {
-            error = "the cache file " + part.string() + " could not be written";
-            out.close();
-            std::filesystem::remove(part, ec);
-            return false;
-        }
+    const std::string part = file_.string() + ".part";
+    std::FILE* out = std::fopen(part.c_str(), "wb");
+    bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out)
+        written = std::fclose(out) == 0 && written;
+    if (!written) {
+        error = "the cache file " + part + " could not be written";
+        std::remove(part.c_str());
+        return false;
     }
-    std::filesystem::rename(part, file_, ec);
-    if (ec) {
-        error = "the cache file " + file_.string() + " could not be replaced: " + ec.message();
-        std::filesystem::remove(part, ec);
+    if (std::rename(part.c_str(), file_.c_str()) != 0) {
+        error = "the cache file " + file_.string() + " could not be replaced: " + std::strerror(errno);
+        std::remove(part.c_str());
         return false;
     }
     changed_ = false;
