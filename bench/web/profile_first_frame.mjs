@@ -5,7 +5,8 @@
 //   node bench/web/profile_first_frame.mjs [BUILD_WEB_DIR] [OUT.cpuprofile] [repeat]
 //
 // "repeat" profiles the second visit of one profile (the service worker's cache, and what the first visit
-// left). Link the build with --profiling-funcs for the game's own function names.
+// left). The profiled visit's game is held after its first frame, so that no later frame is counted. Link the
+// build with --profiling-funcs for the game's own function names.
 import fs from 'node:fs';
 
 import { launch, pageFiles, serve } from '../../tests/web/browser.mjs';
@@ -26,8 +27,21 @@ try {
     await firstFrame();
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.waitForTimeout(1000);
+    await page.waitForFunction(() => window.tovrinArtKept > 0, null, { timeout: 5000 }).catch(() => {});
     await page.goto('about:blank');
   }
+  // Held once the first frame is done.
+  await page.addInitScript(() => {
+    let M;
+    Object.defineProperty(window, 'Module', { configurable: true, get: () => M, set: (v) => {
+      M = v;
+      const done = v.onFrameDone;
+      v.onFrameDone = function (frames) {
+        done.apply(this, arguments);
+        if (frames === 1) M._tovrin_hold(1);
+      };
+    } });
+  });
   const cdp = await browser.context.newCDPSession(page);
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 200 });

@@ -41,23 +41,26 @@ function holdFirstFrame() {
   });
 }
 
-// The record the page keeps, changed by `change(record)` in the page (a function's source).
+// The record the page keeps replaced by `change({ build, bytes })` (a function's source, run in the page; the
+// bytes as a Uint8Array).
 function damageRecord(page, change) {
-  return page.evaluate((source) => new Promise((done, fail) => {
-    const open = indexedDB.open('tovrin-art', 1);
-    open.onerror = () => fail(new Error('the art cache cannot be opened'));
-    open.onsuccess = () => {
-      const tx = open.result.transaction('pictures', 'readwrite');
-      const store = tx.objectStore('pictures');
-      const get = store.get('title');
-      get.onsuccess = () => {
-        if (!get.result) return fail(new Error('no art cache was kept'));
-        store.put((0, eval)(source)(get.result), 'title');
-      };
-      tx.oncomplete = () => { open.result.close(); done(); };
+  return page.evaluate(async (source) => {
+    const ask = (request) => new Promise((done, fail) => {
+      request.onsuccess = () => done(request.result);
+      request.onerror = () => fail(request.error);
+    });
+    const db = await ask(indexedDB.open('tovrin-art', 1));
+    const record = await ask(db.transaction('pictures').objectStore('pictures').get('title'));
+    if (!record) throw new Error('no art cache was kept');
+    const bytes = new Uint8Array(await record.bytes.arrayBuffer());
+    const tx = db.transaction('pictures', 'readwrite');
+    tx.objectStore('pictures').put((0, eval)(source)({ build: record.build, bytes }), 'title');
+    await new Promise((done, fail) => {
+      tx.oncomplete = done;
       tx.onabort = () => fail(tx.error);
-    };
-  }), change.toString());
+    });
+    db.close();
+  }, change.toString());
 }
 
 await runTest(buildDir, async ({ server, browser }) => {
@@ -104,12 +107,13 @@ await runTest(buildDir, async ({ server, browser }) => {
   // Each damage: the title is the same picture, rasterised; the cache is made again and used at the next visit.
   const damages = [
     { name: 'with a changed byte',
-      change: (r) => { const b = r.bytes.slice(); b[b.length >> 1] ^= 0x10; return { build: r.build, bytes: b }; } },
+      change: (r) => { const b = r.bytes.slice(); b[b.length >> 1] ^= 0x10; return { build: r.build, bytes: new Blob([b]) }; } },
     { name: 'cut short',
-      change: (r) => ({ build: r.build, bytes: r.bytes.slice(0, r.bytes.length >> 1) }) },
-    { name: 'of another build', change: (r) => ({ build: 'another', bytes: r.bytes }) },
-    { name: 'that is not bytes', change: (r) => ({ build: r.build, bytes: 'pictures' }) },
+      change: (r) => ({ build: r.build, bytes: new Blob([r.bytes.slice(0, r.bytes.length >> 1)]) }) },
+    { name: 'of another build', change: (r) => ({ build: 'another', bytes: new Blob([r.bytes]) }) },
+    { name: 'that is not a file', change: (r) => ({ build: r.build, bytes: r.bytes }) },
   ];
+
   for (const d of damages) {
     await page.goto(server.url, { waitUntil: 'load' });
     await page.waitForFunction(() => window.tovrinHeldFirst, null, { timeout: 60000 });

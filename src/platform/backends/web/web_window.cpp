@@ -127,6 +127,9 @@ int RunWindow(World& world, const WindowOptions& options) {
         return 1;
     }
     const Screen screen = world.screen();
+    // SDL's renderer draws without a depth buffer: the canvas's context has none (the page makes it so too),
+    // which spares the browser one of the screen's size at every resize of the canvas.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     // The page sizes the canvas with its style sheet; a resizable window follows it (and turns with the
     // phone).
     SDL_Window* window = SDL_CreateWindow("Tovrin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
