@@ -127,6 +127,33 @@ void BM_RealTitleFirstFrameCachedArt(benchmark::State& state) {
 }
 BENCHMARK(BM_RealTitleFirstFrameCachedArt)->Unit(benchmark::kMillisecond);
 
+// A first start's first frame that fills the art cache: rasterised as BM_RealTitleFirstFrame, each image also
+// copied into the cache (its file written after the frame, untimed).
+void BM_RealTitleFirstFrameFillingArtCache(benchmark::State& state) {
+    GameSession session(SessionOptions{});
+    session.Frames(2);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tovrin-art-bench-fill-" + std::to_string(::getpid()));
+    const std::filesystem::path file = engine::ArtCacheFile(folder);
+    std::error_code ec;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(file, ec);
+        auto renderer = std::make_unique<engine::OffscreenRenderer>();
+        renderer->UseArtCache(file);
+        state.ResumeTiming();
+        renderer->DrawFrame(session.world());
+        benchmark::DoNotOptimize(renderer->PixelAt(540, 960));
+        state.PauseTiming();
+        renderer.reset(); // writes the cache
+        state.ResumeTiming();
+    }
+    if (!std::filesystem::exists(file))
+        state.SkipWithError("the art cache was not written");
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_RealTitleFirstFrameFillingArtCache)->Unit(benchmark::kMillisecond);
+
 // Each later frame of the title, drawn while the title runs.
 void BM_RealTitleFrame(benchmark::State& state) {
     GameSession session(SessionOptions{});
