@@ -107,6 +107,19 @@ TEST_F(ArtCacheTest, PicturesReadBackAreThePixelsAdded) {
 }
 
 TEST_F(ArtCacheTest, AWriteKeepsThePicturesFoundAndAddedOnly) {
+    {
+        WriteTwo();
+        ArtCache c(file);
+        ASSERT_EQ(c.Read(), ArtCache::ReadResult::Read);
+        ASSERT_NE(c.Find(large).pixels, nullptr);
+        const auto one = Pixels(1, 1, 1);
+        c.Add({0x6666, 1, 1}, 1, 1, one.data(), 4);
+        std::string error;
+        ASSERT_TRUE(c.Write(error)) << error;
+        ArtCache again(file);
+        ASSERT_EQ(again.Read(), ArtCache::ReadResult::Read);
+        EXPECT_EQ(again.Find(small).pixels, nullptr) << "a picture the run did not use goes";
+    }
     WriteTwo();
     {
         ArtCache c(file);
@@ -115,12 +128,18 @@ TEST_F(ArtCacheTest, AWriteKeepsThePicturesFoundAndAddedOnly) {
         const auto more = Pixels(5, 5, 3);
         c.Add({0x3333, 5, 5}, 5, 5, more.data(), 20);
         c.Add(large, 1, 1, more.data(), 4); // already there: the picture found stays
+        // Pictures that only served to make others: one found, one added.
+        ASSERT_NE(c.Find(small).pixels, nullptr);
+        c.Forget(small);
+        c.Add({0x5555, 5, 5}, 5, 5, more.data(), 20);
+        c.Forget({0x5555, 5, 5});
         std::string error;
         ASSERT_TRUE(c.Write(error)) << error;
     }
     ArtCache c(file);
     ASSERT_EQ(c.Read(), ArtCache::ReadResult::Read);
-    EXPECT_EQ(c.Find(small).pixels, nullptr) << "a picture the run did not use goes";
+    EXPECT_EQ(c.Find(small).pixels, nullptr) << "a picture forgotten goes";
+    EXPECT_EQ(c.Find({0x5555, 5, 5}).pixels, nullptr) << "a picture added and forgotten goes";
     EXPECT_TRUE(Same(c.Find(large), 64, 48, largePixels));
     EXPECT_TRUE(Same(c.Find({0x3333, 5, 5}), 5, 5, Pixels(5, 5, 3)));
 }

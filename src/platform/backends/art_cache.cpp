@@ -196,6 +196,18 @@ void ArtCache::Add(const ArtKey& key, int width, int height, const void* pixels,
     changed_ = true;
 }
 
+void ArtCache::Forget(const ArtKey& key) {
+    auto it = held_.find(key);
+    if (it == held_.end())
+        return;
+    if (it->second.pixels.empty()) {
+        it->second.used = false;
+        return;
+    }
+    held_.erase(it);
+    added_.erase(std::remove(added_.begin(), added_.end(), key), added_.end());
+}
+
 std::vector<unsigned char> ArtCache::Encode() const {
     std::vector<unsigned char> out(kHeaderBytes);
     std::uint32_t count = 0;

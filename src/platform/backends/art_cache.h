@@ -79,6 +79,8 @@ public:
     /// Adds a picture rasterised for `key` (its rows `pitch` bytes apart): the next Write keeps it. A size out
     /// of bounds is not kept.
     void Add(const ArtKey& key, int width, int height, const void* pixels, int pitch);
+    /// Leaves the picture for `key` out of the next Write (one that only served to make another added since).
+    void Forget(const ArtKey& key);
     /// True when something was added since the file was read.
     bool changed() const { return changed_; }
     /// Replaces the file with the pictures found and added (pictures past the size cap left out), through a

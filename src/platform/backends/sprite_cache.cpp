@@ -974,8 +974,11 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
                                                              static_cast<std::ptrdiff_t>(fullH - 1 - y) * view->pitch);
                     std::swap_ranges(top, top + fullW, bottom);
                 }
-            if (art_)
+            if (art_) {
+                // The stretched picture is what a start with the cache draws: its half-size image is not kept.
                 art_->Add(stretchedKey, fullW, fullH, view->pixels, view->pitch);
+                art_->Forget({src.Art(), rw, rh});
+            }
         }
         if (stretched) {
             const Uint32 first = *static_cast<const Uint32*>(view->pixels);
@@ -1023,8 +1026,10 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         return {};
     // Mirrored before it is turned, as it is drawn: the flips are about the image's own axes.
     Bake(surface, variant, tint);
-    if (stretching && turn == 0 && art_)
+    if (stretching && turn == 0 && art_) {
         art_->Add(stretchedKey, surface->w, surface->h, surface->pixels, surface->pitch);
+        art_->Forget({src.Art(), rw, rh});
+    }
     if (turn != 0) {
         SDL_Surface* turned =
             Turned(surface, static_cast<float>(turn) * 360.f / static_cast<float>(kTurnSteps));
