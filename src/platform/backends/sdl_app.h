@@ -43,6 +43,7 @@ struct RenderStats {
     int closingsCopied = 0;    ///< frames that copied the layer with their closing calls drawn over it
     int closingsCrossed = 0;   ///< rectangles of those redrawn in order, where calls before the closing drew
     int stretchesPrepared = 0; ///< large stretched pictures prepared once at the size they cover
+    int picturesBlitted = 0;   ///< small pictures copied straight into the target's pixels by our blitter
 };
 
 /// The file of the art cache a data folder has: "art-cache.bin" in the folder (none without a folder). In a
@@ -97,6 +98,9 @@ public:
     /// Whether large pictures drawn stretched are copied from textures prepared at the size they cover (yes
     /// unless told otherwise); the picture is the same either way.
     void PrepareStretched(bool prepare);
+    /// Whether small pictures are copied straight into the image's pixels by our blitter (yes unless told
+    /// otherwise), with SDL's own arithmetic; the picture is the same either way.
+    void OwnBlits(bool own);
     /// Keeps the first frame's images in the art cache `file` (empty: none), for this renderer and those it
     /// makes after a change of screen size: read when the renderer is made, written after its first frame
     /// (or when it goes) when it lacked some. The picture is the same either way.
