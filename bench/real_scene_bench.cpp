@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "platform/backends/sdl_app.h"
 #include "real_scene.h"
@@ -93,6 +97,65 @@ void BM_RealTitleFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RealTitleFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The same first frame at a start after the first: its images are read from the art cache the first start
+// wrote (its file read in the frame, from the system's file cache) instead of being rasterised.
+void BM_RealTitleFirstFrameCachedArt(benchmark::State& state) {
+    GameSession session(SessionOptions{});
+    session.Frames(2);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tovrin-art-bench-" + std::to_string(::getpid()));
+    const std::filesystem::path file = engine::ArtCacheFile(folder);
+    {
+        engine::OffscreenRenderer first;
+        first.UseArtCache(file);
+        first.DrawFrame(session.world());
+        first.DrawFrame(session.world());
+    }
+    int rasterised = 0, found = 0;
+    for (auto _ : state) {
+        engine::OffscreenRenderer renderer;
+        renderer.UseArtCache(file);
+        renderer.DrawFrame(session.world());
+        benchmark::DoNotOptimize(renderer.PixelAt(540, 960));
+        rasterised = renderer.stats().spritesRasterised;
+        found = renderer.stats().spritesFromArtCache;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    if (found == 0)
+        state.SkipWithError("the art cache was not written or not read");
+    state.counters["rasterised"] = rasterised;
+    state.counters["from_cache"] = found;
+}
+BENCHMARK(BM_RealTitleFirstFrameCachedArt)->Unit(benchmark::kMillisecond);
+
+// A first start's first frame that fills the art cache: rasterised as BM_RealTitleFirstFrame, each image also
+// copied into the cache (its file written after the frame, untimed).
+void BM_RealTitleFirstFrameFillingArtCache(benchmark::State& state) {
+    GameSession session(SessionOptions{});
+    session.Frames(2);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tovrin-art-bench-fill-" + std::to_string(::getpid()));
+    const std::filesystem::path file = engine::ArtCacheFile(folder);
+    std::error_code ec;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(file, ec);
+        auto renderer = std::make_unique<engine::OffscreenRenderer>();
+        renderer->UseArtCache(file);
+        state.ResumeTiming();
+        renderer->DrawFrame(session.world());
+        benchmark::DoNotOptimize(renderer->PixelAt(540, 960));
+        state.PauseTiming();
+        renderer.reset(); // writes the cache
+        state.ResumeTiming();
+    }
+    if (!std::filesystem::exists(file))
+        state.SkipWithError("the art cache was not written");
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_RealTitleFirstFrameFillingArtCache)->Unit(benchmark::kMillisecond);
 
 // Each later frame of the title, drawn while the title runs.
 void BM_RealTitleFrame(benchmark::State& state) {

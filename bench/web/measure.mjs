@@ -2,9 +2,10 @@
 // viewport, pixel ratio 3:
 //   - the download: the page's files as the build compressed them (their .gz, as the servers send them),
 //     manifest, icons and service worker included;
-//   - the time from navigation to the first drawn frame of the title: a first visit (fresh profile), a repeat
-//     visit (the same profile: the service worker's cache), and a first visit on a 4G network (9 Mbit/s down,
-//     1.5 Mbit/s up, 170 ms round trip), each the median of RUNS;
+//   - the time from navigation to the first drawn frame of the title: a first visit (fresh profile: nothing
+//     cached), a repeat visit (the same profile: the service worker's cache, and the art cache the first visit
+//     kept), and a first visit on a 4G network (9 Mbit/s down, 1.5 Mbit/s up, 170 ms round trip), each the
+//     median of RUNS, with the images each first frame took from the art cache;
 //   - a save's hand-over to IndexedDB: a tap on Play writes the game in progress, and the page
 //     times the transaction that hands them over (median and largest of RUNS taps);
 //   - the time of a frame of play with 200 balls in flight, in the real scene and in the stand-in, with WebGL
@@ -43,6 +44,14 @@ const firstFrame = (page) => page.waitForFunction(() => window.tovrinFirstFrameM
   { timeout: 60000 }).then(() => page.evaluate(() => window.tovrinFirstFrameMs));
 const fourG = { offline: false, latency: 170, downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8 };
 const first = [], repeat = [], slow = [], handOver = [], handedIn = [];
+// The images each visit's first frame took from the art cache and rasterised, as the game says in the console.
+const art = { first: [], repeat: [], slow: [] };
+const artSaid = (page) => new Promise((done) => {
+  page.on('console', (m) => {
+    const said = /first frame took (\d+) images from the art cache and rasterised (\d+)/.exec(m.text());
+    if (said) done(`${said[1]}/${said[2]}`);
+  });
+});
 // Where each visit's time went: the page's own marks and the files' arrival, in ms from the navigation.
 const split = { first: [], repeat: [], slow: [] };
 const timeline = (page) => page.evaluate(() => {
@@ -67,16 +76,23 @@ for (let i = 0; i < runs; ++i) {
       const page = browser.context.pages()[0] || (await browser.context.newPage());
       const cdp = await browser.context.newCDPSession(page);
       if (network) await cdp.send('Network.emulateNetworkConditions', network);
+      let said = artSaid(page);
       await page.goto(game.url, { waitUntil: 'load' });
       (network ? slow : first).push(await firstFrame(page));
       split[network ? 'slow' : 'first'].push(await timeline(page));
+      art[network ? 'slow' : 'first'].push(await Promise.race([said, page.waitForTimeout(2000).then(() => '-')]));
       if (network) continue;
-      // The repeat visit: the worker has cached the build; a new page of the same profile starts from it.
+      // The repeat visit: the worker has cached the build, and the first visit has kept the art cache after
+      // its first frame (a build without one goes on after a few seconds); a new page of the same profile
+      // starts from them.
       await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => window.tovrinArtKept > 0, null, { timeout: 5000 }).catch(() => {});
       await page.goto('about:blank');
+      said = artSaid(page);
       await page.goto(game.url, { waitUntil: 'load' });
       repeat.push(await firstFrame(page));
       split.repeat.push(await timeline(page));
+      art.repeat.push(await Promise.race([said, page.waitForTimeout(2000).then(() => '-')]));
       // A save's hand-over: Play starts a game, which writes the game in progress.
       const r = await waitTitle(page);
       const p = r.buttons.PlayButton;
@@ -102,6 +118,8 @@ const list = (v) => `median ${median(v).toFixed(0)} ms of ${v.length} (${v.map((
 console.log(`first drawn frame, first visit: ${list(first)}`);
 console.log(`first drawn frame, repeat visit: ${list(repeat)}`);
 console.log(`first drawn frame, first visit on 4G: ${list(slow)}`);
+console.log(`images of the first frame from the art cache / rasterised: first visit ${art.first.join(', ')}; ` +
+  `repeat visit ${art.repeat.join(', ')}; 4G ${art.slow.join(', ')}`);
 console.log(`a save's hand-over to IndexedDB, from the page's writes to the browser's commit: median ` +
   `${median(handOver).toFixed(1)} ms, largest ${Math.max(...handOver).toFixed(1)} ms of ${handOver.length}`);
 console.log(`  of which the page's own share (the files read and handed to IndexedDB): median ` +

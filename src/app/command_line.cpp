@@ -470,6 +470,8 @@ int PlayInWindow(GameSession& game, const Options& o, const SessionOptions& sess
     engine::WindowOptions window;
     window.fullscreen = o.fullscreen;
     window.pageReport = [&game] { return PageReport(game); };
+    // The first frame's images are kept beside the saves, so that the next start need not rasterise them.
+    window.artCacheFile = engine::ArtCacheFile(session.dataFolder);
     // A drag recorded in the window then takes a few bytes a frame (see the replay format).
     game.world().input().SetPointerStep(kWindowPointerStep);
     WholeFrameStepper stepper(session.frameSeconds);

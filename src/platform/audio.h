@@ -222,6 +222,8 @@ public:
 
     /// Sets where Advance writes the mix (null: nowhere). The output must outlive the system or be unset.
     void SetOutput(IAudioOutput* output) { output_ = output; }
+    /// Where Advance writes the mix (null: nowhere).
+    IAudioOutput* output() const { return output_; }
 
     /// Every source attached to an object, in creation order (hidden ones and templates included).
     const std::vector<AudioSource*>& sources() const { return sources_; }

@@ -235,6 +235,7 @@ int RunWindow(World& world, const WindowOptions& options) {
     if (!OpenWindow(world.screen(), options.fullscreen, w))
         return 1;
     WindowFrame frame(w.target.renderer, w.target.texture);
+    frame.UseArtCache(options.artCacheFile);
     SdlInputSource input;
     AttachWorld(world, frame, input);
 
@@ -272,6 +273,7 @@ namespace {
 // Adds the work of `more` to `into`.
 void Add(RenderStats& into, const RenderStats& more) {
     into.spritesRasterised += more.spritesRasterised;
+    into.spritesFromArtCache += more.spritesFromArtCache;
     into.texturesCreated += more.texturesCreated;
     into.texturesEvicted += more.texturesEvicted;
     into.missingSprites += more.missingSprites;
@@ -295,6 +297,7 @@ struct OffscreenRenderer::Impl {
     bool keepLayer = true;
     bool prepareStretched = true;
     bool ownBlits = true;
+    std::filesystem::path artCache;
     std::unique_ptr<FloorFrame> floor;
 
     ~Impl() {
@@ -335,10 +338,24 @@ void OffscreenRenderer::DrawFrame(World& world) {
         m.frame->PrepareStretched(m.prepareStretched);
         m.frame->TargetSurface(m.canvas.surface);
         m.frame->OwnBlits(m.ownBlits);
+        m.frame->UseArtCache(m.artCache);
     }
     m.frame->DrawFrame(world);
     SDL_RenderFlush(m.canvas.renderer);
     m.drawn = true;
+}
+
+void OffscreenRenderer::UseArtCache(std::filesystem::path file) {
+    impl_->artCache = std::move(file);
+}
+
+std::filesystem::path ArtCacheFile(const std::filesystem::path& dataFolder) {
+#ifdef __EMSCRIPTEN__
+    (void)dataFolder;
+    return "/art-cache.bin";
+#else
+    return dataFolder.empty() ? std::filesystem::path{} : dataFolder / "art-cache.bin";
+#endif
 }
 
 void OffscreenRenderer::KeepLayer(bool keep) {

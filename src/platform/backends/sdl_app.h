@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ struct WindowOptions {
     /// In a browser, the text the page reads when it asks how the game stands (its test does); a desktop
     /// window never asks.
     std::function<std::string()> pageReport;
+    /// The art cache's file (ArtCacheFile; empty: none): the first frame's images are read from it, and
+    /// written to it after that frame when it lacked some.
+    std::filesystem::path artCacheFile;
     /// Steps the world by a real frame's seconds (null: World::Step). A recorded game steps it in whole
     /// frames of one length, and the replay viewer plays the replay's frames instead.
     std::function<void(World&, float)> step;
@@ -29,6 +33,7 @@ struct WindowOptions {
 /// How much work a renderer's texture caches have done since it was made.
 struct RenderStats {
     int spritesRasterised = 0; ///< SVG images rasterised
+    int spritesFromArtCache = 0; ///< SVG images taken rasterised from the art cache instead
     int texturesCreated = 0;   ///< textures made (sprites, text lines, built-in shapes)
     int texturesEvicted = 0;   ///< textures freed after going unused
     int missingSprites = 0;    ///< sprites whose file was not found (each reported once in the log)
@@ -40,6 +45,11 @@ struct RenderStats {
     int stretchesPrepared = 0; ///< large stretched pictures prepared once at the size they cover
     int picturesBlitted = 0;   ///< small pictures copied straight into the target's pixels by our blitter
 };
+
+/// The file of the art cache a data folder has: "art-cache.bin" in the folder (none without a folder). In a
+/// browser "/art-cache.bin", outside the saves' folder: the page puts it there from IndexedDB before the game
+/// starts and keeps it there again when the game has written it.
+std::filesystem::path ArtCacheFile(const std::filesystem::path& dataFolder);
 
 /// True when a window can be opened; otherwise `why` says what is missing.
 bool DisplayAvailable(std::string& why);
@@ -91,6 +101,10 @@ public:
     /// Whether small pictures are copied straight into the image's pixels by our blitter (yes unless told
     /// otherwise), with SDL's own arithmetic; the picture is the same either way.
     void OwnBlits(bool own);
+    /// Keeps the first frame's images in the art cache `file` (empty: none), for this renderer and those it
+    /// makes after a change of screen size: read when the renderer is made, written after its first frame
+    /// (or when it goes) when it lacked some. The picture is the same either way.
+    void UseArtCache(std::filesystem::path file);
 
     /// Draws the world as DrawFrame does and keeps that frame's floor: every picture of it prepared once as
     /// a texture of exactly the pixels it covers, at its angle, for DrawFloor. Pictures it made.

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "platform/backends/art_cache.h"
 #include "platform/backends/floor_frame.h"
 #include "platform/backends/frame_layer.h"
 #include "platform/backends/sprite_cache.h"
 #include "platform/camera.h"
+#include "platform/jobs.h"
+#include "platform/log.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -119,6 +123,43 @@ struct SdlFrameRenderer::Impl {
     FloorRecording* recording = nullptr; // the frame's calls are copied here while set
     std::unique_ptr<FramePlayer> player;
     bool firstFrame = true; // no frame drawn yet
+    int framesDrawn = 0;
+    // The art cache of the first frame, until it is written (or found whole) after that frame.
+    std::unique_ptr<ArtCache> art;
+    std::string artIgnored; // why its file was not read, to be said at the first frame
+    std::function<void(const std::filesystem::path&)> artWritten;
+    std::future<std::string> artWrite; // "" or why it could not be written
+    std::filesystem::path artFile;
+
+    ~Impl() {
+        // A renderer that goes before its second frame writes what its first one rasterised; a write
+        // under way is waited for.
+        StartArtWrite();
+        if (artWrite.valid())
+            artWrite.wait();
+    }
+    // Hands the art cache, when its first frame added to it, to a job that writes it.
+    void StartArtWrite() {
+        sprites.UseArtCache(nullptr);
+        if (!art || !art->changed()) {
+            art.reset();
+            return;
+        }
+        artWrite = StartJob([cache = std::move(art)]() -> std::string {
+            std::string error;
+            return cache->Write(error) ? std::string{} : error;
+        });
+    }
+    // Says how a write of the art cache ended, once it has.
+    void CheckArtWrite(Log& log) {
+        if (!artWrite.valid() || artWrite.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        const std::string error = artWrite.get();
+        if (!error.empty())
+            log.Warning("The art cache was not kept: " + error);
+        else if (artWritten)
+            artWritten(artFile);
+    }
 
     Impl(SDL_Renderer* renderer, const std::filesystem::path& assets)
         : r(renderer),
@@ -190,6 +231,15 @@ void SdlFrameRenderer::Impl::Draw(World& w) {
         w.log().Warning("No font found (Comfortaa or DejaVu Sans): text is not drawn");
     }
 
+    if (framesDrawn == 1)
+        StartArtWrite(); // after the first frame, off its path
+    CheckArtWrite(w.log());
+    if (!artIgnored.empty()) {
+        w.log().Warning("The art cache " + artFile.string() + " is not used (" + artIgnored +
+                        "): its images are rasterised again");
+        artIgnored.clear();
+    }
+    ++framesDrawn;
 #ifndef __EMSCRIPTEN__
     if (firstFrame) {
         // The first frame makes every picture it shows: the scene is walked once only to note them, so that
@@ -679,6 +729,22 @@ void SdlFrameRenderer::DrawFrameRecorded(World& world, FloorRecording& into) {
     impl_->recording = nullptr;
 }
 
+void SdlFrameRenderer::UseArtCache(std::filesystem::path file,
+                                   std::function<void(const std::filesystem::path&)> written) {
+    Impl& m = *impl_;
+    m.sprites.UseArtCache(nullptr);
+    m.art.reset();
+    m.artFile = std::move(file);
+    m.artWritten = std::move(written);
+    if (m.artFile.empty() || m.framesDrawn > 0)
+        return;
+    m.art = std::make_unique<ArtCache>(m.artFile);
+    std::string why;
+    if (m.art->Read(&why) == ArtCache::ReadResult::Ignored)
+        m.artIgnored = why;
+    m.sprites.UseArtCache(m.art.get());
+}
+
 void SdlFrameRenderer::KeepLayer(bool keep) {
     impl_->player->KeepLayer(keep && impl_->bake);
 }
@@ -698,6 +764,7 @@ void SdlFrameRenderer::OwnBlits(bool own) {
 RenderStats SdlFrameRenderer::stats() const {
     RenderStats s;
     s.spritesRasterised = impl_->counters.rasterised;
+    s.spritesFromArtCache = impl_->counters.fromArtCache;
     s.texturesCreated = impl_->counters.texturesCreated;
     s.texturesEvicted = impl_->counters.texturesEvicted;
     s.missingSprites = impl_->missing;

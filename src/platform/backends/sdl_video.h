@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/backends/sdl_app.h"
@@ -46,6 +47,11 @@ public:
     /// Whether our blitter copies small pictures where it can (yes unless told otherwise); the picture is the
     /// same either way.
     void OwnBlits(bool own);
+    /// Reads the art cache `file` (ArtCache): the images of the first frame are taken from it where it has
+    /// them, and after that frame, when it lacked some, it is written anew with that frame's images, off the
+    /// frame's thread where there are threads. `written` (when set) hears of each write that succeeded, on
+    /// the frame's thread at a later frame. Call before the first frame.
+    void UseArtCache(std::filesystem::path file, std::function<void(const std::filesystem::path&)> written = {});
 
 private:
     struct Impl;

@@ -1,5 +1,6 @@
 #include "platform/backends/sprite_cache.h"
 
+#include "platform/backends/art_cache.h"
 #include "svg_rows.h"
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #endif
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -678,6 +680,15 @@ struct SpriteCache::Source {
     std::vector<unsigned char> svg;
     SvgRowsImage* image = nullptr;
     bool parsed = false;
+    // The file's checksum, the art cache's key (once asked for).
+    std::uint64_t Art() {
+        if (!hashed)
+            art = ArtChecksum(svg.data(), svg.size());
+        hashed = true;
+        return art;
+    }
+    std::uint64_t art = 0;
+    bool hashed = false;
     float aspect = 0;  // width over height of the image, once known
     bool flat = false; // one colour all over (flatArgb), as its first rasterisation showed
     std::uint32_t flatArgb = 0;
@@ -693,7 +704,7 @@ SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path spritesFo
 
 SpriteCache::~SpriteCache() {
     for (auto& [key, s] : ready_)
-        SDL_FreeSurface(s);
+        SDL_FreeSurface(s.surface);
     for (auto& [key, e] : entries_)
         SDL_DestroyTexture(e.tex.texture);
     if (roundedRect_)
@@ -778,7 +789,7 @@ CachedTexture SpriteCache::Get(const std::string& name, float width, float heigh
         const bool exact = !quantised || (!looks_.contains(look) && !notedKeys_.contains(look));
         std::string key = exact ? exactKey : Key(name, variant, fit, tint, '#', qw, qh, turn);
         if (src->ok && !entries_.contains(key) && notedKeys_.insert(key).second)
-            notes_.push_back({src, exact ? ew : qw, exact ? eh : qh, fit, exact});
+            notes_.push_back({src, exact ? ew : qw, exact ? eh : qh, fit, exact, variant, tint, turn});
         notedKeys_.insert(look);
         return {};
     }
@@ -827,16 +838,21 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
                                 std::uint32_t tint, bool exact, int turn) {
     auto rasterise = [&](int w, int h) -> SDL_Surface* {
         SDL_Surface* s = nullptr;
+        bool fromArt = false;
         if (auto it = ready_.find({&src, w, h}); it != ready_.end()) {
-            s = it->second; // rasterised ahead, on another thread
+            s = it->second.surface; // rasterised ahead, on another thread, or found in the art cache
+            fromArt = it->second.fromArt;
             ready_.erase(it);
+        } else if ((s = FromArt(src, w, h)) != nullptr) {
+            fromArt = true;
         } else {
             std::vector<RasterJob> job{{&src.svg, w, h, nullptr, src.Parsed()}};
             RasteriseAll(job, 1);
             s = job[0].result;
+            ToArt(src, w, h, s);
         }
         if (s)
-            ++counters_.rasterised;
+            ++(fromArt ? counters_.fromArtCache : counters_.rasterised);
         return s;
     };
 
@@ -886,8 +902,28 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         SDL_FreeSurface(dot);
         return Upload(nullptr, tex, fullW, fullH);
     }
-    if (!surface)
+    // A large image stretched to its size, baked and mirrored, as the art cache may hold it from a run before:
+    // then neither its half-size image nor its stretch is made again.
+    const ArtKey stretchedKey{StretchedArt(src, rw, rh, variant, tint, software_), fullW, fullH};
+    ArtPicture stretchedArt;
+    if (half && turn == 0 && art_)
+        stretchedArt = art_->Find(stretchedKey);
+    if (stretchedArt.pixels && (stretchedArt.width != fullW || stretchedArt.height != fullH))
+        stretchedArt = {};
+    if (stretchedArt.pixels && surface) {
+        SDL_FreeSurface(surface);
+        surface = nullptr;
+    }
+    if (!surface && !stretchedArt.pixels)
         surface = rasterise(rw, rh);
+    if (stretchedArt.pixels && !software_) {
+        surface = SurfaceOf(stretchedArt);
+        if (!surface)
+            return {};
+        ++counters_.fromArtCache;
+        Inspect(surface, tex);
+        return Upload(surface, tex, surface->w, surface->h);
+    }
     if (surface && exact && (surface->w > rw || surface->h > rh)) {
         SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, rw, rh, 32, SDL_PIXELFORMAT_ARGB8888);
         if (cut) {
@@ -897,7 +933,7 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         SDL_FreeSurface(surface);
         surface = cut;
     }
-    if (surface && half && turn == 0 && software_) {
+    if ((surface || stretchedArt.pixels) && half && turn == 0 && software_) {
         // On a software renderer a texture is an image in memory: the stretch is written straight into it,
         // and looked at there, instead of into an image of its own that is then copied.
         SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -910,10 +946,20 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
                                 : nullptr;
         // Stretched, baked and looked at in bands of rows on the first frame's threads, with the very
         // arithmetic of SDL_SoftStretchLinear.
-        const bool own = kOwnStretch && surface->w >= 2 && surface->h >= 2;
+        const bool cached = stretchedArt.pixels != nullptr;
+        const bool own = !cached && kOwnStretch && surface->w >= 2 && surface->h >= 2;
         static_assert(kMaxTextureSide <= kMaxStretchSide);
-        const bool stretched = view && (own || SDL_SoftStretchLinear(surface, nullptr, view, nullptr) == 0);
-        if (stretched) {
+        const bool stretched =
+            view && (cached || own || SDL_SoftStretchLinear(surface, nullptr, view, nullptr) == 0);
+        if (stretched && cached) {
+            ForRows(fullW, fullH, kRasterThreads, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y)
+                    std::memcpy(static_cast<unsigned char*>(view->pixels) + static_cast<std::ptrdiff_t>(y) * view->pitch,
+                                stretchedArt.pixels + static_cast<std::ptrdiff_t>(y) * fullW,
+                                static_cast<std::size_t>(fullW) * 4);
+            });
+            ++counters_.fromArtCache;
+        } else if (stretched) {
             const StretchAxis across = StretchSteps(surface->w, fullW), down = StretchSteps(surface->h, fullH);
             ForRows(fullW, fullH, kRasterThreads, [&](int y0, int y1) {
                 if (own)
@@ -928,6 +974,13 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
                                                              static_cast<std::ptrdiff_t>(fullH - 1 - y) * view->pitch);
                     std::swap_ranges(top, top + fullW, bottom);
                 }
+            if (art_) {
+                // The stretched picture is what a start with the cache draws: its half-size image is not kept.
+                art_->Add(stretchedKey, fullW, fullH, view->pixels, view->pitch);
+                art_->Forget({src.Art(), rw, rh});
+            }
+        }
+        if (stretched) {
             const Uint32 first = *static_cast<const Uint32*>(view->pixels);
             std::mutex lock;
             RowsLook look;
@@ -947,7 +1000,8 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         if (pixels)
             SDL_UnlockTexture(t);
         if (stretched && !tex.flat) {
-            SDL_FreeSurface(surface);
+            if (surface)
+                SDL_FreeSurface(surface);
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             return Keep(t, tex, fullW, fullH);
@@ -955,8 +1009,11 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         if (t)
             SDL_DestroyTexture(t);
         tex = {};
+        if (cached) // a texture it could not be copied into: made the usual way
+            surface = rasterise(rw, rh);
     }
-    if (surface && half) {
+    const bool stretching = surface && half;
+    if (stretching) {
         SDL_Surface* full = SDL_CreateRGBSurfaceWithFormat(0, fullW, fullH, 32, SDL_PIXELFORMAT_ARGB8888);
         if (full && SDL_SoftStretchLinear(surface, nullptr, full, nullptr) != 0) {
             SDL_FreeSurface(full);
@@ -969,6 +1026,10 @@ CachedTexture SpriteCache::Make(Source& src, int width, int height, unsigned var
         return {};
     // Mirrored before it is turned, as it is drawn: the flips are about the image's own axes.
     Bake(surface, variant, tint);
+    if (stretching && turn == 0 && art_) {
+        art_->Add(stretchedKey, surface->w, surface->h, surface->pixels, surface->pitch);
+        art_->Forget({src.Art(), rw, rh});
+    }
     if (turn != 0) {
         SDL_Surface* turned =
             Turned(surface, static_cast<float>(turn) * 360.f / static_cast<float>(kTurnSteps));
@@ -1073,6 +1134,42 @@ SDL_Texture* SpriteCache::SoftDisc() {
     return softDisc_;
 }
 
+SDL_Surface* SpriteCache::SurfaceOf(const ArtPicture& picture) {
+    // Its pixels copied into memory the surface owns, without the clearing a new surface's memory gets.
+    const std::size_t bytes = static_cast<std::size_t>(picture.width) * picture.height * 4;
+    void* pixels = SDL_malloc(bytes);
+    if (!pixels)
+        return nullptr;
+    std::memcpy(pixels, picture.pixels, bytes);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, picture.width, picture.height, 32,
+                                                        picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        SDL_free(pixels);
+        return nullptr;
+    }
+    s->flags &= ~static_cast<Uint32>(SDL_PREALLOC); // freed with the surface
+    return s;
+}
+
+std::uint64_t SpriteCache::StretchedArt(Source& src, int rw, int rh, unsigned variant, std::uint32_t tint,
+                                        bool software) {
+    const std::uint64_t what[] = {src.Art(), 0x5354524554434845ull, static_cast<std::uint64_t>(rw),
+                                  static_cast<std::uint64_t>(rh), variant, tint, software ? 1u : 0u};
+    return ArtChecksum(what, sizeof what);
+}
+
+SDL_Surface* SpriteCache::FromArt(Source& src, int w, int h) {
+    if (!art_)
+        return nullptr;
+    const ArtPicture found = art_->Find({src.Art(), w, h});
+    return found.pixels ? SurfaceOf(found) : nullptr;
+}
+
+void SpriteCache::ToArt(Source& src, int w, int h, const SDL_Surface* image) {
+    if (art_ && image && image->format->format == SDL_PIXELFORMAT_ARGB8888)
+        art_->Add({src.Art(), w, h}, image->w, image->h, image->pixels, image->pitch);
+}
+
 void SpriteCache::BeginNoting() {
     noting_ = true;
     notes_.clear();
@@ -1089,20 +1186,30 @@ void SpriteCache::EndNoting() {
     noting_ = false;
     std::vector<RasterJob> jobs;
     std::vector<std::tuple<const Source*, int, int>> keys;
+    std::vector<Source*> sources;
     auto add = [&](Source* src, int w, int h) {
         const std::tuple<const Source*, int, int> key{src, w, h};
         if (ready_.contains(key) || std::find(keys.begin(), keys.end(), key) != keys.end())
             return;
+        // An image the art cache holds needs no rasterising.
+        if (SDL_Surface* s = FromArt(*src, w, h)) {
+            ready_[key] = {s, true};
+            return;
+        }
         keys.push_back(key);
+        sources.push_back(src);
         jobs.push_back({&src->svg, w, h, nullptr, src->Parsed()});
     };
     auto keep = [&] {
         RasteriseAll(jobs, kRasterThreads);
         for (std::size_t i = 0; i < jobs.size(); ++i)
-            if (jobs[i].result)
-                ready_[keys[i]] = jobs[i].result;
+            if (jobs[i].result) {
+                ready_[keys[i]] = {jobs[i].result, false};
+                ToArt(*sources[i], jobs[i].width, jobs[i].height, jobs[i].result);
+            }
         jobs.clear();
         keys.clear();
+        sources.clear();
     };
     std::map<const Source*, const Note*> first; // the first note of each new sprite
     for (const Note& n : notes_)
@@ -1113,11 +1220,12 @@ void SpriteCache::EndNoting() {
     for (const auto& [src, n] : first) {
         if (ProbeFirst(n->width, n->height)) {
             auto it = ready_.find({src, 64, 64});
-            if (it == ready_.end() || it->second->w <= 0 || it->second->h <= 0)
+            SDL_Surface* probe = it == ready_.end() ? nullptr : it->second.surface;
+            if (!probe || probe->w <= 0 || probe->h <= 0)
                 continue;
             CachedTexture look;
-            Inspect(it->second, look);
-            learnt[src] = {static_cast<float>(it->second->w) / static_cast<float>(it->second->h), look.flat};
+            Inspect(probe, look);
+            learnt[src] = {static_cast<float>(probe->w) / static_cast<float>(probe->h), look.flat};
         } else {
             float scale = 0;
             int w = 0, h = 0;
@@ -1146,6 +1254,11 @@ void SpriteCache::EndNoting() {
         RasterSize(aspect, n.width, n.height, n.fit, n.exact, rw, rh, half);
         if (half && flat)
             continue;
+        // A large image the art cache holds stretched to its size needs no image at half its size.
+        if (half && n.turn == 0 && art_ &&
+            art_->Has({StretchedArt(*n.src, rw, rh, n.variant, n.tint, software_),
+                       std::clamp(n.width, 1, kMaxTextureSide), std::clamp(n.height, 1, kMaxTextureSide)}))
+            continue;
         if (firstNote == &n && !ProbeFirst(n.width, n.height)) {
             // Make keeps its first rasterisation when it is within a pixel of the size wanted.
             if (std::abs(n.width - rw) <= 1 && std::abs(n.height - rh) <= 1)
@@ -1162,7 +1275,7 @@ void SpriteCache::EndFrame() {
     ++frame_;
     // Images rasterised ahead that no Get took this frame.
     for (auto& [key, s] : ready_)
-        SDL_FreeSurface(s);
+        SDL_FreeSurface(s.surface);
     ready_.clear();
     if (streaks_.size() > kStreakBudget)
         std::erase_if(streaks_, [&](const auto& kv) { return kv.second.last + 2 < frame_; });

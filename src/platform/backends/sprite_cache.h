@@ -18,6 +18,9 @@ struct SvgRowsImage;
 
 namespace engine {
 
+class ArtCache;
+struct ArtPicture;
+
 /// The places the assets folder may be, as this build knows them.
 struct AssetsLookup {
     /// A folder the player named ($TOVRIN_ASSETS): taken as it is when not empty.
@@ -99,6 +102,7 @@ struct CacheCounters {
     int rasterised = 0;      ///< SVG images rasterised
     int texturesCreated = 0; ///< textures made, of sprites, text and the built-in shapes
     int texturesEvicted = 0; ///< textures freed because they had not been used for a while
+    int fromArtCache = 0;    ///< SVG images taken rasterised from the art cache instead
 };
 
 /// An SVG image to rasterise at a size, and what that gave.
@@ -160,6 +164,9 @@ public:
     void EndNoting();
     /// True between BeginNoting and EndNoting.
     bool noting() const { return noting_; }
+    /// Images are looked up in `art` before they are rasterised, and every image rasterised is added to it;
+    /// null: none (not owned; it must outlive its use here).
+    void UseArtCache(ArtCache* art) { art_ = art; }
 
 private:
     struct Source;
@@ -197,12 +204,26 @@ private:
     // `tex` with its texture (null: nothing) of `width` × `height`, counted as made and held.
     CachedTexture Keep(SDL_Texture* texture, CachedTexture tex, int width, int height);
     SDL_Texture* MakeShape(bool disc);
+    // The image of `src` rasterised for `w` × `h` as the art cache holds it, as a new ARGB8888 surface; null
+    // when the cache has none.
+    SDL_Surface* FromArt(Source& src, int w, int h);
+    // A new ARGB8888 surface of a picture of the art cache.
+    static SDL_Surface* SurfaceOf(const ArtPicture& picture);
+    // The art cache's key of the large image of `src` rasterised at `rw` × `rh`, stretched to the size it is
+    // drawn at, its variant and tint baked in (by the software renderer's way or the other).
+    static std::uint64_t StretchedArt(Source& src, int rw, int rh, unsigned variant, std::uint32_t tint,
+                                      bool software);
+    // Keeps the image of `src` rasterised for `w` × `h` in the art cache.
+    void ToArt(Source& src, int w, int h, const SDL_Surface* image);
     // A sprite asked for while noting, at the size it would be made at.
     struct Note {
         Source* src = nullptr;
         int width = 0, height = 0;
         SpriteFit fit = SpriteFit::Cover;
         bool exact = false;
+        unsigned variant = 0;
+        std::uint32_t tint = kWhite;
+        int turn = 0;
     };
 
     SDL_Renderer* renderer_;
@@ -221,8 +242,14 @@ private:
     bool noting_ = false;
     std::vector<Note> notes_;
     std::unordered_set<std::string> notedKeys_; // textures and looks noted
-    // Images rasterised ahead by EndNoting, by source and size, until Make takes them or the frame ends.
-    std::map<std::tuple<const Source*, int, int>, SDL_Surface*> ready_;
+    // Images rasterised ahead by EndNoting (or taken from the art cache), by source and size, until Make
+    // takes them or the frame ends.
+    struct Ready {
+        SDL_Surface* surface = nullptr;
+        bool fromArt = false;
+    };
+    std::map<std::tuple<const Source*, int, int>, Ready> ready_;
+    ArtCache* art_ = nullptr;
 };
 
 /// A line of text rendered at one font size and in one colour.

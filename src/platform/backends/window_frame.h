@@ -34,8 +34,16 @@ public:
         SDL_RendererInfo info{};
         direct_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         if (!direct_)
-            frame_ = std::make_unique<SdlFrameRenderer>(r_);
+            Make(r_);
         frameOn_ = direct_ ? nullptr : r_;
+    }
+    /// Keeps the first frame's images of this renderer, and of those made after a reset, in the art cache
+    /// `file` (SdlFrameRenderer::UseArtCache). Call before the first frame.
+    void UseArtCache(std::filesystem::path file, std::function<void(const std::filesystem::path&)> written = {}) {
+        artFile_ = std::move(file);
+        artWritten_ = std::move(written);
+        if (frame_)
+            frame_->UseArtCache(artFile_, artWritten_);
     }
     /// Frees the texture caches (before the renderer goes).
     void Release() {
@@ -60,7 +68,7 @@ public:
         }
         if (!frame_ || frameOn_ != r_) {
             Release();
-            frame_ = std::make_unique<SdlFrameRenderer>(r_);
+            Make(r_);
             frameOn_ = r_;
         }
         SDL_SetRenderTarget(r_, target_);
@@ -76,6 +84,11 @@ public:
     RenderStats stats() const { return frame_ ? frame_->stats() : RenderStats{}; }
 
 private:
+    // The renderer drawing with `r`, its art cache given.
+    void Make(SDL_Renderer* r) {
+        frame_ = std::make_unique<SdlFrameRenderer>(r);
+        frame_->UseArtCache(artFile_, artWritten_);
+    }
     // Draws into the streaming target's pixels, remaking the renderer drawn with (and its caches) when they
     // moved (a target made anew).
     void DrawInPlace(World& world) {
@@ -91,7 +104,7 @@ private:
             canvas_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, format);
             canvasRenderer_ = canvas_ ? SDL_CreateSoftwareRenderer(canvas_) : nullptr;
             if (canvasRenderer_) {
-                frame_ = std::make_unique<SdlFrameRenderer>(canvasRenderer_);
+                Make(canvasRenderer_);
                 frame_->TargetSurface(canvas_);
                 frameOn_ = canvasRenderer_;
             }
@@ -108,6 +121,8 @@ private:
     SDL_Texture*& target_;
     std::unique_ptr<SdlFrameRenderer> frame_;
     SDL_Renderer* frameOn_ = nullptr; // the renderer frame_ draws with
+    std::filesystem::path artFile_;
+    std::function<void(const std::filesystem::path&)> artWritten_;
     bool picture_ = false;
     bool direct_ = false;                     // the renderer is SDL's software one
     SDL_Surface* canvas_ = nullptr;           // the streaming target's pixels, as a surface

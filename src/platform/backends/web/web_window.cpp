@@ -84,10 +84,23 @@ void Frame(void* arg) {
     const double now = Now();
     const double dt = std::clamp(now - loop.last, 0.0, kMaxFrameSeconds);
     loop.last = now;
+    // The first frame mixes no sound: its mix would render the title's music there and then (a tenth of a
+    // second on the page's one thread, before anything is shown), and a phone's page has no sound before the
+    // player's first touch anyway. The clocks run as ever: the music is rendered at the next frame's mix,
+    // which starts a frame's length (its first few milliseconds) into it.
+    IAudioOutput* output = world.audio().output();
+    if (loop.frames == 0)
+        world.audio().SetOutput(nullptr);
     // The time the page spent hidden never reaches the game: see StepAndShow.
     StepAndShow(world, loop.target, *loop.frame, loop.input, loop.step, dt, lost);
+    world.audio().SetOutput(output);
 
     ++loop.frames;
+    if (loop.frames == 1) {
+        const RenderStats s = loop.frame->stats();
+        std::printf("tovrin: the first frame took %d images from the art cache and rasterised %d\n",
+                    s.spritesFromArtCache, s.spritesRasterised);
+    }
     EM_ASM(
         {
             if (Module.onFrameDone)
@@ -114,6 +127,9 @@ int RunWindow(World& world, const WindowOptions& options) {
         return 1;
     }
     const Screen screen = world.screen();
+    // SDL's renderer draws without a depth buffer: the canvas's context has none (the page makes it so too),
+    // which spares the browser one of the screen's size at every resize of the canvas.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     // The page sizes the canvas with its style sheet; a resizable window follows it (and turns with the
     // phone).
     SDL_Window* window = SDL_CreateWindow("Tovrin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -143,6 +159,15 @@ int RunWindow(World& world, const WindowOptions& options) {
     loop->target.screen = screen;
     loop->target.texture = MakeTarget(renderer, screen);
     loop->frame = std::make_unique<WindowFrame>(renderer, loop->target.texture);
+    // The page keeps the art cache in IndexedDB: it is told when the game has written it anew.
+    loop->frame->UseArtCache(options.artCacheFile, [](const std::filesystem::path& file) {
+        EM_ASM(
+            {
+                if (Module.onArtCacheWritten)
+                    Module.onArtCacheWritten(UTF8ToString($0));
+            },
+            file.c_str());
+    });
     loop->maxFrames = options.maxFrames;
     loop->report = options.pageReport;
     loop->step = options.step;
