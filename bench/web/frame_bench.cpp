@@ -8,7 +8,8 @@
 //
 // Arguments: [--software] (SDL's software renderer instead of WebGL) [--scene real|stand-in] (stand-in)
 // [--frames N] (timed frames, 300). Prints one line, "frame_bench: ...", and sets window.tovrinBench for the
-// page's reader.
+// page's reader, and window.tovrinBenchPicture to the target's picture after the last timed frame (its
+// 1080x1920 ARGB pixels, top row first, as a base64 string; bench/web/picture.mjs compares builds by it).
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -71,7 +72,27 @@ void Finish(Bench& b) {
                   "{\"scene\":\"%s\",\"renderer\":\"%s\",\"balls\":%d,\"inFlight\":%.1f,\"frames\":%zu,"
                   "\"median\":%.3f,\"mean\":%.3f,\"p90\":%.3f}",
                   b.sceneName.c_str(), b.rendererName.c_str(), balls, meanInFlight, sorted.size(), median, mean, p90);
-    EM_ASM({ window.tovrinBench = JSON.parse(UTF8ToString($0)); }, json);
+    // The picture the timed frames left, read back whole: what a change to the drawing must leave the same.
+    const Screen screen = b.world().screen();
+    std::vector<Uint32> picture(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height));
+    SDL_SetRenderTarget(b.renderer, b.target);
+    const bool read = SDL_RenderReadPixels(b.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.data(),
+                                           screen.width * 4) == 0;
+    SDL_SetRenderTarget(b.renderer, nullptr);
+    if (!read)
+        std::fprintf(stderr, "frame_bench: the picture could not be read back: %s\n", SDL_GetError());
+    EM_ASM(
+        {
+            if ($2) {
+                const bytes = HEAPU8.subarray($0, $0 + $1);
+                let text = "";
+                for (let i = 0; i < bytes.length; i += 0x8000)
+                    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+                window.tovrinBenchPicture = btoa(text);
+            }
+            window.tovrinBench = JSON.parse(UTF8ToString($3));
+        },
+        picture.data(), picture.size() * 4, read ? 1 : 0, json);
 }
 
 void Frame(void* arg) {
