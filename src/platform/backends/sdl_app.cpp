@@ -281,6 +281,7 @@ void Add(RenderStats& into, const RenderStats& more) {
     into.closingsCopied += more.closingsCopied;
     into.closingsCrossed += more.closingsCrossed;
     into.stretchesPrepared += more.stretchesPrepared;
+    into.framesPatched += more.framesPatched;
 }
 
 } // namespace
@@ -293,6 +294,7 @@ struct OffscreenRenderer::Impl {
     bool drawn = false;
     bool keepLayer = true;
     bool prepareStretched = true;
+    bool keepTarget = false;
     std::unique_ptr<FloorFrame> floor;
 
     ~Impl() {
@@ -331,6 +333,7 @@ void OffscreenRenderer::DrawFrame(World& world) {
         m.frame = std::make_unique<SdlFrameRenderer>(m.canvas.renderer, m.assets);
         m.frame->KeepLayer(m.keepLayer);
         m.frame->PrepareStretched(m.prepareStretched);
+        m.frame->KeepTarget(m.keepTarget);
     }
     m.frame->DrawFrame(world);
     SDL_RenderFlush(m.canvas.renderer);
@@ -347,6 +350,12 @@ void OffscreenRenderer::PrepareStretched(bool prepare) {
     impl_->prepareStretched = prepare;
     if (impl_->frame)
         impl_->frame->PrepareStretched(prepare);
+}
+
+void OffscreenRenderer::KeepTarget(bool keep) {
+    impl_->keepTarget = keep;
+    if (impl_->frame)
+        impl_->frame->KeepTarget(keep);
 }
 
 std::size_t OffscreenRenderer::PrepareFloor(World& world) {
@@ -368,6 +377,8 @@ void OffscreenRenderer::DrawFloor() {
         return;
     m.floor->Draw();
     SDL_RenderFlush(m.canvas.renderer);
+    if (m.frame)
+        m.frame->ForgetTarget(); // the image holds the floor's picture now
 }
 
 bool OffscreenRenderer::hasFrame() const {

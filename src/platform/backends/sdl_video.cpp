@@ -687,6 +687,14 @@ void SdlFrameRenderer::PrepareStretched(bool prepare) {
     impl_->player->PrepareStretched(prepare);
 }
 
+void SdlFrameRenderer::KeepTarget(bool keep) {
+    impl_->player->KeepTarget(keep);
+}
+
+void SdlFrameRenderer::ForgetTarget() {
+    impl_->player->ForgetTarget();
+}
+
 RenderStats SdlFrameRenderer::stats() const {
     RenderStats s;
     s.spritesRasterised = impl_->counters.rasterised;
@@ -699,6 +707,7 @@ RenderStats SdlFrameRenderer::stats() const {
     s.closingsCopied = impl_->player->counters().closed;
     s.closingsCrossed = impl_->player->counters().crossed;
     s.stretchesPrepared = impl_->player->counters().prepared;
+    s.framesPatched = impl_->player->counters().patched;
     return s;
 }
 

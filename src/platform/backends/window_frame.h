@@ -41,9 +41,15 @@ public:
         picture_ = true;
     }
     /// The target was made anew: it holds no picture until the world is drawn into it again.
-    void LosePicture() { picture_ = false; }
+    void LosePicture() {
+        picture_ = false;
+        if (frame_)
+            frame_->ForgetTarget();
+    }
     /// True when the target holds the last frame drawn.
     bool hasPicture() const { return picture_ && target_; }
+    /// The work its renderer's caches and frame player did so far (nothing after Release).
+    RenderStats stats() const { return frame_ ? frame_->stats() : RenderStats{}; }
 
 private:
     SDL_Renderer* r_;
