@@ -587,11 +587,17 @@ void FramePlayer::PlayRange(const FloorRecording& f, std::size_t from, std::size
         case FloorOp::Kind::Clear:
             SDL_SetRenderDrawColor(renderer_, op.color.r, op.color.g, op.color.b, op.color.a);
             if (within) {
-                // A clear paints the whole target whatever the clip: here, the whole of `within`.
-                SDL_RenderSetClipRect(renderer_, within);
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-                SDL_RenderFillRect(renderer_, within);
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                // A clear paints the whole target whatever the clip: here, the whole of `within`, unless the
+                // next call writes its picture over all of it (the field's background), unclipped there.
+                const FloorOp* next = i + 1 < to ? &f.ops[i + 1] : nullptr;
+                const Box in = BoxOf(*within);
+                if (!next || !WritesOver(*next) || !Inside(in, BoxOf(next->wholeDst)) ||
+                    (clip.on && !Inside(in, BoxOf(clip.rect)))) {
+                    SDL_RenderSetClipRect(renderer_, within);
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                    SDL_RenderFillRect(renderer_, within);
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                }
                 ApplyClip(clip, within, skip);
             } else {
                 ClearAround(renderer_, op, i + 1 < to ? &f.ops[i + 1] : nullptr, width, height);
