@@ -1186,8 +1186,8 @@ int FarPixels(const std::vector<Uint32>& top, const OffscreenRenderer& other, fl
 
 TEST_F(ChangingDrawTest, FramesDrawnOverTheLastWhereTheyChangedAreThePictureOfEveryCallDrawn) {
     // Each frame drawn over the one before where they differ must be, pixel for pixel, the frame drawn call
-    // by call. Only the first frame, and those where the cover comes or goes (too much to redraw apart),
-    // are drawn whole.
+    // by call. Only the first frame, the one after the image held something else, and those where the cover
+    // comes or goes (too much to redraw apart), are drawn whole.
     OffscreenRenderer plain(assets.string());
     plain.KeepLayer(false);
     out->KeepLayer(false);
@@ -1195,11 +1195,18 @@ TEST_F(ChangingDrawTest, FramesDrawnOverTheLastWhereTheyChangedAreThePictureOfEv
     for (int frame = 0; frame < 60; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         Set(frame);
+        if (frame == 30)
+            for (OffscreenRenderer* r : {out.get(), &plain}) {
+                // The floor drawn into the image in between (by both, so that their caches see the same
+                // frames): the next frame cannot be drawn over it.
+                r->PrepareFloor(w);
+                r->DrawFloor();
+            }
         const int before = out->stats().framesPatched;
         out->DrawFrame(w);
         plain.DrawFrame(w);
         ASSERT_EQ(DifferingPixels(*out, plain), 0);
-        const bool whole = frame == 0 || cover->gameObject().activeSelf() || frame % 17 == 0;
+        const bool whole = frame == 0 || frame == 30 || cover->gameObject().activeSelf() || frame % 17 == 0;
         EXPECT_EQ(out->stats().framesPatched > before, !whole);
     }
     EXPECT_EQ(plain.stats().framesPatched, 0);
@@ -1247,6 +1254,12 @@ TEST_F(ChangingDrawTest, OnAGpuFramesDrawnOverTheLastWhereTheyChangedAreThePictu
             Set(frame);
             const int before = gpu.stats().framesPatched;
             SDL_SetRenderTarget(r, target);
+            if (frame == 30) {
+                // Something else drew into the target (it was made anew, say): told so, the frame is whole.
+                SDL_SetRenderDrawColor(r, 255, 0, 0, 255);
+                SDL_RenderClear(r);
+                gpu.ForgetTarget();
+            }
             gpu.DrawFrame(w);
             ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.data(), 200 * 4), 0);
             SDL_SetRenderTarget(r, wholeTarget);
@@ -1261,7 +1274,7 @@ TEST_F(ChangingDrawTest, OnAGpuFramesDrawnOverTheLastWhereTheyChangedAreThePictu
             EXPECT_LT(FarPixels(picture, plain, 0.15f), 200 * 400 / 20);
             const bool drawnOver = gpu.stats().framesPatched > before;
             patched += drawnOver ? 1 : 0;
-            if (frame == 0 || cover->gameObject().activeSelf() || frame % 17 == 0) {
+            if (frame == 0 || frame == 30 || cover->gameObject().activeSelf() || frame % 17 == 0) {
                 EXPECT_FALSE(drawnOver);
             }
         }
