@@ -50,7 +50,8 @@ struct Bench {
     int frames = 0;
     int timed = 300;
     std::vector<double> ms;
-    double inFlight = 0; // balls in flight summed over the timed frames
+    double inFlight = 0;   // balls in flight summed over the timed frames
+    int blittedBefore = 0; // pictures our blitter copied before the timed frames
 
     World& world() { return standIn ? standIn->world : real->session->world(); }
 };
@@ -68,27 +69,46 @@ void Finish(Bench& b) {
     const int balls = b.real ? b.real->inFlight : kBalls;
     // The real volley comes down as the game runs on: the balls in flight in the average timed frame.
     const double meanInFlight = b.inFlight / static_cast<double>(sorted.size());
-    // Frames drawn over the one before only where they differ (see FramePlayer), of all drawn.
+    // Frames drawn over the one before only where they differ (see FramePlayer), of all drawn; pictures our
+    // blitter copied into the target's pixels, per timed frame (0 where SDL draws them all).
     const int patched = b.frame->stats().framesPatched;
-    std::printf("frame_bench: %s scene, renderer %s, %zu frames of %d balls at 1080x1920 (%.1f in flight on "
-                "average; %d of %d frames drawn only where they changed): median %.2f ms, mean %.2f ms, 90th "
-                "percentile %.2f ms\n",
-                b.sceneName.c_str(), b.rendererName.c_str(), sorted.size(), balls, meanInFlight, patched,
-                b.frames, median, mean, p90);
-    char json[400];
+    const double blitted =
+        (b.frame->stats().picturesBlitted - b.blittedBefore) / static_cast<double>(sorted.size());
+    std::printf(
+        "frame_bench: %s scene, renderer %s, %zu frames of %d balls at 1080x1920 (%.1f in flight on "
+        "average, %.1f pictures a frame by our blitter; %d of %d frames drawn only where they changed): "
+        "median %.2f ms, mean %.2f ms, 90th percentile %.2f ms\n",
+        b.sceneName.c_str(), b.rendererName.c_str(), sorted.size(), balls, meanInFlight, blitted, patched,
+        b.frames, median, mean, p90);
+    char json[440];
     std::snprintf(json, sizeof json,
                   "{\"scene\":\"%s\",\"renderer\":\"%s\",\"balls\":%d,\"inFlight\":%.1f,\"frames\":%zu,"
-                  "\"patched\":%d,\"median\":%.3f,\"mean\":%.3f,\"p90\":%.3f}",
+                  "\"patched\":%d,\"median\":%.3f,\"mean\":%.3f,\"p90\":%.3f,\"blitted\":%.1f}",
                   b.sceneName.c_str(), b.rendererName.c_str(), balls, meanInFlight, sorted.size(), patched,
-                  median, mean, p90);
+                  median, mean, p90, blitted);
     // The picture the timed frames left, read back whole: what a change to the drawing must leave the same.
+    // A streaming target (SDL's software renderer) is an image in memory, read as it is.
     const Screen screen = b.world().screen();
-    std::vector<Uint32> picture(static_cast<std::size_t>(screen.width) *
-                                static_cast<std::size_t>(screen.height));
-    SDL_SetRenderTarget(b.renderer, b.target);
-    const bool read = SDL_RenderReadPixels(b.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.data(),
-                                           screen.width * 4) == 0;
-    SDL_SetRenderTarget(b.renderer, nullptr);
+    const std::size_t w = static_cast<std::size_t>(screen.width), h = static_cast<std::size_t>(screen.height);
+    std::vector<Uint32> picture(w * h);
+    int access = SDL_TEXTUREACCESS_TARGET;
+    void* pixels = nullptr;
+    int pitch = 0;
+    bool read = false;
+    SDL_QueryTexture(b.target, nullptr, &access, nullptr, nullptr);
+    if (access == SDL_TEXTUREACCESS_STREAMING) {
+        if (SDL_LockTexture(b.target, nullptr, &pixels, &pitch) == 0) {
+            for (std::size_t y = 0; y < h; ++y)
+                std::memcpy(picture.data() + y * w, static_cast<const char*>(pixels) + y * pitch, w * 4);
+            SDL_UnlockTexture(b.target);
+            read = true;
+        }
+    } else {
+        SDL_SetRenderTarget(b.renderer, b.target);
+        read = SDL_RenderReadPixels(b.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.data(),
+                                    screen.width * 4) == 0;
+        SDL_SetRenderTarget(b.renderer, nullptr);
+    }
     if (!read)
         std::fprintf(stderr, "frame_bench: the picture could not be read back: %s\n", SDL_GetError());
     EM_ASM(
@@ -114,15 +134,27 @@ void Frame(void* arg) {
         b.real->session->Frame();
     const double start = Now();
     b.frame->DrawFrame(b.world());
-    // Reading a pixel back waits for the drawing to be done.
-    SDL_SetRenderTarget(b.renderer, b.target);
+    // Reading a pixel back waits for the drawing to be done (in software, a streaming target drawn in place
+    // holds it once the frame is drawn).
     Uint32 pixel = 0;
     SDL_Rect one{540, 960, 1, 1};
-    SDL_RenderReadPixels(b.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-    SDL_SetRenderTarget(b.renderer, nullptr);
+    int access = SDL_TEXTUREACCESS_TARGET;
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_QueryTexture(b.target, nullptr, &access, nullptr, nullptr);
+    if (access == SDL_TEXTUREACCESS_STREAMING && SDL_LockTexture(b.target, &one, &pixels, &pitch) == 0) {
+        pixel = *static_cast<const Uint32*>(pixels);
+        SDL_UnlockTexture(b.target);
+    } else {
+        SDL_SetRenderTarget(b.renderer, b.target);
+        SDL_RenderReadPixels(b.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+        SDL_SetRenderTarget(b.renderer, nullptr);
+    }
     const double end = Now();
     if (!noPresent)
         PresentLetterboxed(b.renderer, b.target, *b.frame, b.world().screen());
+    if (b.frames == kWarmUpFrames)
+        b.blittedBefore = b.frame->stats().picturesBlitted;
     if (b.frames > kWarmUpFrames) {
         b.ms.push_back((end - start) * 1000.0);
         b.inFlight += b.real ? BallsInFlight(*b.real->session) : kBalls;

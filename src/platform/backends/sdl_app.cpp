@@ -282,6 +282,7 @@ void Add(RenderStats& into, const RenderStats& more) {
     into.closingsCrossed += more.closingsCrossed;
     into.stretchesPrepared += more.stretchesPrepared;
     into.framesPatched += more.framesPatched;
+    into.picturesBlitted += more.picturesBlitted;
 }
 
 } // namespace
@@ -295,6 +296,7 @@ struct OffscreenRenderer::Impl {
     bool keepLayer = true;
     bool prepareStretched = true;
     bool keepTarget = false;
+    bool ownBlits = true;
     std::unique_ptr<FloorFrame> floor;
 
     ~Impl() {
@@ -334,6 +336,8 @@ void OffscreenRenderer::DrawFrame(World& world) {
         m.frame->KeepLayer(m.keepLayer);
         m.frame->PrepareStretched(m.prepareStretched);
         m.frame->KeepTarget(m.keepTarget);
+        m.frame->TargetSurface(m.canvas.surface);
+        m.frame->OwnBlits(m.ownBlits);
     }
     m.frame->DrawFrame(world);
     SDL_RenderFlush(m.canvas.renderer);
@@ -344,6 +348,12 @@ void OffscreenRenderer::KeepLayer(bool keep) {
     impl_->keepLayer = keep;
     if (impl_->frame)
         impl_->frame->KeepLayer(keep);
+}
+
+void OffscreenRenderer::OwnBlits(bool own) {
+    impl_->ownBlits = own;
+    if (impl_->frame)
+        impl_->frame->OwnBlits(own);
 }
 
 void OffscreenRenderer::PrepareStretched(bool prepare) {

@@ -39,6 +39,7 @@ struct RenderStats {
     int closingsCrossed = 0;   ///< rectangles of those redrawn in order, where calls before the closing drew
     int stretchesPrepared = 0; ///< large stretched pictures prepared once at the size they cover
     int framesPatched = 0;     ///< frames drawn over the one before only where they differ from it
+    int picturesBlitted = 0;   ///< small pictures copied straight into the target's pixels by our blitter
 };
 
 /// True when a window can be opened; otherwise `why` says what is missing.
@@ -92,6 +93,9 @@ public:
     /// call cut there gives the same pixels cut (no unless told: the layer does more for a software
     /// renderer; the window's GPU renderer does so from the start); the picture is the same either way.
     void KeepTarget(bool keep);
+    /// Whether small pictures are copied straight into the image's pixels by our blitter (yes unless told
+    /// otherwise), with SDL's own arithmetic; the picture is the same either way.
+    void OwnBlits(bool own);
 
     /// Draws the world as DrawFrame does and keeps that frame's floor: every picture of it prepared once as
     /// a texture of exactly the pixels it covers, at its angle, for DrawFloor. Pictures it made.

@@ -695,6 +695,14 @@ void SdlFrameRenderer::ForgetTarget() {
     impl_->player->ForgetTarget();
 }
 
+void SdlFrameRenderer::TargetSurface(SDL_Surface* surface) {
+    impl_->player->TargetPixels(surface);
+}
+
+void SdlFrameRenderer::OwnBlits(bool own) {
+    impl_->player->OwnBlits(own);
+}
+
 RenderStats SdlFrameRenderer::stats() const {
     RenderStats s;
     s.spritesRasterised = impl_->counters.rasterised;
@@ -708,6 +716,7 @@ RenderStats SdlFrameRenderer::stats() const {
     s.closingsCrossed = impl_->player->counters().crossed;
     s.stretchesPrepared = impl_->player->counters().prepared;
     s.framesPatched = impl_->player->counters().patched;
+    s.picturesBlitted = impl_->player->counters().blitted;
     return s;
 }
 

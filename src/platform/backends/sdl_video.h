@@ -8,6 +8,7 @@
 #include "platform/world.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace engine {
 struct FloorRecording;
@@ -45,6 +46,13 @@ public:
     /// The target's pixels were changed or lost elsewhere (a target made anew): the next frame is drawn
     /// whole.
     void ForgetTarget();
+    /// The surface the renderer draws on while it has no target texture (a software renderer made on that
+    /// surface), or null (the default) when it is not known: small pictures drawn there are copied straight
+    /// into its pixels by our blitter, with SDL's own arithmetic. The surface must outlive this renderer.
+    void TargetSurface(SDL_Surface* surface);
+    /// Whether our blitter copies small pictures where it can (yes unless told otherwise); the picture is the
+    /// same either way.
+    void OwnBlits(bool own);
 
 private:
     struct Impl;
