@@ -1,14 +1,17 @@
 // The browser's frame benchmark: a frame of play with 200 balls in flight drawn in the page's canvas with the
 // renderer the game uses there, frame after frame. The real scene is the native BM_RealPlayFrame/200's: the
 // game's own scene six turns in (background, HUD, bricks, hero) with a real volley of 200 balls, the game run
-// on by one frame (untimed) before each frame drawn, so that the balls move and the bricks take their hits. The stand-in is the native stand-in's (bench/play_scene.h: numbered bricks, the aim, the
-// score bar, no background, balls never turned), its balls moved a little each frame. The first frames make
-// the textures; the time of each later frame is taken from the start of its drawing to the moment its
-// pixels can be read back (so the GPU's share counts too).
+// on by one frame (untimed) before each frame drawn, so that the balls move and the bricks take their hits.
+// The stand-in is the native stand-in's (bench/play_scene.h: numbered bricks, the aim, the score bar, no
+// background, balls never turned), its balls moved a little each frame. The first frames make the textures;
+// the time of each later frame is taken from the start of its drawing to the moment its pixels can be read
+// back (so the GPU's share counts too).
 //
 // Arguments: [--software] (SDL's software renderer instead of WebGL) [--scene real|stand-in] (stand-in)
-// [--frames N] (timed frames, 300). Prints one line, "frame_bench: ...", and sets window.tovrinBench for the
-// page's reader.
+// [--frames N] (timed frames, 300) [--no-present] (the target never shown, see noPresent). Prints one line,
+// "frame_bench: ...", and sets window.tovrinBench for the page's reader, and window.tovrinBenchPicture to the
+// target's picture after the last timed frame (its 1080x1920 ARGB pixels, top row first, as a base64 string;
+// bench/web/picture.mjs compares builds by it).
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -32,6 +35,9 @@ namespace {
 constexpr int kWarmUpFrames = 10;
 // Balls in flight in either scene.
 constexpr int kBalls = 200;
+// With --no-present the target is never shown in the canvas: the drawing alone is timed, without the copy
+// to the canvas and the page's compositing of it, which the GPU does before the next frame's drawing.
+bool noPresent = false;
 
 struct Bench {
     std::unique_ptr<PlayScene> standIn; // the stand-in scene, or null
@@ -44,9 +50,8 @@ struct Bench {
     int frames = 0;
     int timed = 300;
     std::vector<double> ms;
-    double inFlight = 0; // balls in flight summed over the timed frames
+    double inFlight = 0;   // balls in flight summed over the timed frames
     int blittedBefore = 0; // pictures our blitter copied before the timed frames
-
 
     World& world() { return standIn ? standIn->world : real->session->world(); }
 };
@@ -64,20 +69,60 @@ void Finish(Bench& b) {
     const int balls = b.real ? b.real->inFlight : kBalls;
     // The real volley comes down as the game runs on: the balls in flight in the average timed frame.
     const double meanInFlight = b.inFlight / static_cast<double>(sorted.size());
-    // Pictures our blitter copied into the target's pixels, per timed frame (0 where SDL draws them all).
-    const double blitted = (b.frame->stats().picturesBlitted - b.blittedBefore) / static_cast<double>(sorted.size());
-    std::printf("frame_bench: %s scene, renderer %s, %zu frames of %d balls at 1080x1920 (%.1f in flight on "
-                "average, %.1f pictures a frame by our blitter): median %.2f ms, mean %.2f ms, 90th percentile "
-                "%.2f ms\n",
-                b.sceneName.c_str(), b.rendererName.c_str(), sorted.size(), balls, meanInFlight, blitted, median,
-                mean, p90);
-    char json[400];
+    // Frames drawn over the one before only where they differ (see FramePlayer), of all drawn; pictures our
+    // blitter copied into the target's pixels, per timed frame (0 where SDL draws them all).
+    const int patched = b.frame->stats().framesPatched;
+    const double blitted =
+        (b.frame->stats().picturesBlitted - b.blittedBefore) / static_cast<double>(sorted.size());
+    std::printf(
+        "frame_bench: %s scene, renderer %s, %zu frames of %d balls at 1080x1920 (%.1f in flight on "
+        "average, %.1f pictures a frame by our blitter; %d of %d frames drawn only where they changed): "
+        "median %.2f ms, mean %.2f ms, 90th percentile %.2f ms\n",
+        b.sceneName.c_str(), b.rendererName.c_str(), sorted.size(), balls, meanInFlight, blitted, patched,
+        b.frames, median, mean, p90);
+    char json[440];
     std::snprintf(json, sizeof json,
                   "{\"scene\":\"%s\",\"renderer\":\"%s\",\"balls\":%d,\"inFlight\":%.1f,\"frames\":%zu,"
-                  "\"median\":%.3f,\"mean\":%.3f,\"p90\":%.3f,\"blitted\":%.1f}",
-                  b.sceneName.c_str(), b.rendererName.c_str(), balls, meanInFlight, sorted.size(), median, mean, p90,
-                  blitted);
-    EM_ASM({ window.tovrinBench = JSON.parse(UTF8ToString($0)); }, json);
+                  "\"patched\":%d,\"median\":%.3f,\"mean\":%.3f,\"p90\":%.3f,\"blitted\":%.1f}",
+                  b.sceneName.c_str(), b.rendererName.c_str(), balls, meanInFlight, sorted.size(), patched,
+                  median, mean, p90, blitted);
+    // The picture the timed frames left, read back whole: what a change to the drawing must leave the same.
+    // A streaming target (SDL's software renderer) is an image in memory, read as it is.
+    const Screen screen = b.world().screen();
+    const std::size_t w = static_cast<std::size_t>(screen.width), h = static_cast<std::size_t>(screen.height);
+    std::vector<Uint32> picture(w * h);
+    int access = SDL_TEXTUREACCESS_TARGET;
+    void* pixels = nullptr;
+    int pitch = 0;
+    bool read = false;
+    SDL_QueryTexture(b.target, nullptr, &access, nullptr, nullptr);
+    if (access == SDL_TEXTUREACCESS_STREAMING) {
+        if (SDL_LockTexture(b.target, nullptr, &pixels, &pitch) == 0) {
+            for (std::size_t y = 0; y < h; ++y)
+                std::memcpy(picture.data() + y * w, static_cast<const char*>(pixels) + y * pitch, w * 4);
+            SDL_UnlockTexture(b.target);
+            read = true;
+        }
+    } else {
+        SDL_SetRenderTarget(b.renderer, b.target);
+        read = SDL_RenderReadPixels(b.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.data(),
+                                    screen.width * 4) == 0;
+        SDL_SetRenderTarget(b.renderer, nullptr);
+    }
+    if (!read)
+        std::fprintf(stderr, "frame_bench: the picture could not be read back: %s\n", SDL_GetError());
+    EM_ASM(
+        {
+            if ($2) {
+                const bytes = HEAPU8.subarray($0, $0 + $1);
+                let text = "";
+                for (let i = 0; i < bytes.length; i += 0x8000)
+                    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+                window.tovrinBenchPicture = btoa(text);
+            }
+            window.tovrinBench = JSON.parse(UTF8ToString($3));
+        },
+        picture.data(), picture.size() * 4, read ? 1 : 0, json);
 }
 
 void Frame(void* arg) {
@@ -106,7 +151,8 @@ void Frame(void* arg) {
         SDL_SetRenderTarget(b.renderer, nullptr);
     }
     const double end = Now();
-    PresentLetterboxed(b.renderer, b.target, *b.frame, b.world().screen());
+    if (!noPresent)
+        PresentLetterboxed(b.renderer, b.target, *b.frame, b.world().screen());
     if (b.frames == kWarmUpFrames)
         b.blittedBefore = b.frame->stats().picturesBlitted;
     if (b.frames > kWarmUpFrames) {
@@ -129,10 +175,13 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
             const std::string scene = argv[++i];
             if (scene != "real" && scene != "stand-in") {
-                std::fprintf(stderr, "frame_bench: --scene takes real or stand-in, not '%s'\n", scene.c_str());
+                std::fprintf(stderr, "frame_bench: --scene takes real or stand-in, not '%s'\n",
+                             scene.c_str());
                 return 2;
             }
             real = scene == "real";
+        } else if (std::strcmp(argv[i], "--no-present") == 0) {
+            noPresent = true;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             timed = std::atoi(argv[++i]);
             if (timed < 1 || timed > 100000) {

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/frame_layer.h"
 #include "platform/backends/sdl_app.h"
+#include "platform/backends/sdl_video.h"
 #include "platform/backends/sprite_cache.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -1108,6 +1112,306 @@ TEST_F(UiDrawTest, ClosingCallsKeptWithTheLayerAreThePictureOfEveryCallDrawn) {
     EXPECT_EQ(plain.stats().closingsCopied, 0);
 }
 
+namespace {
+
+// A field that changes a little from frame to frame, as a turn in play does: a background, still sprites, a
+// sprite that pulses, one that comes and goes (its call and those after it shift), a stream of sprites
+// flying one after another (one of them turned at times), world text counting down, a scroll view whose
+// content slides under its clip, and a HUD over it all; and at times a sprite that covers most of the screen.
+struct ChangingDrawTest : UiDrawTest {
+    SpriteRenderer* pulse = nullptr;
+    SpriteRenderer* blink = nullptr;
+    SpriteRenderer* cover = nullptr;
+    std::vector<SpriteRenderer*> stream;
+    TextMesh* label = nullptr;
+    RectTransform* sliding = nullptr;
+
+    ChangingDrawTest() {
+        AddSprite("white", {0, 0}, {30, 30}, {0.2f, 0.3f, 0.25f, 1})->sortingOrder = -2;
+        pulse = AddSprite("blue", {-0.8f, 0.5f}, {0.8f, 0.8f});
+        for (int i = 0; i < 6; ++i)
+            AddSprite(i % 2 ? "framed" : "halves", {-1.5f + 0.6f * static_cast<float>(i), 2.5f}, {1, 1});
+        blink = AddSprite("framed", {1, -1}, {0.7f, 0.7f});
+        for (int i = 0; i < 30; ++i)
+            stream.push_back(
+                AddSprite(i % 3 ? "white" : "arrow", {0, 0}, {0.25f, 0.25f}, {1, 0.8f, 0.6f, 0.9f}));
+        cover = AddSprite("halves", {0, 0}, {4.6f, 8}, {1, 1, 1, 0.8f});
+        label = w.CreateObject("number")->AddComponent<TextMesh>();
+        label->gameObject().localPosition = {0, -2};
+        label->characterSize = 0.1f;
+        GameObject* view = AddRect(root, "view", {{-40, -120}, {90, 60}});
+        auto* scroll = view->AddComponent<ScrollRect>();
+        GameObject* viewport = AddRect(view, "viewport", {{0, 0}, {90, 60}});
+        scroll->viewport = viewport->GetComponent<RectTransform>();
+        GameObject* content = AddRect(viewport, "content", {{0, 0}, {90, 60}});
+        sliding = content->GetComponent<RectTransform>();
+        AddImage(content, {{0, 0}, {160, 30}}, kGreen, "halves"); // wider than the viewport
+        AddImage(root, {{0, 170}, {200, 60}}, {0, 0, 0, 0.6f}, "dim");
+        AddLabel(root, {{0, 170}, {160, 40}}, "SCORE");
+    }
+
+    // Sets the scene as it stands in `frame`: steady for a few frames, then on the move; the turned sprite
+    // and the cover come now and then.
+    void Set(int frame) {
+        const float t = static_cast<float>(std::max(frame - 3, 0));
+        pulse->gameObject().localScale = {1 + 0.4f * std::sin(t * 0.7f), 1, 1};
+        blink->gameObject().SetActive(frame % 11 < 7);
+        for (std::size_t i = 0; i < stream.size(); ++i) {
+            const float k = static_cast<float>(i);
+            GameObject& o = stream[i]->gameObject();
+            o.localPosition = {1.2f + 0.03f * t - 0.02f * k, -4 + 0.05f * t + 0.12f * k, 0};
+            o.localRotation = i == 4 && frame % 9 > 5 ? 25.f : 0.f;
+        }
+        cover->gameObject().SetActive(frame % 17 == 16);
+        label->text = std::to_string(40 - frame / 4);
+        sliding->anchoredPosition = {-30 + 2.5f * t, 0};
+        w.Step(0);
+    }
+};
+
+// The pixels in which a picture read back from a renderer's target (its rows from the top) and an
+// off-screen renderer's last frame differ by more than `tolerance` (see Difference).
+int FarPixels(const std::vector<Uint32>& top, const OffscreenRenderer& other, float tolerance) {
+    int n = 0;
+    for (int y = 0; y < other.height(); ++y)
+        for (int x = 0; x < other.width(); ++x) {
+            const Uint32 p = top[static_cast<std::size_t>(other.height() - 1 - y) * other.width() + x];
+            const Color a = Color::FromBytes(p >> 16 & 0xff, p >> 8 & 0xff, p & 0xff, p >> 24 & 0xff);
+            n += Difference(a, other.PixelAt(x, y)) > tolerance ? 1 : 0;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(ChangingDrawTest, FramesDrawnOverTheLastWhereTheyChangedAreThePictureOfEveryCallDrawn) {
+    // Each frame drawn over the one before where they differ must be, pixel for pixel, the frame drawn call
+    // by call. Only the first frame, the one after the image held something else, and those where the cover
+    // comes or goes (too much to redraw apart), are drawn whole.
+    OffscreenRenderer plain(assets.string());
+    plain.KeepLayer(false);
+    out->KeepLayer(false);
+    out->KeepTarget(true);
+    for (int frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        Set(frame);
+        if (frame == 30)
+            for (OffscreenRenderer* r : {out.get(), &plain}) {
+                // The floor drawn into the image in between (by both, so that their caches see the same
+                // frames): the next frame cannot be drawn over it.
+                r->PrepareFloor(w);
+                r->DrawFloor();
+            }
+        const int before = out->stats().framesPatched;
+        out->DrawFrame(w);
+        plain.DrawFrame(w);
+        ASSERT_EQ(DifferingPixels(*out, plain), 0);
+        const bool whole = frame == 0 || frame == 30 || cover->gameObject().activeSelf() || frame % 17 == 0;
+        EXPECT_EQ(out->stats().framesPatched > before, !whole);
+    }
+    EXPECT_EQ(plain.stats().framesPatched, 0);
+}
+
+TEST_F(ChangingDrawTest, OnAGpuFramesDrawnOverTheLastWhereTheyChangedAreThePictureOfEveryCallDrawn) {
+    // The same scene through a GPU renderer into a target texture, as the window and the browser draw it
+    // (where a display gives one: under Xvfb, Mesa's), against the software renderer's frames drawn call by
+    // call: a GPU cuts every call exactly, turned ones too, so only the cover's frames are drawn whole.
+    std::string why;
+    if (!std::getenv("DISPLAY") || !DisplayAvailable(why) || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no display for a GPU renderer " << why;
+    SDL_Window* window = SDL_CreateWindow("draw test", 0, 0, 200, 400, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* r =
+        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)
+               : nullptr;
+    SDL_RendererInfo info{};
+    if (!r || SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        if (r)
+            SDL_DestroyRenderer(r);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << "no GPU renderer";
+    }
+    std::printf("GPU renderer: %s\n", info.name);
+    {
+        SDL_Texture* target =
+            SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 200, 400);
+        ASSERT_NE(target, nullptr) << SDL_GetError();
+        SdlFrameRenderer gpu(r, assets);
+        OffscreenRenderer plain(assets.string());
+        plain.KeepLayer(false);
+        std::vector<Uint32> picture(200 * 400);
+        // The GPU's own frames drawn whole, as a reference for the GPU's pixels (they differ from the
+        // software renderer's at the edges of stretched and turned pictures).
+        SDL_Texture* wholeTarget =
+            SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 200, 400);
+        SdlFrameRenderer gpuWhole(r, assets);
+        gpuWhole.KeepTarget(false);
+        std::vector<Uint32> wholePicture(200 * 400);
+        int patched = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            Set(frame);
+            const int before = gpu.stats().framesPatched;
+            SDL_SetRenderTarget(r, target);
+            if (frame == 30) {
+                // Something else drew into the target (it was made anew, say): told so, the frame is whole.
+                SDL_SetRenderDrawColor(r, 255, 0, 0, 255);
+                SDL_RenderClear(r);
+                gpu.ForgetTarget();
+            }
+            gpu.DrawFrame(w);
+            ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.data(), 200 * 4), 0);
+            SDL_SetRenderTarget(r, wholeTarget);
+            gpuWhole.DrawFrame(w);
+            ASSERT_EQ(
+                SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, wholePicture.data(), 200 * 4), 0);
+            SDL_SetRenderTarget(r, nullptr);
+            ASSERT_TRUE(picture == wholePicture)
+                << "the GPU's frame drawn over the last differs from it drawn whole";
+            plain.DrawFrame(w);
+            // The GPU's picture is near the software renderer's: the scene is drawn at all.
+            EXPECT_LT(FarPixels(picture, plain, 0.15f), 200 * 400 / 20);
+            const bool drawnOver = gpu.stats().framesPatched > before;
+            patched += drawnOver ? 1 : 0;
+            if (frame == 0 || frame == 30 || cover->gameObject().activeSelf() || frame % 17 == 0) {
+                EXPECT_FALSE(drawnOver);
+            }
+        }
+        EXPECT_GE(patched, 40) << "turned sprites cut exactly on a GPU";
+        EXPECT_EQ(gpuWhole.stats().framesPatched, 0);
+        SDL_DestroyTexture(wholeTarget);
+        SDL_DestroyTexture(target);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+namespace {
+
+// A recorded frame of copies from made-up textures (never drawn: only compared), for ChangedSince.
+struct Recorded {
+    FloorRecording rec;
+    Recorded() { Clear(); }
+    Recorded& Clear(SDL_Color c = {10, 20, 30, 255}) {
+        FloorOp op;
+        op.kind = FloorOp::Kind::Clear;
+        op.color = c;
+        rec.ops.push_back(op);
+        return *this;
+    }
+    Recorded& Copy(int texture, float x, float y, float w, float h) {
+        FloorOp op;
+        op.kind = FloorOp::Kind::Copy;
+        op.texture = reinterpret_cast<SDL_Texture*>(static_cast<std::uintptr_t>(texture) * 64);
+        op.dst = {x, y, w, h};
+        rec.ops.push_back(op);
+        return *this;
+    }
+    Recorded& Clip(bool on, SDL_Rect r = {}) {
+        FloorOp op;
+        op.kind = FloorOp::Kind::Clip;
+        op.clipOn = on;
+        op.clip = r;
+        rec.ops.push_back(op);
+        return *this;
+    }
+};
+
+bool Holds(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+} // namespace
+
+TEST(ChangedSinceTest, HoldsWhatChangedAndLittleElse) {
+    // A 1080x1920 target: a background, a row of bricks of one texture, a stream of balls, a HUD.
+    auto field = [](float ballsAt, int balls, bool withPop, int clipX) {
+        Recorded r;
+        r.Copy(1, 0, 0, 1080, 1920);
+        for (int i = 0; i < 7; ++i)
+            r.Copy(2, 10.f + 150.f * static_cast<float>(i), 400, 140, 140);
+        if (withPop)
+            r.Copy(3, 460, 600, 40, 40);
+        for (int i = 0; i < balls; ++i)
+            r.Copy(4, 500.f + 0.2f * static_cast<float>(i), ballsAt - 2.f * static_cast<float>(i), 30, 30);
+        r.Clip(true, {clipX, 1500, 300, 100}).Copy(5, 0, 1500, 1080, 100).Clip(false);
+        r.Copy(6, 0, 0, 1080, 250);
+        return r;
+    };
+    const Recorded still = field(1400, 200, false, 100);
+    struct Case {
+        const char* what;
+        Recorded now;
+        bool drawnOver;               // false: the frame is to be drawn whole
+        std::vector<SDL_Rect> change; // rectangles that must lie inside one of those given
+        std::int64_t most;            // the pixels they may cover at most
+    };
+    Recorded recoloured = field(1400, 200, false, 100);
+    recoloured.rec.ops[0].color = {200, 0, 0, 255};
+    Recorded brickHit = field(1400, 200, false, 100);
+    brickHit.rec.ops[4].color = {255, 128, 128, 255}; // the third brick
+    Recorded covered = field(1400, 200, false, 100);
+    covered.Copy(7, 0, 300, 1080, 1400);
+    const Case cases[] = {
+        {"the same frame", field(1400, 200, false, 100), true, {}, 0},
+        {"another clear", recoloured, false, {}, 0},
+        {"a brick tinted by a hit", brickHit, true, {{310, 400, 140, 140}}, 150 * 150},
+        {"a pop came among the bricks", field(1400, 200, true, 100), true, {{460, 600, 40, 40}}, 50 * 50},
+        {"the stream moved up", field(1390, 200, false, 100), true, {{500, 990, 70, 440}}, 120 * 500},
+        {"a ball less at the end", field(1400, 199, false, 100), true, {{540, 1002, 30, 30}}, 40 * 40},
+        {"the clip slid", field(1400, 200, false, 180), true, {{100, 1500, 380, 100}}, 420 * 110},
+        {"most of the screen covered", covered, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SDL_Rect> changed;
+        ASSERT_EQ(ChangedSince(c.now.rec, still.rec, 1080, 1920, changed), c.drawnOver);
+        if (!c.drawnOver)
+            continue;
+        std::int64_t area = 0;
+        for (const SDL_Rect& r : changed)
+            area += static_cast<std::int64_t>(r.w) * r.h;
+        EXPECT_LE(area, c.most);
+        for (const SDL_Rect& want : c.change)
+            EXPECT_TRUE(std::any_of(changed.begin(), changed.end(),
+                                    [&](const SDL_Rect& r) { return Holds(r, want); }))
+                << want.x << "," << want.y << " " << want.w << "x" << want.h;
+    }
+}
+
+TEST(ChangedSinceTest, ScatteredChangesAreAFewRectanglesOrTheWholeFrame) {
+    // Balls all over the screen, each moved: each must lie in a rectangle given, of at most 16, or the
+    // frame is drawn whole; a few far apart stay apart.
+    for (const int balls : {3, 40, 200}) {
+        SCOPED_TRACE(std::to_string(balls) + " balls");
+        Recorded was, now;
+        for (Recorded* r : {&was, &now})
+            r->Copy(1, 0, 0, 1080, 1920);
+        std::vector<SDL_Rect> moved;
+        for (int i = 0; i < balls; ++i) {
+            const float x = static_cast<float>((i * 397) % 1000), y = static_cast<float>((i * 691) % 1850);
+            was.Copy(4, x, y, 30, 30);
+            now.Copy(4, x + 3, y + 4, 30, 30);
+            moved.push_back({static_cast<int>(x), static_cast<int>(y), 33, 34});
+        }
+        std::vector<SDL_Rect> changed;
+        if (!ChangedSince(now.rec, was.rec, 1080, 1920, changed)) {
+            EXPECT_GE(balls, 40) << "three balls are not worth a whole frame";
+            continue;
+        }
+        EXPECT_LE(changed.size(), 16u);
+        if (balls == 3) {
+            EXPECT_EQ(changed.size(), 3u);
+        }
+        for (const SDL_Rect& want : moved)
+            EXPECT_TRUE(std::any_of(changed.begin(), changed.end(),
+                                    [&](const SDL_Rect& r) { return Holds(r, want); }));
+    }
+}
+
 TEST_F(UiDrawTest, LargeStretchedPicturesPreparedAtTheirSizeGiveTheStretchedPixels) {
     // Translucent bars whose art is not of their proportions (as the HUD's are), one cut to a fill, one
     // running off the screen, one cut by a scroll view's viewport, and a small one: each frame drawn with
@@ -1215,8 +1519,8 @@ TEST(RasteriseAllTest, BandsOnThreadsGiveSdlImagesPixelsForEveryArtFile) {
     };
     int compared = 0;
     for (std::size_t i = 0; i + 2 < one.size(); ++i) {
-        SCOPED_TRACE("file " + std::to_string(i / std::size(sizes)) + " at " +
-                     std::to_string(one[i].width) + "x" + std::to_string(one[i].height));
+        SCOPED_TRACE("file " + std::to_string(i / std::size(sizes)) + " at " + std::to_string(one[i].width) +
+                     "x" + std::to_string(one[i].height));
         SDL_Surface* a = one[i].result;
         SDL_Surface* b = many[i].result;
         SDL_RWops* rw = SDL_RWFromConstMem(one[i].svg->data(), static_cast<int>(one[i].svg->size()));
@@ -1248,7 +1552,7 @@ TEST(RasteriseAllTest, BandsOnThreadsGiveSdlImagesPixelsForEveryArtFile) {
 // at the smallest source, and whatever the pixels (random ones, alpha included).
 TEST(StretchLinearTest, GivesSdlsPixelsInBandsOfRowsOnThreads) {
     const int cases[][4] = {{598, 981, 1195, 1772}, {540, 960, 1080, 1920}, {2, 2, 37, 5}, {300, 7, 299, 300},
-                            {1080, 1920, 541, 961}, {17, 400, 17, 1}, {3, 3, 3, 3}, {640, 4, 2000, 9}};
+                            {1080, 1920, 541, 961}, {17, 400, 17, 1},       {3, 3, 3, 3},  {640, 4, 2000, 9}};
     std::uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     for (const auto& c : cases) {
@@ -1258,8 +1562,8 @@ TEST(StretchLinearTest, GivesSdlsPixelsInBandsOfRowsOnThreads) {
         ASSERT_NE(src, nullptr);
         for (int y = 0; y < src->h; ++y)
             for (int x = 0; x < src->w; ++x)
-                reinterpret_cast<Uint32*>(static_cast<char*>(src->pixels) + static_cast<std::ptrdiff_t>(y) * src->pitch)[x] =
-                    next();
+                reinterpret_cast<Uint32*>(static_cast<char*>(src->pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * src->pitch)[x] = next();
         SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, c[2], c[3], 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, c[2], c[3], 32, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_EQ(SDL_SoftStretchLinear(src, nullptr, theirs, nullptr), 0) << SDL_GetError();
@@ -1267,8 +1571,10 @@ TEST(StretchLinearTest, GivesSdlsPixelsInBandsOfRowsOnThreads) {
             SDL_FillRect(ours, nullptr, 0x12345678);
             ASSERT_TRUE(StretchLinear(src, ours, threads));
             for (int y = 0; y < ours->h; ++y)
-                ASSERT_EQ(std::memcmp(static_cast<const char*>(theirs->pixels) + static_cast<std::ptrdiff_t>(y) * theirs->pitch,
-                                      static_cast<const char*>(ours->pixels) + static_cast<std::ptrdiff_t>(y) * ours->pitch,
+                ASSERT_EQ(std::memcmp(static_cast<const char*>(theirs->pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * theirs->pitch,
+                                      static_cast<const char*>(ours->pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * ours->pitch,
                                       static_cast<std::size_t>(ours->w) * 4),
                           0)
                     << "row " << y << " on " << threads << " threads";

@@ -6,12 +6,15 @@
 
 namespace engine {
 
+bool WritesOver(const FloorOp& op) {
+    return op.kind == FloorOp::Kind::Copy && op.whole && !op.blend && !op.hasSrc &&
+           std::fabs(op.degrees) < 1e-3f && op.texture;
+}
+
 void ClearAround(SDL_Renderer* renderer, const FloorOp& clear, const FloorOp* next, int width, int height) {
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, clear.color.r, clear.color.g, clear.color.b, clear.color.a);
-    const bool covers = next && next->kind == FloorOp::Kind::Copy && next->whole && !next->blend &&
-                        !next->hasSrc && std::fabs(next->degrees) < 1e-3f && next->texture;
-    if (!covers) {
+    if (!next || !WritesOver(*next)) {
         SDL_RenderClear(renderer);
         return;
     }

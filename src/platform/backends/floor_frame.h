@@ -33,6 +33,10 @@ struct FloorRecording {
     std::vector<int> indices;
 };
 
+/// Whether a call writes a picture pixel for pixel over the whole of `wholeDst`, unblended, unturned: nothing
+/// drawn there before it shows through.
+bool WritesOver(const FloorOp& op);
+
 /// Plays a Clear call. When the call after it copies an opaque picture pixel for pixel (`next`, may be null),
 /// only the part of the `width` × `height` target outside that picture is painted: the copy covers the rest.
 /// Leaves the clip off.

@@ -6,7 +6,6 @@
 #include <cstring>
 
 namespace engine {
-
 namespace {
 
 // A layer is kept only when the calls it holds cover at least this many screens: copying it costs one.
@@ -47,6 +46,22 @@ constexpr int kBlitMostSide = 192;
 // The pixels read from textures for our blitter are at most this many (8 MiB); beyond that they are all
 // dropped and read again as they are drawn.
 constexpr std::int64_t kBlitPixelBudget = 2 * 1024 * 1024;
+
+// Where a frame differs from the one before, two rectangles are redrawn as one when that adds at most this
+// many pixels: each rectangle costs the drawing calls that meet it once more (a CPU rasteriser spends about
+// 25 us on a call, the time of several thousand pixels), and a stream of balls is many small rectangles.
+constexpr std::int64_t kChangedMergeWaste = 32 * 1024;
+// At most this many rectangles are redrawn apart: more are redrawn as the one that holds them all.
+constexpr std::size_t kMaxChangedRects = 16;
+// Rectangles gathered before they are merged pairwise; more (changes scattered all over) are redrawn as
+// the one that holds them all.
+constexpr std::size_t kMaxChangedGathered = 64;
+// Where the calls of two frames part, matching calls are looked for this many calls ahead on either side
+// (as many as a frame adds or removes at once: a brick broken with its number and pick-up, a few pops).
+constexpr std::size_t kMatchLookAhead = 12;
+// A frame whose changes cover more than this share of the target is drawn whole: redrawn apart, they save
+// little drawing and cost each call again in every rectangle.
+constexpr double kMaxChangedShare = 0.5;
 
 // A rectangle by its edges (x0, y0 inclusive; x1, y1 exclusive).
 struct Box {
@@ -226,6 +241,27 @@ bool CutExactly(const FloorRecording& f, std::size_t from, std::size_t to, bool 
     return true;
 }
 
+bool SameBox(const Box& a, const Box& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+// The part of the `width` × `height` target each call of `f` is clipped to (before the call itself).
+void ClipsOf(const FloorRecording& f, int width, int height, std::vector<Box>& clips) {
+    const Box screen{0, 0, width, height};
+    clips.resize(f.ops.size());
+    Box c = screen;
+    for (std::size_t i = 0; i < f.ops.size(); ++i) {
+        clips[i] = c;
+        if (f.ops[i].kind == FloorOp::Kind::Clip)
+            c = f.ops[i].clipOn ? Meet(BoxOf(f.ops[i].clip), screen) : screen;
+    }
+}
+
+// Pixels two rectangles redrawn as one would redraw beyond those they cover together.
+std::int64_t MergeWaste(const Box& a, const Box& b) {
+    return Join(a, b).area() - a.area() - b.area() + Meet(a, b).area();
+}
+
 // Copies `rect` of a layer (or the whole of it, when null) onto the renderer's target as it is, opaque.
 void CopyAsItIs(SDL_Renderer* renderer, SDL_Texture* layer, const SDL_Rect* rect) {
     SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_NONE);
@@ -290,10 +326,111 @@ std::size_t RepairableOpening(const FloorRecording& now, const FloorRecording& w
     return i;
 }
 
+// The calls of the two frames are matched in order, a call with one that draws alike (the same call under
+// the same clip); where they part, the nearest calls ahead that match again are looked for (calls that came
+// or went: a "+1" pop, a brick broken, a ball more or less in flight), and the calls passed over on either
+// side are redrawn wherever they draw (a ball that moved: where it was and where it is). With the matched
+// calls taken in the same order in both frames, a pixel outside every rectangle sees the very calls it saw
+// in the frame before, in the same order, so it keeps its colour.
+bool ChangedSince(const FloorRecording& now, const FloorRecording& was, int width, int height,
+                  std::vector<SDL_Rect>& changed) {
+    changed.clear();
+    const std::size_t n = now.ops.size(), m = was.ops.size();
+    if (n == 0 || m == 0 || now.ops[0].kind != FloorOp::Kind::Clear ||
+        !Same(now.ops[0], now, was.ops[0], was))
+        return false;
+    const Box screen{0, 0, width, height};
+    std::vector<Box> nowClips, wasClips;
+    ClipsOf(now, width, height, nowClips);
+    ClipsOf(was, width, height, wasClips);
+    std::vector<Box> boxes;
+    Box all;
+    // Notes where a call draws (a clear, everywhere: its clip does not hold it), merged with the last noted
+    // when that wastes little (the balls of a stream come one after another).
+    auto note = [&](const FloorOp& op, const FloorRecording& rec, const Box& clip) {
+        if (op.kind == FloorOp::Kind::Clip)
+            return;
+        const Box b = op.kind == FloorOp::Kind::Clear
+                          ? screen
+                          : Meet(Meet(Bounds(op, rec, width, height), screen), clip);
+        if (b.empty())
+            return;
+        all = Join(all, b);
+        if (!boxes.empty() && MergeWaste(boxes.back(), b) <= kChangedMergeWaste)
+            boxes.back() = Join(boxes.back(), b);
+        else if (boxes.size() < kMaxChangedGathered)
+            boxes.push_back(b);
+        else
+            boxes.assign(1, all);
+    };
+    auto alike = [&](std::size_t i, std::size_t j) {
+        return Same(now.ops[i], now, was.ops[j], was) && SameBox(nowClips[i], wasClips[j]);
+    };
+    std::size_t i = 1, j = 1;
+    while (i < n && j < m) {
+        if (alike(i, j)) {
+            ++i;
+            ++j;
+            continue;
+        }
+        // The nearest match ahead: calls of `now` that came, or calls of `was` that went.
+        std::size_t came = 0, went = 0;
+        for (std::size_t d = 1; d <= kMatchLookAhead && came == 0 && went == 0; ++d) {
+            if (i + d < n && alike(i + d, j))
+                came = d;
+            else if (j + d < m && alike(i, j + d))
+                went = d;
+        }
+        if (came > 0) {
+            for (; came > 0; --came, ++i)
+                note(now.ops[i], now, nowClips[i]);
+        } else if (went > 0) {
+            for (; went > 0; --went, ++j)
+                note(was.ops[j], was, wasClips[j]);
+        } else {
+            // Changed in place (a ball that moved, a brick's new number), or unlike: redrawn either way.
+            note(now.ops[i], now, nowClips[i]);
+            note(was.ops[j], was, wasClips[j]);
+            ++i;
+            ++j;
+        }
+    }
+    for (; i < n; ++i)
+        note(now.ops[i], now, nowClips[i]);
+    for (; j < m; ++j)
+        note(was.ops[j], was, wasClips[j]);
+    // Merged pairwise while that wastes little; too many left are redrawn as one.
+    for (bool merged = true; merged && boxes.size() > 1;) {
+        merged = false;
+        for (std::size_t a = 0; a < boxes.size(); ++a)
+            for (std::size_t b = a + 1; b < boxes.size();) {
+                if (MergeWaste(boxes[a], boxes[b]) <= kChangedMergeWaste) {
+                    boxes[a] = Join(boxes[a], boxes[b]);
+                    boxes[b] = boxes.back();
+                    boxes.pop_back();
+                    merged = true;
+                } else {
+                    ++b;
+                }
+            }
+    }
+    if (boxes.size() > kMaxChangedRects)
+        boxes.assign(1, all);
+    std::int64_t area = 0;
+    for (const Box& b : boxes)
+        area += b.area();
+    if (static_cast<double>(area) > kMaxChangedShare * static_cast<double>(width) * height)
+        return false;
+    for (const Box& b : boxes)
+        changed.push_back(RectOf(b));
+    return true;
+}
+
 FramePlayer::FramePlayer(SDL_Renderer* renderer, bool keepLayer) : renderer_(renderer), keep_(keepLayer) {
     SDL_RendererInfo info{};
     gpu_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
     prepare_ = !gpu_;
+    keepTarget_ = gpu_;
 }
 
 // A GPU samples a texture copied pixel for pixel at its texels' centres, where linear filtering gives each
@@ -518,6 +655,7 @@ void FramePlayer::Release() {
     closingValid_ = false;
     previousFreed_ = -1;
     previousOpening_ = 0;
+    targetHeld_ = false;
 }
 
 void FramePlayer::ApplyClip(const ClipState& clip, const SDL_Rect* within, bool& skip) {
@@ -556,11 +694,17 @@ void FramePlayer::PlayRange(const FloorRecording& f, std::size_t from, std::size
         case FloorOp::Kind::Clear:
             SDL_SetRenderDrawColor(renderer_, op.color.r, op.color.g, op.color.b, op.color.a);
             if (within) {
-                // A clear paints the whole target whatever the clip: here, the whole of `within`.
-                SDL_RenderSetClipRect(renderer_, within);
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-                SDL_RenderFillRect(renderer_, within);
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                // A clear paints the whole target whatever the clip: here, the whole of `within`, unless the
+                // next call writes its picture over all of it (the field's background), unclipped there.
+                const FloorOp* next = i + 1 < to ? &f.ops[i + 1] : nullptr;
+                const Box in = BoxOf(*within);
+                if (!next || !WritesOver(*next) || !Inside(in, BoxOf(next->wholeDst)) ||
+                    (clip.on && !Inside(in, BoxOf(clip.rect)))) {
+                    SDL_RenderSetClipRect(renderer_, within);
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                    SDL_RenderFillRect(renderer_, within);
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                }
                 ApplyClip(clip, within, skip);
             } else {
                 ClearAround(renderer_, op, i + 1 < to ? &f.ops[i + 1] : nullptr, width, height);
@@ -790,6 +934,25 @@ std::size_t FramePlayer::Closing(const FloorRecording& f, std::size_t from, int 
     return count;
 }
 
+// The frame before must be the last one drawn into this very target, at this size, with no texture freed
+// since (one made since may sit at a freed one's address). On a software renderer every call that a
+// rectangle cuts must give the same pixels cut; on a GPU every call does.
+bool FramePlayer::Patch(const FloorRecording& f, SDL_Texture* target, int width, int height,
+                        int texturesFreed) {
+    if (!keepTarget_ || !targetHeld_ || target != heldTarget_ || width != heldW_ || height != heldH_ ||
+        previousFreed_ != texturesFreed || !ChangedSince(f, previous_, width, height, changed_))
+        return false;
+    if (!gpu_ && !CutExactly(f, 0, f.ops.size(), false, {}, changed_, width, height))
+        return false;
+    for (const SDL_Rect& d : changed_) {
+        ClipState c;
+        PlayRange(f, 0, f.ops.size(), &d, c, width, height);
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    ++counters_.patched;
+    return true;
+}
+
 void FramePlayer::Play(const FloorRecording& f, int width, int height, int texturesFreed) {
     ++frame_;
     if (preparedFreed_ != texturesFreed) {
@@ -804,6 +967,15 @@ void FramePlayer::Play(const FloorRecording& f, int width, int height, int textu
     const std::size_t n = f.ops.size();
     ClipState clip;
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    // The window's back buffer on a GPU keeps nothing from one frame to the next.
+    const bool held = keepTarget_ && (target || !gpu_);
+    if (held && Patch(f, target, width, height, texturesFreed)) {
+        previous_.ops = f.ops;
+        previous_.vertices = f.vertices;
+        previous_.indices = f.indices;
+        DropPrepared(false);
+        return;
+    }
     const std::size_t kept = layerCalls_.ops.size();
     // The calls this frame can share with the last one in a layer, its changes redrawn in place.
     // A frame that repeats the last one tells nothing of what moves: the shorter of the last two counts.
@@ -886,6 +1058,10 @@ void FramePlayer::Play(const FloorRecording& f, int width, int height, int textu
     previous_.vertices = f.vertices;
     previous_.indices = f.indices;
     previousFreed_ = texturesFreed;
+    targetHeld_ = held;
+    heldTarget_ = target;
+    heldW_ = width;
+    heldH_ = height;
     DropPrepared(false);
 }
 

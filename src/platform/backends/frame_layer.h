@@ -21,6 +21,14 @@ namespace engine {
 std::size_t RepairableOpening(const FloorRecording& now, const FloorRecording& was, std::size_t limit,
                               int width, int height, std::vector<SDL_Rect>& damage, bool bestGain);
 
+/// Where the picture of `now` may differ from that of `was`, both drawn whole on a `width` × `height` target:
+/// a few rectangles (put in `changed`, none when the frames draw alike) holding every pixel that a call of
+/// one frame draws and the other does not draw alike. False when the frame must be drawn whole instead:
+/// the frames do not open with the same clear, or their changes cover too much of the target to be worth
+/// redrawing on their own.
+bool ChangedSince(const FloorRecording& now, const FloorRecording& was, int width, int height,
+                  std::vector<SDL_Rect>& changed);
+
 /// What a FramePlayer did with its layer, frame by frame, since it was made.
 struct LayerCounters {
     int built = 0;    ///< frames that drew the layer afresh
@@ -29,6 +37,7 @@ struct LayerCounters {
     int prepared = 0; ///< large stretched pictures prepared at the size they cover (see PrepareStretched)
     int closed = 0;   ///< frames that copied the layer with their closing calls drawn over it
     int crossed = 0;  ///< rectangles of those frames redrawn where a call before the closing ones drew
+    int patched = 0;  ///< frames redrawn only where they differ from the frame before, over it in the target
     int blitted = 0;  ///< pictures copied straight into the target's pixels (see TargetPixels)
 };
 
@@ -44,6 +53,12 @@ struct LayerCounters {
 /// On a software renderer, a large picture drawn stretched in two frames in a row (a HUD bar whose art is
 /// not of the bar's proportions) is stretched once into a texture of the size it covers, remade when that
 /// size changes, and copied from it unscaled: the very pixels the stretched copy gives.
+/// With the target kept (on a GPU renderer drawing into a texture, from the start), a frame drawn into the
+/// target that holds the frame before is redrawn only within the rectangles where the two differ
+/// (ChangedSince), every call that meets one drawn again under it as a clip: a GPU draws the pixels of a
+/// clipped call exactly as it draws them unclipped, and where every CPU rasteriser pays for each pixel it
+/// covers, the field's unchanging background is not drawn again. A software renderer does so only when
+/// every call cut gives the same pixels cut.
 class FramePlayer {
 public:
     /// `keepLayer`: whether to keep a layer (worth it where every pixel drawn costs: a software renderer).
@@ -71,6 +86,17 @@ public:
         if (!prepare_)
             DropPrepared(true);
     }
+    /// Whether the target keeps its pixels from one frame to the next and is drawn into by this player only
+    /// (a target texture; an image in memory), so that a frame can be drawn over the one before where they
+    /// differ. On a GPU renderer, the window's own back buffer never counts as kept. The picture is the same
+    /// either way.
+    void KeepTarget(bool keep) {
+        keepTarget_ = keep;
+        targetHeld_ = false;
+    }
+    /// The target's pixels were changed, or lost, outside this player (a target made anew): the next frame
+    /// is drawn whole.
+    void ForgetTarget() { targetHeld_ = false; }
     /// What the layer did so far.
     const LayerCounters& counters() const { return counters_; }
     /// The surface a software renderer draws on while it has no target texture (one made on that surface;
@@ -126,6 +152,9 @@ private:
     const BlitImage* ImageOf(SDL_Texture* texture);
     // Frees the prepared textures: all of them, or those unused for a while.
     void DropPrepared(bool all);
+    // Draws `f` over the frame before, held in the current target `target`, only where the two differ; false
+    // (nothing drawn) when it cannot be done exactly, or would save too little.
+    bool Patch(const FloorRecording& f, SDL_Texture* target, int width, int height, int texturesFreed);
     // Notes the first `count` calls of `f` as the layer's.
     void KeepLayer(const FloorRecording& f, std::size_t count);
     // On a GPU renderer, sets a large texture's filter for the copy about to be queued: nearest for a copy
@@ -157,9 +186,14 @@ private:
     std::vector<SDL_Rect> damage_, spare_; // rectangles to redraw
     bool prepare_ = false; // whether large stretched pictures are prepared at the size they cover
     std::vector<Prepared> prepared_;
-    std::int64_t preparedPixels_ = 0; // pixels held in prepared textures
-    int preparedFreed_ = -1;          // textures freed when the prepared ones were last trusted
-    std::uint64_t frame_ = 0;         // frames played
+    std::int64_t preparedPixels_ = 0;   // pixels held in prepared textures
+    int preparedFreed_ = -1;            // textures freed when the prepared ones were last trusted
+    std::uint64_t frame_ = 0;           // frames played
+    bool keepTarget_ = false;           // whether the target keeps the frames drawn into it
+    bool targetHeld_ = false;           // whether it holds the picture of previous_
+    SDL_Texture* heldTarget_ = nullptr; // the target it was drawn into (null: the renderer's own)
+    int heldW_ = 0, heldH_ = 0;
+    std::vector<SDL_Rect> changed_; // where the frame played differs from the one before
     LayerCounters counters_;
     bool ownBlits_ = true;
     SDL_Surface* targetSurface_ = nullptr; // the renderer's own target, when known

@@ -283,6 +283,7 @@ void Add(RenderStats& into, const RenderStats& more) {
     into.closingsCopied += more.closingsCopied;
     into.closingsCrossed += more.closingsCrossed;
     into.stretchesPrepared += more.stretchesPrepared;
+    into.framesPatched += more.framesPatched;
     into.picturesBlitted += more.picturesBlitted;
 }
 
@@ -296,6 +297,7 @@ struct OffscreenRenderer::Impl {
     bool drawn = false;
     bool keepLayer = true;
     bool prepareStretched = true;
+    bool keepTarget = false;
     bool ownBlits = true;
     std::filesystem::path artCache;
     std::unique_ptr<FloorFrame> floor;
@@ -336,6 +338,7 @@ void OffscreenRenderer::DrawFrame(World& world) {
         m.frame = std::make_unique<SdlFrameRenderer>(m.canvas.renderer, m.assets);
         m.frame->KeepLayer(m.keepLayer);
         m.frame->PrepareStretched(m.prepareStretched);
+        m.frame->KeepTarget(m.keepTarget);
         m.frame->TargetSurface(m.canvas.surface);
         m.frame->OwnBlits(m.ownBlits);
         m.frame->UseArtCache(m.artCache);
@@ -376,6 +379,12 @@ void OffscreenRenderer::PrepareStretched(bool prepare) {
         impl_->frame->PrepareStretched(prepare);
 }
 
+void OffscreenRenderer::KeepTarget(bool keep) {
+    impl_->keepTarget = keep;
+    if (impl_->frame)
+        impl_->frame->KeepTarget(keep);
+}
+
 std::size_t OffscreenRenderer::PrepareFloor(World& world) {
     Impl& m = *impl_;
     m.floor.reset();
@@ -395,6 +404,8 @@ void OffscreenRenderer::DrawFloor() {
         return;
     m.floor->Draw();
     SDL_RenderFlush(m.canvas.renderer);
+    if (m.frame)
+        m.frame->ForgetTarget(); // the image holds the floor's picture now
 }
 
 bool OffscreenRenderer::hasFrame() const {

@@ -43,6 +43,7 @@ struct RenderStats {
     int closingsCopied = 0;    ///< frames that copied the layer with their closing calls drawn over it
     int closingsCrossed = 0;   ///< rectangles of those redrawn in order, where calls before the closing drew
     int stretchesPrepared = 0; ///< large stretched pictures prepared once at the size they cover
+    int framesPatched = 0;     ///< frames drawn over the one before only where they differ from it
     int picturesBlitted = 0;   ///< small pictures copied straight into the target's pixels by our blitter
 };
 
@@ -98,6 +99,10 @@ public:
     /// Whether large pictures drawn stretched are copied from textures prepared at the size they cover (yes
     /// unless told otherwise); the picture is the same either way.
     void PrepareStretched(bool prepare);
+    /// Whether each frame is drawn over the one before in the image, only where they differ, when every
+    /// call cut there gives the same pixels cut (no unless told: the layer does more for a software
+    /// renderer; the window's GPU renderer does so from the start); the picture is the same either way.
+    void KeepTarget(bool keep);
     /// Whether small pictures are copied straight into the image's pixels by our blitter (yes unless told
     /// otherwise), with SDL's own arithmetic; the picture is the same either way.
     void OwnBlits(bool own);

@@ -753,6 +753,14 @@ void SdlFrameRenderer::PrepareStretched(bool prepare) {
     impl_->player->PrepareStretched(prepare);
 }
 
+void SdlFrameRenderer::KeepTarget(bool keep) {
+    impl_->player->KeepTarget(keep);
+}
+
+void SdlFrameRenderer::ForgetTarget() {
+    impl_->player->ForgetTarget();
+}
+
 void SdlFrameRenderer::TargetSurface(SDL_Surface* surface) {
     impl_->player->TargetPixels(surface);
 }
@@ -774,6 +782,7 @@ RenderStats SdlFrameRenderer::stats() const {
     s.closingsCopied = impl_->player->counters().closed;
     s.closingsCrossed = impl_->player->counters().crossed;
     s.stretchesPrepared = impl_->player->counters().prepared;
+    s.framesPatched = impl_->player->counters().patched;
     s.picturesBlitted = impl_->player->counters().blitted;
     return s;
 }

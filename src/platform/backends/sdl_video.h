@@ -40,6 +40,13 @@ public:
     /// Whether large pictures drawn stretched are copied from textures prepared at the size they cover (on a
     /// software renderer, from the start). The picture is the same either way.
     void PrepareStretched(bool prepare);
+    /// Whether the target keeps its pixels from frame to frame and only this renderer draws into it, so that
+    /// a frame is drawn over the one before only where they differ (on a GPU renderer drawing into a
+    /// texture, from the start; see FramePlayer). The picture is the same either way.
+    void KeepTarget(bool keep);
+    /// The target's pixels were changed or lost elsewhere (a target made anew): the next frame is drawn
+    /// whole.
+    void ForgetTarget();
     /// The surface the renderer draws on while it has no target texture (a software renderer made on that
     /// surface), or null (the default) when it is not known: small pictures drawn there are copied straight
     /// into its pixels by our blitter, with SDL's own arithmetic. The surface must outlive this renderer.

@@ -77,7 +77,11 @@ public:
         picture_ = true;
     }
     /// The target was made anew: it holds no picture until the world is drawn into it again.
-    void LosePicture() { picture_ = false; }
+    void LosePicture() {
+        picture_ = false;
+        if (frame_)
+            frame_->ForgetTarget();
+    }
     /// True when the target holds the last frame drawn.
     bool hasPicture() const { return picture_ && target_; }
     /// The work of the renderer drawing the frames since it was made (nothing before the first frame).
