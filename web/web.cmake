@@ -8,6 +8,9 @@ if(NOT EXISTS ${TOVRIN_WEB_FONT})
 endif()
 
 target_link_options(tovrin PRIVATE
+  # The link's own optimisation (wasm-opt) for size: the compiled code stays the release build's, and the
+  # first visit downloads less.
+  -Oz
   # Memory grows with the game instead of being sized for the worst case up front.
   -sALLOW_MEMORY_GROWTH=1
   # The same program runs the page (its main loop outlives main) and, under node, the headless game.
