@@ -3,13 +3,11 @@
 # phone on the same network) and PORT (8080).
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
-BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_CXX   ?= clang++-14
-FUZZ_CC    ?= clang-14
-# The sanitizer build's compilers (clang: that build is also the clang warnings check).
-SAN_CXX    ?= clang++
-SAN_CC     ?= clang
+# The sanitizer build's compilers (clang and its libFuzzer, installed by deps: that build is also the clang
+# warnings check and the fuzz build) and its optimisation and debug information.
+SAN_CXX    ?= clang++-14
+SAN_CC     ?= clang-14
 SAN_FLAGS  ?= -O1 -gline-tables-only
 # A build folder outside the source tree (one for each checkout), for the out-of-tree check.
 OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/tovrin-out-of-tree-$(shell printf %s "$(CURDIR)" | md5sum | cut -c1-12)
@@ -37,28 +35,31 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DTOVRIN_WERROR=ON $(LAUNCHER) $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The sanitizer build, compiled by clang with warnings as errors: it is also the clang check (building is the
+# The sanitizer build, compiled by clang with warnings as errors. It is also the clang check (building is the
 # check: clang's warnings come from its front end, which neither the sanitizers nor the optimiser change), so it
-# builds the benchmarks too. Clang's undefined-behaviour checks hold GCC's and more (floats cast out of range,
-# calls through a wrongly typed function pointer). It is optimised a little, as AddressSanitizer is meant to
-# be used: its tests run about ten times faster than without the optimiser, for two thirds more to compile;
-# its debug information is line tables only, all the sanitizers' reports need.
+# builds the benchmarks too, and the fuzz build: its libraries carry libFuzzer's coverage, which the fuzz
+# programs link libFuzzer over and the test programs leave unread. Clang's undefined-behaviour checks hold
+# GCC's and more (floats cast out of range); the check of calls through a wrongly typed function pointer is
+# left out, as clang 14 cannot assemble it beside the coverage counters. It is optimised a little, as
+# AddressSanitizer is meant to be used: a game there plays about ten times faster than without the optimiser,
+# for two thirds more to compile; its debug information is line tables only, all the sanitizers' reports need.
+# A folder configured for another compiler (GCC built it before) is started afresh: CMake cannot switch one.
+SAN_CONFIGURE = { [ ! -f $(BUILD_SAN)/CMakeCache.txt ] || \
+    grep -qx 'CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?$(SAN_CXX)' $(BUILD_SAN)/CMakeCache.txt || \
+    { echo "$(BUILD_SAN)/ was configured for another compiler: building it afresh with $(SAN_CXX)"; \
+      rm -rf $(BUILD_SAN); }; } && \
+    cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_CXX_COMPILER=$(SAN_CXX) -DCMAKE_C_COMPILER=$(SAN_CC) \
+    -DTOVRIN_WERROR=ON -DTOVRIN_SANITIZE=ON -DTOVRIN_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug -DTOVRIN_PCH=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG="$(SAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(SAN_FLAGS)" $(CMAKE_FLAGS) > /dev/null
 build-sanitize: deps
-	@cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_CXX_COMPILER=$(SAN_CXX) -DCMAKE_C_COMPILER=$(SAN_CC) \
-	    -DTOVRIN_WERROR=ON -DTOVRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTOVRIN_PCH=ON \
-	    -DCMAKE_CXX_FLAGS_DEBUG="$(SAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(SAN_FLAGS)" $(CMAKE_FLAGS) > /dev/null
+	@$(SAN_CONFIGURE)
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 
-# The libFuzzer programs of fuzz/, built with clang (installed by deps) and run FUZZ_SECONDS each, together.
-# Their debug information is line tables only, all the sanitizers' reports need: the same code as with full
-# debug information, for a fifth to a half less to compile per file.
+# The libFuzzer programs of fuzz/ (in the sanitizer build), run FUZZ_SECONDS each, together.
 fuzz: deps
-	@cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_C_COMPILER=$(FUZZ_CC) \
-	    -DTOVRIN_FUZZ=ON -DTOVRIN_BENCH=OFF \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-	    $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
-	@bash scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+	@$(SAN_CONFIGURE)
+	@cmake --build $(BUILD_SAN) -j $(JOBS) --target fuzzers
+	@bash scripts/fuzz.sh $(BUILD_SAN) $(FUZZ_SECONDS)
 
 play: build
 	@./$(BUILD)/tovrin
@@ -118,7 +119,7 @@ format:
 	@clang-format -i $$(git ls-files '*.h' '*.cpp')
 
 clean:
-	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(OUT_OF_TREE)
+	@rm -rf $(BUILD) $(BUILD_SAN) $(OUT_OF_TREE)
 
 # The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
 SCREENS := title play pause gameover shop-balls shop-skins shop-heroes shop-coins popup rewarded interstitial celebration \
