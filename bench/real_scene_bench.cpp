@@ -55,6 +55,9 @@ void BM_RealPlayFrame(benchmark::State& state) {
     state.counters["layer_copied"] = after.layersCopied - before.layersCopied;
     state.counters["closing_copied"] = after.closingsCopied - before.closingsCopied;
     state.counters["stretches_prepared"] = after.stretchesPrepared;
+    state.counters["blitted_per_frame"] =
+        static_cast<double>(after.picturesBlitted - before.picturesBlitted) /
+        static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     state.counters["textures_made_while_timed"] = renderer.stats().texturesCreated - made;
     state.counters["missing_sprites"] = renderer.stats().missingSprites;
 }

@@ -71,7 +71,9 @@ set_target_properties(tovrin_frame_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${C
 configure_file(${CMAKE_SOURCE_DIR}/bench/web/frame_bench.html ${CMAKE_BINARY_DIR}/frame_bench.html COPYONLY)
 
 # The per-pixel alpha blend the browser's software renderer draws with (SDL's, with the vector version of
-# scripts/web-libs/sdl2-wasm-simd-blend.patch) against SDL's scalar one, run under node by web.blend.
-add_executable(tovrin_blend_check tests/web/blend_check.cpp)
+# scripts/web-libs/sdl2-wasm-simd-blend.patch) against SDL's scalar one, and the game's blitter against SDL's
+# blits, run under node by web.blend.
+add_executable(tovrin_blend_check tests/web/blend_check.cpp src/platform/backends/pixel_blit.cpp)
+target_include_directories(tovrin_blend_check PRIVATE src)
 target_link_libraries(tovrin_blend_check PRIVATE SDL2::SDL2 tovrin_warnings)
 set_target_properties(tovrin_blend_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

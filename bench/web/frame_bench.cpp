@@ -45,6 +45,7 @@ struct Bench {
     int timed = 300;
     std::vector<double> ms;
     double inFlight = 0; // balls in flight summed over the timed frames
+    int blittedBefore = 0; // pictures our blitter copied before the timed frames
 
 
     World& world() { return standIn ? standIn->world : real->session->world(); }
@@ -63,14 +64,19 @@ void Finish(Bench& b) {
     const int balls = b.real ? b.real->inFlight : kBalls;
     // The real volley comes down as the game runs on: the balls in flight in the average timed frame.
     const double meanInFlight = b.inFlight / static_cast<double>(sorted.size());
+    // Pictures our blitter copied into the target's pixels, per timed frame (0 where SDL draws them all).
+    const double blitted = (b.frame->stats().picturesBlitted - b.blittedBefore) / static_cast<double>(sorted.size());
     std::printf("frame_bench: %s scene, renderer %s, %zu frames of %d balls at 1080x1920 (%.1f in flight on "
-                "average): median %.2f ms, mean %.2f ms, 90th percentile %.2f ms\n",
-                b.sceneName.c_str(), b.rendererName.c_str(), sorted.size(), balls, meanInFlight, median, mean, p90);
-    char json[360];
+                "average, %.1f pictures a frame by our blitter): median %.2f ms, mean %.2f ms, 90th percentile "
+                "%.2f ms\n",
+                b.sceneName.c_str(), b.rendererName.c_str(), sorted.size(), balls, meanInFlight, blitted, median,
+                mean, p90);
+    char json[400];
     std::snprintf(json, sizeof json,
                   "{\"scene\":\"%s\",\"renderer\":\"%s\",\"balls\":%d,\"inFlight\":%.1f,\"frames\":%zu,"
-                  "\"median\":%.3f,\"mean\":%.3f,\"p90\":%.3f}",
-                  b.sceneName.c_str(), b.rendererName.c_str(), balls, meanInFlight, sorted.size(), median, mean, p90);
+                  "\"median\":%.3f,\"mean\":%.3f,\"p90\":%.3f,\"blitted\":%.1f}",
+                  b.sceneName.c_str(), b.rendererName.c_str(), balls, meanInFlight, sorted.size(), median, mean, p90,
+                  blitted);
     EM_ASM({ window.tovrinBench = JSON.parse(UTF8ToString($0)); }, json);
 }
 
@@ -83,14 +89,26 @@ void Frame(void* arg) {
         b.real->session->Frame();
     const double start = Now();
     b.frame->DrawFrame(b.world());
-    // Reading a pixel back waits for the drawing to be done.
-    SDL_SetRenderTarget(b.renderer, b.target);
+    // Reading a pixel back waits for the drawing to be done (in software, a streaming target drawn in place
+    // holds it once the frame is drawn).
     Uint32 pixel = 0;
     SDL_Rect one{540, 960, 1, 1};
-    SDL_RenderReadPixels(b.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-    SDL_SetRenderTarget(b.renderer, nullptr);
+    int access = SDL_TEXTUREACCESS_TARGET;
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_QueryTexture(b.target, nullptr, &access, nullptr, nullptr);
+    if (access == SDL_TEXTUREACCESS_STREAMING && SDL_LockTexture(b.target, &one, &pixels, &pitch) == 0) {
+        pixel = *static_cast<const Uint32*>(pixels);
+        SDL_UnlockTexture(b.target);
+    } else {
+        SDL_SetRenderTarget(b.renderer, b.target);
+        SDL_RenderReadPixels(b.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+        SDL_SetRenderTarget(b.renderer, nullptr);
+    }
     const double end = Now();
     PresentLetterboxed(b.renderer, b.target, *b.frame, b.world().screen());
+    if (b.frames == kWarmUpFrames)
+        b.blittedBefore = b.frame->stats().picturesBlitted;
     if (b.frames > kWarmUpFrames) {
         b.ms.push_back((end - start) * 1000.0);
         b.inFlight += b.real ? BallsInFlight(*b.real->session) : kBalls;

@@ -40,6 +40,7 @@ export async function measureFrames(dir, runs) {
           k.p90s.push(b.p90);
           // (a build from before the page gave it has no count of the balls in flight)
           if (b.inFlight !== undefined) (k.inFlight ||= []).push(b.inFlight);
+          if (b.blitted !== undefined) (k.blitted ||= []).push(b.blitted);
           Object.assign(k, { renderer: b.renderer, balls: b.balls, frames: b.frames });
         } finally {
           await browser.close();
@@ -47,7 +48,8 @@ export async function measureFrames(dir, runs) {
       }
     }
     for (const k of kinds) {
-      const flying = k.inFlight ? `; ${median(k.inFlight).toFixed(0)} in flight on average` : '';
+      const flying = (k.inFlight ? `; ${median(k.inFlight).toFixed(0)} in flight on average` : '') +
+        (k.blitted ? `; ${median(k.blitted).toFixed(0)} pictures a frame by our blitter` : '');
       console.log(`${dirs.length > 1 ? `${dirs[k.build]}: ` : ''}a frame of ${k.balls} balls, ${k.scene} scene ` +
         `(${k.renderer}${flying}): median ${median(k.medians).toFixed(2)} ms of ${runs} runs ` +
         `(${k.medians.map((x) => x.toFixed(2)).join(', ')}; each the median of ${k.frames} frames), ` +

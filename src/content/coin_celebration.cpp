@@ -11,7 +11,9 @@
 namespace Kelvaro::Tovrin::content {
 
 void CoinCelebration::Update() {
-    auto* animator = gameObject().GetComponent<engine::Animator>();
+    if (!animator_)
+        animator_ = gameObject().GetComponent<engine::Animator>();
+    engine::Animator* animator = animator_;
     if (!animator)
         return;
     const bool playing = animator->currentState() == "RewardedPopUp";
@@ -92,6 +94,7 @@ void CoinCelebration::ChooseSource() {
 void CoinCelebration::VisitRefs(engine::RefVisitor& v) {
     v(coins);
     v(caption);
+    v(animator_);
     for (Source& source : sources)
         v(source.from);
 }

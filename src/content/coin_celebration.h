@@ -6,6 +6,7 @@
 #include "platform/behaviour.h"
 
 namespace engine {
+class Animator;
 class RectTransform;
 class Image;
 class Text;
@@ -49,6 +50,8 @@ public:
 private:
     void Place(float progress);
     float elapsed_ = -1;
+    // The object's animator, once found (asked in every frame; a copy's is its own, through VisitRefs).
+    engine::Animator* animator_ = nullptr;
 };
 
 } // namespace Kelvaro::Tovrin::content

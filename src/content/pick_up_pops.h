@@ -30,6 +30,8 @@ public:
     float seconds = 0.6f;
 
     void LateUpdate() override;
+    /// The pops are only looks.
+    bool onlyLooks() const override { return true; }
     void VisitRefs(engine::RefVisitor& v) override;
 
 private:

@@ -62,8 +62,7 @@ bool DangerLine::InDanger() const {
 }
 
 void DangerLine::LateUpdate() {
-    // Only a look: a world never drawn (a replay's verification) is spared the check of every frame.
-    if (!line || !world().drawn())
+    if (!line)
         return;
     const bool danger = InDanger();
     line->enabled = danger;

@@ -62,6 +62,9 @@ public:
     bool InDanger() const;
 
     void LateUpdate() override;
+    /// The line is only a look: a world never drawn (a replay's verification) is spared its check of every
+    /// frame.
+    bool onlyLooks() const override { return true; }
     void VisitRefs(engine::RefVisitor& v) override;
 
 private:

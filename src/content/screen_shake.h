@@ -36,6 +36,8 @@ public:
 
     void Start() override;
     void LateUpdate() override;
+    /// The shake only moves the camera for the drawing.
+    bool onlyLooks() const override { return true; }
     void VisitRefs(engine::RefVisitor& v) override;
 
 private:

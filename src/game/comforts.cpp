@@ -51,9 +51,12 @@ void GameManager::UpdateComfortButtons() {
         allLeft && world().time().time + kTimeEpsilon >= player->volleyStartTime + fastForwardDelay;
     Show(uiManager->recallButton, allLeft);
     Show(uiManager->fastForwardButton, longVolley);
-    if (engine::GameObject* ff = uiManager->fastForwardButton)
-        if (auto* button = ff->GetComponent<engine::Button>())
+    if (engine::GameObject* ff = uiManager->fastForwardButton) {
+        if (!fastForwardButton_ || &fastForwardButton_->gameObject() != ff)
+            fastForwardButton_ = ff->GetComponent<engine::Button>();
+        if (engine::Button* button = fastForwardButton_.get())
             button->interactable = world().time().gameSpeed < maxGameSpeed;
+    }
     Show(uiManager->continueButton, continueGame.has_value());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/audio_manager.h"
 #include "presentation/ui_manager.h"
@@ -246,6 +247,7 @@ void GameManager::VisitRefs(engine::RefVisitor& v) {
     v(hero2Camera);
     v(cells);
     v(gridContainer);
+    v(fastForwardButton_);
 }
 
 } // namespace Kelvaro::Tovrin

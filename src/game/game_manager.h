@@ -15,11 +15,13 @@
 
 #include "platform/behaviour.h"
 #include "platform/math.h"
+#include "platform/ref.h"
 
 namespace engine {
 class DataFile;
 class AudioSource;
 class BoxCollider2D;
+class Button;
 class Camera;
 struct AudioClip;
 } // namespace engine
@@ -323,6 +325,8 @@ private:
     std::vector<int> continuedGrants_;
     /// The game went past what a saved game holds (said once a game).
     bool pastSavedGameBounds_ = false;
+    /// The speed-up button's Button, found once (its components live as long as it): asked in every frame.
+    engine::Ref<engine::Button> fastForwardButton_;
     /// Takes out of the grid, silently, the pick-ups of a continued turn that were taken before it was
     /// closed; keeps in `taken` those it found.
     void TakeOutTakenPickUps(std::vector<TakenPickUp>& taken);

@@ -20,7 +20,7 @@ template <class Self> void PickUp<Self>::Update() {
     // Only the border pulses, between 90 % and 110 % of its size; the pick-up itself stays as the grid put
     // it.
     count += this->world().time().deltaTime;
-    if (border && this->world().drawn())
+    if (border)
         border->localScale = startScale * (1 + 0.1f * std::sin(10 * count));
 }
 

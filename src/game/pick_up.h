@@ -22,7 +22,10 @@ public:
     float count = 0;
 
     void Start() override;
+    /// Pulses the border.
     void Update() override;
+    /// The pulse is only a look; what a ball or the floor does to the pick-up is its trigger's.
+    bool onlyLooks() const override { return true; }
     void OnTriggerEnter2D(engine::Collider2D& other) override;
     void VisitRefs(engine::RefVisitor& v) override { v(border); }
 };

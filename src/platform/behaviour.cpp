@@ -50,6 +50,7 @@ void Behaviour::StopAllCoroutines() {
 }
 
 void Behaviour::OnAttached() {
+    onlyLooks_ = onlyLooks();
     world().RegisterBehaviour(this);
 }
 

@@ -60,6 +60,11 @@ public:
     virtual void LateUpdate();
     /// Every fixed step of game time.
     virtual void FixedUpdate();
+    /// True for a behaviour whose Update, LateUpdate and FixedUpdate only change how the world looks (they
+    /// move, turn, scale, colour, show or make what is drawn, and nothing the game reads): a world that is
+    /// never drawn (World::SetNeverDrawn) does not call those three. Its other callbacks still come. Asked
+    /// once, when the behaviour is attached.
+    virtual bool onlyLooks() const { return false; }
     /// When one of this object's colliders begins to overlap another and at least one of them is a trigger.
     virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
     /// When the object is destroyed, at the end of the frame.
@@ -85,6 +90,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false; // OnEnable has run and OnDisable has not
+    bool onlyLooks_ = false; // onlyLooks(), as asked when attached
     // The frame callbacks this behaviour's class leaves empty, as found when the world first called them.
     std::uint8_t quiet_ = 0;
 };

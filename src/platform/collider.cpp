@@ -65,7 +65,7 @@ struct Collider2D::Cache {
 Collider2D::Collider2D(Kind kind) : kind_(kind) {}
 
 Collider2D::Collider2D(const Collider2D& o)
-    : Component(o), offset(this, o.offset), isTrigger(o.isTrigger), enabled(o.enabled), kind_(o.kind_) {}
+    : Component(o), offset(this, o.offset), isTrigger(this, o.isTrigger), enabled(this, o.enabled), kind_(o.kind_) {}
 
 Collider2D::~Collider2D() {
     if (physics_)
@@ -77,8 +77,8 @@ void Collider2D::OnAttached() {
 }
 
 void Collider2D::OnActiveChanged(bool active) {
-    if (!active && physics_)
-        physics_->EndContacts(this);
+    if (physics_)
+        physics_->ActiveChanged(*this, active);
 }
 
 void Collider2D::OnDetached() {
@@ -169,11 +169,10 @@ void Collider2D::Rebuild() const {
     }
     cachedOffset_ = detail::Bits(offset.get());
 
-    const Vector3 pos3 = obj.position();
-    const Vector2 pos{pos3.x, pos3.y};
-    const Vector3 scale3 = obj.lossyScale();
-    const Vector2 scale{scale3.x, scale3.y};
-    const float angle = obj.rotation() * kDeg2Rad;
+    const GameObject::WorldPlacement placement = obj.worldPlacement();
+    const Vector2 pos{placement.position.x, placement.position.y};
+    const Vector2 scale{placement.scale.x, placement.scale.y};
+    const float angle = placement.rotation * kDeg2Rad;
     const float c = angle == 0 ? 1.f : std::cos(angle);
     const float s = angle == 0 ? 0.f : std::sin(angle);
     auto toWorld = [&](Vector2 local) {

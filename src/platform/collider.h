@@ -45,9 +45,9 @@ public:
     /// Where the shape sits in its object's space, before the object's scale.
     Tracked<Vector2, Collider2D> offset{this};
     /// A trigger reports its contacts through OnTriggerEnter2D; casts see triggers like any collider.
-    bool isTrigger = false;
+    Tracked<bool, Collider2D> isTrigger{this, false};
     /// A disabled collider takes part in nothing.
-    bool enabled = true;
+    Tracked<bool, Collider2D> enabled{this, true};
 
     /// The world axis-aligned bounds of the shape.
     Rect Bounds() const {
@@ -70,8 +70,8 @@ protected:
     void OnActiveChanged(bool active) override;
     void OnDetached() override;
 
-    // Heard from the shape's settings (tracked fields): the physics files the collider again before its next
-    // query.
+    // Heard from the shape's settings and the trigger and enabled flags (tracked fields): the physics files the
+    // collider again before its next query and looks at its contacts again at its next step.
     void TrackedChanged();
     template <class, class> friend class Tracked;
 
@@ -125,6 +125,14 @@ private:
     Collider2D* nextOnObject_ = nullptr; // the next joined collider of the same object
     std::uint32_t pendingSlot_ = kNotPending;
     std::uint8_t pendingLayer_ = 0; // the layer of the list it is in
+    // Where the contact search holds the collider: its group at the last step it was looked at (kOutOfSearch
+    // in Physics2D: none), its proxy in the tree of colliders that stood still in that group (-1: in none),
+    // whether something changed since (it is in the list of colliders to look at again), and whether it was
+    // looked at in the last step and so is in no tree yet.
+    int contactProxy_ = -1;
+    std::uint8_t contactGroup_ = 64;
+    bool contactDirty_ = false;
+    bool contactMover_ = false;
 };
 
 /// A rectangle centred on the offset.

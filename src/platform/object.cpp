@@ -142,6 +142,17 @@ Vector3 GameObject::lossyScale() const {
     return {p.x * localScale->x, p.y * localScale->y, p.z * localScale->z};
 }
 
+GameObject::WorldPlacement GameObject::worldPlacement() const {
+    if (!parent_)
+        return {localPosition, localRotation, localScale};
+    // The sums of position() (the parent's TransformPoint), rotation() and lossyScale(), in their order.
+    const WorldPlacement p = parent_->worldPlacement();
+    const Vector3 local = localPosition;
+    const Vector3 v = Rotate({local.x * p.scale.x, local.y * p.scale.y, local.z * p.scale.z}, p.rotation);
+    return {p.position + v, p.rotation + localRotation,
+            {p.scale.x * localScale->x, p.scale.y * localScale->y, p.scale.z * localScale->z}};
+}
+
 Vector3 GameObject::TransformPoint(Vector3 local) const {
     Vector3 s = lossyScale();
     Vector3 v = Rotate({local.x * s.x, local.y * s.y, local.z * s.z}, rotation());
@@ -149,9 +160,10 @@ Vector3 GameObject::TransformPoint(Vector3 local) const {
 }
 
 void GameObject::TransformPoints(const Vector3* local, Vector3* world, int count) const {
-    const Vector3 s = lossyScale();
-    const float turn = rotation();
-    const Vector3 at = position();
+    const WorldPlacement placement = worldPlacement();
+    const Vector3 s = placement.scale;
+    const float turn = placement.rotation;
+    const Vector3 at = placement.position;
     // Rotate's own sums, with its cosine and sine worked out once.
     const float r = turn * kDeg2Rad;
     const float c = turn == 0 ? 1.f : std::cos(r), sn = turn == 0 ? 0.f : std::sin(r);
@@ -162,8 +174,9 @@ void GameObject::TransformPoints(const Vector3* local, Vector3* world, int count
 }
 
 Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
-    Vector3 s = lossyScale();
-    Vector3 v = Rotate(world - position(), -rotation());
+    const WorldPlacement p = worldPlacement();
+    const Vector3 s = p.scale;
+    const Vector3 v = Rotate(world - p.position, -p.rotation);
     return {SafeDiv(v.x, s.x), SafeDiv(v.y, s.y), SafeDiv(v.z, s.z)};
 }
 

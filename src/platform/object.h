@@ -99,6 +99,14 @@ public:
     void SetRotation(float degrees);
     /// The product of the scales down to this object (exact while the parents are not rotated).
     Vector3 lossyScale() const;
+    /// The world position, rotation and scale at once.
+    struct WorldPlacement {
+        Vector3 position;  ///< as position()
+        float rotation = 0; ///< as rotation()
+        Vector3 scale;     ///< as lossyScale()
+    };
+    /// position(), rotation() and lossyScale() worked out in one walk up the parents, with the same sums.
+    WorldPlacement worldPlacement() const;
     /// Turns a point of this object's local space into a world point.
     Vector3 TransformPoint(Vector3 local) const;
     /// TransformPoint of each of `count` points, the placement above worked out once (the same results).

@@ -301,6 +301,11 @@ Cast MakeCast(Vector2 origin, float radius, Vector2 direction, float distance) {
     return cast;
 }
 
+// True when every edge of the box is a finite number.
+bool Finite(const Rect& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
+}
+
 // A collider takes part while enabled, joined and on a shown object.
 bool Live(const Collider2D& c) {
     return c.enabled && c.gameObject().activeInHierarchy();
@@ -364,6 +369,10 @@ struct Physics2D::BroadPhase {
 
     std::uint32_t indexed = 0;      // the layers in the broad phase
     std::unique_ptr<b2DynamicTree> trees[32];
+    // The proxies of each tree: a layer of few colliders (the walls, the pick-ups) is looked through whole,
+    // which costs less than a walk down its tree and finds the same boxes.
+    static constexpr std::size_t kFew = 16;
+    std::vector<int> proxies[32];
     int filed[32] = {};             // colliders filed under each layer
     std::uint32_t filled = 0;       // the layers with colliders filed
     std::vector<Collider2D*> misfits;
@@ -375,7 +384,62 @@ struct Physics2D::BroadPhase {
     std::vector<Collider2D*> candidates;
 };
 
-Physics2D::Physics2D(World& world) : world_(world), broad_(std::make_unique<BroadPhase>()) {}
+// The contact search keeps the pairs that overlapped at the last step and looks again only at the colliders
+// that changed since: a collider is queued when it joins, when its settings, trigger flag, enabled flag or
+// layer change, when it is shown or hidden, and when its object or one above it moved (the same queue of
+// moved objects the broad phase files from). Every other collider has the shape, bounds and group it had, so
+// its pairs with the others that did not change are what they were. The colliders that did not change since
+// the step before the last stand in a list by left edge (the wide ones, walls and floor, in a short list of
+// their own), which the changed ones are looked up in; those that changed are swept against each other. A collider whose bounds are not finite sends the
+// step to the search of every pair.
+struct Physics2D::StillColliders {
+    // A still collider's box as it was filed (its group is in contactGroup_).
+    struct Entry {
+        float left, bottom, right, top;
+        Collider2D* collider;
+    };
+    // A still collider wider than this is kept in `wide`: the others' widths bound how far left of a box
+    // the ones that may meet it start. Wider than a brick or a pick-up.
+    static constexpr float kWide = 2;
+    std::vector<Entry> narrow; // by left edge
+    std::vector<Entry> wide;
+    float widest = 0;          // no narrow entry is wider (it grows only, and starts again when narrow empties)
+    std::vector<Collider2D*> touched;   // what changed since the last step
+    std::vector<Collider2D*> movers;    // looked at in the last step, in no tree yet
+    std::vector<Proxy> moving;          // this step's changed colliders that take part, in search order
+    std::vector<Contact> overlaps;      // every pair that overlapped at the last step, sorted by key
+    bool everything = true;             // look at every collider at the next step
+};
+
+Physics2D::Physics2D(World& world)
+    : world_(world), broad_(std::make_unique<BroadPhase>()), still_(std::make_unique<StillColliders>()) {}
+
+void Physics2D::Touch(Collider2D& c) const {
+    if (c.contactDirty_)
+        return;
+    c.contactDirty_ = true;
+    still_->touched.push_back(&c);
+}
+
+void Physics2D::Unstill(Collider2D& c) const {
+    if (c.contactProxy_ < 0)
+        return;
+    std::vector<StillColliders::Entry>& list = c.contactProxy_ == 1 ? still_->wide : still_->narrow;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->collider == &c) {
+            list.erase(it);
+            break;
+        }
+    if (still_->narrow.empty())
+        still_->widest = 0;
+    c.contactProxy_ = -1;
+}
+
+void Physics2D::ActiveChanged(Collider2D& c, bool active) {
+    if (!active)
+        EndContacts(&c);
+    Touch(c);
+}
 
 void Physics2D::PlacementChanged(GameObject& o) {
     o.placementQueued_ = true;
@@ -394,6 +458,7 @@ void Physics2D::ForgetPlacement(const GameObject& o) {
 
 void Physics2D::ShapeChanged(Collider2D& c) {
     Pend(c);
+    Touch(c);
 }
 
 void Physics2D::Pend(Collider2D& c) const {
@@ -426,9 +491,10 @@ void Physics2D::Unfile(Collider2D& c) const {
         return;
     BroadPhase& b = *broad_;
     const auto layer = static_cast<unsigned>(c.filedLayer_);
-    if (c.proxy_ >= 0)
+    if (c.proxy_ >= 0) {
         b.trees[layer]->DestroyProxy(c.proxy_);
-    else
+        std::erase(b.proxies[layer], c.proxy_);
+    } else
         std::erase(b.misfits, &c);
     if (--b.filed[layer] == 0)
         b.filled &= ~(1u << layer);
@@ -445,8 +511,7 @@ void Physics2D::File(Collider2D& c) const {
         return;
     }
     const Rect r = c.Bounds(); // brings the cached shape up to date as well
-    const bool fits = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.x + r.width) &&
-                      std::isfinite(r.y + r.height);
+    const bool fits = Finite(r);
     if (c.filedLayer_ == layer) {
         if (fits && c.proxy_ >= 0) {
             b.trees[static_cast<unsigned>(layer)]->MoveProxy(c.proxy_, BoxOf(r), b2Vec2{0, 0});
@@ -461,6 +526,7 @@ void Physics2D::File(Collider2D& c) const {
         tree = std::make_unique<b2DynamicTree>();
     if (fits) {
         c.proxy_ = tree->CreateProxy(BoxOf(r), &c);
+        b.proxies[static_cast<unsigned>(layer)].push_back(c.proxy_);
     } else {
         c.proxy_ = BroadPhase::kMisfit;
         b.misfits.push_back(&c);
@@ -480,12 +546,16 @@ void Physics2D::CatchUp(std::uint32_t mask) const {
                 Pend(*c);
     }
     if (!b.moved.empty()) {
-        // The colliders of a moved object's tree (its children moved with it). A collider is filed under its
-        // object's layer, or is queued already (its layer changed): the others are not looked for.
+        // The colliders of a moved object's tree (its children moved with it): the contact search looks at them
+        // again. A collider is filed under its object's layer, or is queued already (its layer changed): the
+        // others are not looked for.
         auto pendTree = [this, &b](auto& self, const GameObject& o) -> void {
-            if ((b.indexed >> static_cast<unsigned>(o.layer())) & 1u)
-                for (Collider2D* c = o.firstCollider_; c; c = c->nextOnObject_)
+            const bool indexed = (b.indexed >> static_cast<unsigned>(o.layer())) & 1u;
+            for (Collider2D* c = o.firstCollider_; c; c = c->nextOnObject_) {
+                Touch(*c);
+                if (indexed)
                     Pend(*c);
+            }
             for (const GameObject* child : o.children())
                 if (child->collidersBelow_ > 0)
                     self(self, *child);
@@ -525,8 +595,16 @@ const std::vector<Collider2D*>& Physics2D::Candidates(std::uint32_t mask, const 
     };
     const b2AABB query = BoxOf(box);
     for (std::uint32_t layers = mask & b.filled; layers != 0; layers &= layers - 1) {
-        Collect collect{b.trees[static_cast<unsigned>(std::countr_zero(layers))].get(), &out};
-        collect.tree->Query(&collect, query);
+        const auto layer = static_cast<unsigned>(std::countr_zero(layers));
+        const b2DynamicTree* tree = b.trees[layer].get();
+        if (b.proxies[layer].size() <= BroadPhase::kFew) {
+            for (const int proxy : b.proxies[layer])
+                if (b2TestOverlap(tree->GetFatAABB(proxy), query))
+                    out.push_back(static_cast<Collider2D*>(tree->GetUserData(proxy)));
+            continue;
+        }
+        Collect collect{tree, &out};
+        tree->Query(&collect, query);
     }
     for (Collider2D* c : b.misfits)
         if ((mask >> static_cast<unsigned>(c->filedLayer_)) & 1u)
@@ -579,6 +657,11 @@ Physics2D::~Physics2D() {
     }
     for (GameObject* o : broad_->moved)
         o->placementQueued_ = false;
+    for (Collider2D* c : colliders_) {
+        c->contactProxy_ = -1;
+        c->contactDirty_ = false;
+        c->contactMover_ = false;
+    }
 }
 
 // --- queries ---------------------------------------------------------------------------------------
@@ -640,6 +723,7 @@ void Physics2D::Register(Collider2D* c) {
     o.firstCollider_ = c;
     o.CountCollidersBelow(1);
     Pend(*c);
+    Touch(*c);
 }
 
 void Physics2D::Unregister(Collider2D* c) {
@@ -650,6 +734,15 @@ void Physics2D::Unregister(Collider2D* c) {
     ++version_;
     Unfile(*c);
     Unpend(*c);
+    StillColliders& s = *still_;
+    Unstill(*c);
+    if (c->contactDirty_)
+        std::erase(s.touched, c);
+    if (c->contactMover_)
+        std::erase(s.movers, c);
+    c->contactDirty_ = c->contactMover_ = false;
+    c->contactGroup_ = kOutOfSearch;
+    std::erase_if(s.overlaps, [c](const Contact& k) { return k.a == c || k.b == c; });
     for (Collider2D** link = &c->gameObject().firstCollider_; *link; link = &(*link)->nextOnObject_)
         if (*link == c) {
             *link = c->nextOnObject_;
@@ -672,6 +765,7 @@ void Physics2D::LayerChanged(const GameObject& o) {
         Unpend(*c);
         Unfile(*c);
         Pend(*c);
+        Touch(*c);
     }
 }
 
@@ -681,6 +775,8 @@ void Physics2D::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (a < 0 || a > 31 || b < 0 || b > 31)
         return;
     const auto ua = static_cast<unsigned>(a), ub = static_cast<unsigned>(b);
+    if (GetIgnoreLayerCollision(a, b) != ignore)
+        still_->everything = true; // which pairs meet changed: every pair is looked at again
     if (ignore) {
         ignored_[ua] |= 1u << ub;
         ignored_[ub] |= 1u << ua;
@@ -726,6 +822,17 @@ void Physics2D::Step() {
     began_.clear();
 }
 
+bool Physics2D::SearchProxy(Collider2D& c, Proxy& p) {
+    if (!Live(c))
+        return false;
+    const Rect bounds = c.Bounds();
+    const ColliderShape& s = c.cachedShape();
+    if (!s.valid())
+        return false;
+    p = {bounds, &c, &s, &c.gameObject(), c.id_, c.gameObject().layer() * 2 + (c.isTrigger ? 1 : 0)};
+    return true;
+}
+
 bool Physics2D::ProxyBefore(const Proxy& p, const Proxy& q) {
     if (p.group != q.group)
         return p.group < q.group;
@@ -735,6 +842,20 @@ bool Physics2D::ProxyBefore(const Proxy& p, const Proxy& q) {
 }
 
 void Physics2D::FindContacts() {
+    StillColliders& s = *still_;
+    CatchUp(0); // what moved since the last query is queued for the search
+    if (!useBroadPhase || s.everything || !FindChangedContacts()) {
+        FindAllContacts();
+        // The next step starts the record afresh: every collider is looked at again, and stands still after.
+        for (Collider2D* c : colliders_)
+            Touch(*c);
+        s.everything = !useBroadPhase;
+    }
+    std::sort(found_.begin(), found_.end(), [](const Contact& p, const Contact& q) { return p.key < q.key; });
+    s.overlaps.assign(found_.begin(), found_.end());
+}
+
+void Physics2D::FindAllContacts() {
     // The proxies hold every joined collider, kept in the last step's order and made afresh only after a
     // collider joined, left or changed layer. Each step brings them up to date; the order is then restored by
     // moving only the colliders that moved past others, so the bricks that stand still are not sorted again.
@@ -745,25 +866,99 @@ void Physics2D::FindContacts() {
             proxies_.push_back({{}, c, nullptr, &c->gameObject(), c->id_, kOutOfSearch});
         proxiesVersion_ = version_;
     }
-    for (Proxy& p : proxies_) {
-        p.group = kOutOfSearch;
-        Collider2D* c = p.collider;
-        if (!Live(*c))
-            continue;
-        const Rect bounds = c->Bounds();
-        const ColliderShape& s = c->cachedShape();
-        if (!s.valid())
-            continue;
-        p.bounds = bounds;
-        p.shape = &s;
-        p.group = p.object->layer() * 2 + (c->isTrigger ? 1 : 0);
-    }
+    for (Proxy& p : proxies_)
+        if (!SearchProxy(*p.collider, p))
+            p.group = kOutOfSearch;
     if (remade)
         std::sort(proxies_.begin(), proxies_.end(), ProxyBefore);
     else
         OrderProxies();
 
     found_.clear();
+    SearchList(proxies_);
+}
+
+bool Physics2D::FindChangedContacts() {
+    StillColliders& s = *still_;
+    // The pairs that overlapped at the last step and of which neither collider changed still overlap.
+    found_.clear();
+    for (const Contact& k : s.overlaps)
+        if (!k.a->contactDirty_ && !k.b->contactDirty_)
+            found_.push_back(k);
+    // The colliders looked at in the last step that did not change again stand still now.
+    for (Collider2D* c : s.movers) {
+        c->contactMover_ = false;
+        if (c->contactDirty_)
+            continue;
+        const Rect& r = c->bounds_;
+        const StillColliders::Entry e{r.x, r.y, r.x + r.width, r.y + r.height, c};
+        if (r.width > StillColliders::kWide) {
+            c->contactProxy_ = 1;
+            s.wide.push_back(e);
+        } else {
+            c->contactProxy_ = 0;
+            s.widest = std::max(s.widest, e.right - e.left);
+            auto at = std::upper_bound(s.narrow.begin(), s.narrow.end(), e.left,
+                                       [](float x, const StillColliders::Entry& k) { return x < k.left; });
+            s.narrow.insert(at, e);
+        }
+    }
+    s.movers.clear();
+    // The changed ones, brought up to date: out of their trees, and each in the search or out of it.
+    s.moving.clear();
+    std::uint64_t movingGroups = 0;
+    bool misfit = false;
+    for (Collider2D* c : s.touched) {
+        c->contactDirty_ = false;
+        Unstill(*c);
+        c->contactGroup_ = kOutOfSearch;
+        Proxy p;
+        if (!SearchProxy(*c, p))
+            continue;
+        misfit = misfit || !Finite(p.bounds);
+        c->contactGroup_ = static_cast<std::uint8_t>(p.group);
+        c->contactMover_ = true;
+        s.movers.push_back(c);
+        s.moving.push_back(p);
+        movingGroups |= std::uint64_t{1} << p.group;
+    }
+    s.touched.clear();
+    if (misfit)
+        return false;
+
+    // Each changed collider against the still ones of the groups it meets.
+    for (const Proxy& p : s.moving) {
+        const float left = p.bounds.x, right = p.bounds.x + p.bounds.width;
+        const float bottom = p.bounds.y, top = p.bounds.y + p.bounds.height;
+        auto meet = [&](const StillColliders::Entry& e) {
+            if (e.bottom > top || e.top < bottom || e.right < left || e.left > right)
+                return; // a look that only saves the exact test below, which decides
+            Collider2D* c = e.collider;
+            if (GroupsMeet(p.group, c->contactGroup_))
+                TestAnyPair(p, {c->bounds_, c, &c->cachedShape(), &c->gameObject(), c->id_, c->contactGroup_});
+        };
+        for (const StillColliders::Entry& e : s.wide)
+            meet(e);
+        // The narrow ones that start no further left than the widest one's width (and a margin for rounding).
+        const float from = left - s.widest - (1e-3f + std::fabs(left) * 1e-4f);
+        auto it = std::lower_bound(s.narrow.begin(), s.narrow.end(), from,
+                                   [](const StillColliders::Entry& k, float x) { return k.left < x; });
+        for (; it != s.narrow.end() && it->left <= right; ++it)
+            meet(*it);
+    }
+    // The changed ones against each other, when any two of their groups meet (balls alone never do).
+    bool meet = false;
+    for (std::uint64_t a = movingGroups; a != 0 && !meet; a &= a - 1)
+        for (std::uint64_t b = a; b != 0 && !meet; b &= b - 1)
+            meet = GroupsMeet(std::countr_zero(a), std::countr_zero(b));
+    if (meet) {
+        std::sort(s.moving.begin(), s.moving.end(), ProxyBefore);
+        SearchList(s.moving);
+    }
+    return true;
+}
+
+void Physics2D::SearchList(const std::vector<Proxy>& list) {
     // [start, end) of each group present, in group order.
     struct Range {
         int group;
@@ -771,27 +966,29 @@ void Physics2D::FindContacts() {
     };
     Range ranges[64];
     int rangeCount = 0;
-    for (std::size_t i = 0; i < proxies_.size() && proxies_[i].group != kOutOfSearch;) {
+    for (std::size_t i = 0; i < list.size() && list[i].group != kOutOfSearch;) {
         std::size_t k = i;
-        while (k < proxies_.size() && proxies_[k].group == proxies_[i].group)
+        while (k < list.size() && list[k].group == list[i].group)
             ++k;
-        ranges[rangeCount++] = {proxies_[i].group, i, k};
+        ranges[rangeCount++] = {list[i].group, i, k};
         i = k;
     }
     for (int x = 0; x < rangeCount; ++x) {
         for (int y = x; y < rangeCount; ++y) {
             const Range& a = ranges[x];
             const Range& b = ranges[y];
-            const bool trigger = (a.group & 1) || (b.group & 1);
-            if (!trigger || GetIgnoreLayerCollision(a.group / 2, b.group / 2))
+            if (!GroupsMeet(a.group, b.group))
                 continue;
             if (x == y)
-                SweepGroup(a.begin, a.end);
+                SweepGroup(list, a.begin, a.end);
             else
-                SweepGroups(a.begin, a.end, b.begin, b.end);
+                SweepGroups(list, a.begin, a.end, b.begin, b.end);
         }
     }
-    std::sort(found_.begin(), found_.end(), [](const Contact& p, const Contact& q) { return p.key < q.key; });
+}
+
+bool Physics2D::GroupsMeet(int a, int b) const {
+    return ((a | b) & 1) && !GetIgnoreLayerCollision(a / 2, b / 2);
 }
 
 void Physics2D::OrderProxies() {
@@ -816,34 +1013,50 @@ void Physics2D::OrderProxies() {
     }
 }
 
-void Physics2D::SweepGroup(std::size_t begin, std::size_t end) {
+void Physics2D::SweepGroup(const std::vector<Proxy>& list, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-        const Proxy& p = proxies_[i];
+        const Proxy& p = list[i];
         const float right = p.bounds.x + p.bounds.width;
-        for (std::size_t k = i + 1; k < end && proxies_[k].bounds.x <= right; ++k)
-            TestPair(p, proxies_[k]);
+        for (std::size_t k = i + 1; k < end && list[k].bounds.x <= right; ++k)
+            TestPair(p, list[k]);
     }
 }
 
-void Physics2D::SweepGroups(std::size_t beginA, std::size_t endA, std::size_t beginB, std::size_t endB) {
+void Physics2D::SweepGroups(const std::vector<Proxy>& list, std::size_t beginA, std::size_t endA,
+                            std::size_t beginB, std::size_t endB) {
     // Both groups are ordered by left edge: walk them together; each box meets the boxes of the other group
     // that start between its own left and right edges.
     std::size_t i = beginA, k = beginB;
     while (i < endA && k < endB) {
-        if (proxies_[i].bounds.x <= proxies_[k].bounds.x) {
-            const Proxy& p = proxies_[i];
+        if (list[i].bounds.x <= list[k].bounds.x) {
+            const Proxy& p = list[i];
             const float right = p.bounds.x + p.bounds.width;
-            for (std::size_t m = k; m < endB && proxies_[m].bounds.x <= right; ++m)
-                TestPair(p, proxies_[m]);
+            for (std::size_t m = k; m < endB && list[m].bounds.x <= right; ++m)
+                TestPair(p, list[m]);
             ++i;
         } else {
-            const Proxy& q = proxies_[k];
+            const Proxy& q = list[k];
             const float right = q.bounds.x + q.bounds.width;
-            for (std::size_t m = i; m < endA && proxies_[m].bounds.x <= right; ++m)
-                TestPair(q, proxies_[m]);
+            for (std::size_t m = i; m < endA && list[m].bounds.x <= right; ++m)
+                TestPair(q, list[m]);
             ++k;
         }
     }
+}
+
+void Physics2D::TestAnyPair(const Proxy& p, const Proxy& q) {
+    // The sweep meets the box with the left edge further left first; at the same edge, within a group the one
+    // joined first, and between groups the one of the lower group (the order matters: the separation of two
+    // circles is not summed the same both ways round).
+    bool pFirst;
+    if (p.bounds.x != q.bounds.x)
+        pFirst = p.bounds.x < q.bounds.x;
+    else
+        pFirst = p.group != q.group ? p.group < q.group : p.id < q.id;
+    const Proxy& first = pFirst ? p : q;
+    const Proxy& second = pFirst ? q : p;
+    if (second.bounds.x <= first.bounds.x + first.bounds.width)
+        TestPair(first, second);
 }
 
 void Physics2D::TestPair(const Proxy& p, const Proxy& q) {

@@ -65,8 +65,9 @@ public:
     Collider2D* OverlapCircle(Vector2 centre, float radius, std::uint32_t layerMask = kAllLayers) const;
 
     /// With the broad phase (the default), a query looks only at the colliders whose filed bounds may meet
-    /// it; without, at every collider of its mask in join order. The answers are the same; the look at
-    /// every collider is the reference the broad phase is checked against.
+    /// it, and a step's contact search only at the colliders that changed since the last step; without, a
+    /// query looks at every collider of its mask in join order and a step at every pair. The answers are the
+    /// same; the look at everything is the reference the broad phase is checked against.
     bool useBroadPhase = true;
 
     // --- trigger contacts ---------------------------------------------------------------------------
@@ -95,8 +96,11 @@ public:
     void PlacementChanged(GameObject& o);
     /// Drops an object freed before its placement was looked at (done by the object).
     void ForgetPlacement(const GameObject& o);
-    /// Notes that a collider's shape settings changed: it is filed again before the next query.
+    /// Notes that a collider's shape settings, trigger flag or enabled flag changed: it is filed again before
+    /// the next query, and its contacts are looked at again at the next step.
     void ShapeChanged(Collider2D& c);
+    /// Notes that a collider's object was shown or hidden (done by the collider): hidden, its contacts end.
+    void ActiveChanged(Collider2D& c, bool active);
 
 private:
     // A contact between two colliders, a joined before b; the key orders contacts by (a, b).
@@ -118,6 +122,9 @@ private:
     static constexpr int kOutOfSearch = 64;
     // The order of the search: by group, then along x, then by join order (no two proxies are equal).
     static bool ProxyBefore(const Proxy& p, const Proxy& q);
+    // The collider as the contact search sees it now, in `p`; false (and `p` left) when it takes part in
+    // nothing (hidden, disabled, or a shape without area).
+    static bool SearchProxy(Collider2D& c, Proxy& p);
 
     // The colliders on the layers of a mask, in join order (kept for the last few masks asked for).
     const std::vector<Collider2D*>& InMask(std::uint32_t mask) const;
@@ -134,11 +141,23 @@ private:
     // The colliders of the mask whose filed bounds may meet the box, in join order (every collider of the mask
     // without the broad phase).
     const std::vector<Collider2D*>& Candidates(std::uint32_t mask, const Rect& box) const;
+    // Both searches give every overlapping pair of the step, sorted by key, in `found_`: the one that looks at
+    // every collider, and the one that looks only at the colliders that changed since the last step.
     void FindContacts();
+    void FindAllContacts();
+    bool FindChangedContacts();
     void OrderProxies();
-    void SweepGroup(std::size_t begin, std::size_t end);
-    void SweepGroups(std::size_t beginA, std::size_t endA, std::size_t beginB, std::size_t endB);
+    // The contacts among a list of proxies in search order: within a group, and between two groups.
+    void SearchList(const std::vector<Proxy>& list);
+    void SweepGroup(const std::vector<Proxy>& list, std::size_t begin, std::size_t end);
+    void SweepGroups(const std::vector<Proxy>& list, std::size_t beginA, std::size_t endA, std::size_t beginB,
+                     std::size_t endB);
+    // True when contacts between the two groups are reported (a trigger among them, layers that meet).
+    bool GroupsMeet(int a, int b) const;
+    // Tests a pair whose boxes overlap along x, p the one the sweep meets first.
     void TestPair(const Proxy& p, const Proxy& q);
+    // Tests a pair of any two proxies, in the order the sweep would.
+    void TestAnyPair(const Proxy& p, const Proxy& q);
     void Raise(const Contact& c);
 
     [[maybe_unused]] World& world_;
@@ -155,13 +174,20 @@ private:
     mutable MaskList maskLists_[kMaskLists];
     mutable std::uint64_t useClock_ = 0;
     std::unique_ptr<BroadPhase> broad_;
+    // The contact search's record of what changed and of the colliders that stood still.
+    struct StillColliders;
+    std::unique_ptr<StillColliders> still_;
+    // Queues a collider to be looked at again at the next step.
+    void Touch(Collider2D& c) const;
+    // Takes a collider out of its still group's tree.
+    void Unstill(Collider2D& c) const;
     std::uint64_t version_ = 1; // moves on when a collider joins, leaves or changes layer
     std::uint32_t nextId_ = 0;
     std::uint32_t ignored_[32] = {}; // bit b of ignored_[a]: layers a and b report no trigger contacts
     bool stepping_ = false;
 
     // Reused from step to step, so that a step without new contacts allocates nothing.
-    std::vector<Proxy> proxies_;      // every joined collider, in the order of the last step's search
+    std::vector<Proxy> proxies_;      // every joined collider, in the order of the last full search
     std::uint64_t proxiesVersion_ = 0; // the `version_` proxies_ was made at
     std::vector<Contact> contacts_; // the contacts after the last step, sorted by key
     std::vector<Contact> found_;    // this step's contacts while they are searched for

@@ -364,7 +364,7 @@ void World::RunFixedStep() {
         drawnPlaces_[i]->BeforeFixedStep();
     for (std::size_t i = 0; i < fixedUpdaters_.size(); ++i) {
         Behaviour* b = fixedUpdaters_[i];
-        if (b->started_ && !(b->quiet_ & kQuietFixedUpdate) && b->isActiveAndEnabled())
+        if (b->started_ && !(b->quiet_ & kQuietFixedUpdate) && !(neverDrawn_ && b->onlyLooks_) && b->isActiveAndEnabled())
             b->FixedUpdate();
     }
     physics_->Step();
@@ -575,7 +575,7 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
     ui_->ProcessPointer();
     for (std::size_t i = 0; i < updaters_.size(); ++i) {
         Behaviour* b = updaters_[i];
-        if (b->started_ && !(b->quiet_ & kQuietUpdate) && b->isActiveAndEnabled())
+        if (b->started_ && !(b->quiet_ & kQuietUpdate) && !(neverDrawn_ && b->onlyLooks_) && b->isActiveAndEnabled())
             b->Update();
     }
     tweens_->Update(time_.deltaTime);
@@ -588,7 +588,7 @@ bool World::RunGameFrame(float realSeconds, int gameFrame) {
     // 5. After-update callbacks.
     for (std::size_t i = 0; i < lateUpdaters_.size(); ++i) {
         Behaviour* b = lateUpdaters_[i];
-        if (b->started_ && !(b->quiet_ & kQuietLateUpdate) && b->isActiveAndEnabled())
+        if (b->started_ && !(b->quiet_ & kQuietLateUpdate) && !(neverDrawn_ && b->onlyLooks_) && b->isActiveAndEnabled())
             b->LateUpdate();
     }
 

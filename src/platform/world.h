@@ -146,8 +146,9 @@ public:
     const std::string* StartingFile(const std::string& name) const;
 
     /// Says that this world is never drawn (a replay's verification, which only wants the game's end): the
-    /// work that only serves the picture is skipped (the drawn places between fixed steps, the game's own
-    /// looks that ask `drawn()`). The game plays the same either way.
+    /// work that only serves the picture is skipped, which the behaviours that serve only the picture say
+    /// themselves (Behaviour::onlyLooks: their frame callbacks are not called), as do the drawn places (not
+    /// brought along between fixed steps). The game plays the same either way.
     void SetNeverDrawn(bool neverDrawn) { neverDrawn_ = neverDrawn; }
     /// False once SetNeverDrawn(true): behaviours may then skip what only changes how the world looks.
     bool drawn() const { return !neverDrawn_; }

@@ -1288,3 +1288,47 @@ TEST(StretchLinearTest, GivesSdlsPixelsInBandsOfRowsOnThreads) {
     SDL_FreeSurface(other);
     SDL_FreeSurface(dst);
 }
+
+TEST_F(UiDrawTest, SmallPicturesCopiedByOurBlitterAreSdlsPixels) {
+    // A field under a translucent HUD bar with a scroll view's clipped list: balls, turned at many angles,
+    // some tinted translucent or coloured, fly over the field, under the bar and off every edge of the
+    // screen, and small images sit in the list, cut by its viewport. Each frame with our blitter must be,
+    // pixel for pixel, the frame SDL draws alone.
+    AddSprite("white", {0, 0}, {30, 30}, {0.2f, 0.3f, 0.25f, 1})->sortingOrder = -2;
+    for (int i = 0; i < 4; ++i)
+        AddSprite("framed", {-1.5f + 1.f * static_cast<float>(i), 2.5f}, {0.8f, 0.8f});
+    std::vector<SpriteRenderer*> balls;
+    const Color tints[] = {Color::White(), {1, 1, 1, 0.55f}, {1, 0.5f, 0.2f, 1}, {0.3f, 0.9f, 1, 0.8f}};
+    for (int i = 0; i < 48; ++i)
+        balls.push_back(AddSprite(i % 3 ? "arrow" : "halves", {0, 0}, {0.45f, 0.45f}, tints[i % 4]));
+    AddImage(root, {{0, 175}, {200, 50}}, Color::White(), "bar");
+    GameObject* view = AddRect(root, "scroll", {{0, -60}, {120, 60}});
+    auto* scroll = view->AddComponent<ScrollRect>();
+    GameObject* viewport = AddRect(view, "viewport", {{0, 0}, {120, 60}});
+    scroll->viewport = viewport->GetComponent<RectTransform>();
+    GameObject* content = AddRect(viewport, "content", {{0, 0}, {120, 60}});
+    scroll->content = content->GetComponent<RectTransform>();
+    for (int i = 0; i < 5; ++i)
+        AddImage(content, {{-70.f + 35.f * static_cast<float>(i), 20}, {30, 30}}, {1, 1, 1, 0.7f}, "framed");
+    OffscreenRenderer sdl(assets.string());
+    sdl.OwnBlits(false);
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const float t = static_cast<float>(frame);
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            const float k = static_cast<float>(i);
+            GameObject& o = balls[i]->gameObject();
+            // Out past each side of the screen (2.5 by 5 units from its centre) and back, each its own way.
+            o.localPosition = {2.9f * std::sin(t * (0.07f + 0.004f * k) + k),
+                               5.3f * std::cos(t * (0.05f + 0.003f * k) + 2 * k), 0};
+            o.localRotation = 7.5f * k + 11 * t;
+        }
+        w.Step(0);
+        out->DrawFrame(w);
+        sdl.DrawFrame(w);
+        ASSERT_EQ(DifferingPixels(*out, sdl), 0);
+    }
+    EXPECT_GE(out->stats().picturesBlitted, 40 * 40) << "the balls are ours";
+    EXPECT_GE(out->stats().closingsCrossed, 5) << "balls under the bar redrawn in order";
+    EXPECT_EQ(sdl.stats().picturesBlitted, 0);
+}

@@ -3,10 +3,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "platform/backends/sdl_app.h"
 #include "platform/backends/window_frame.h"
 #include "platform/camera.h"
+#include "platform/render.h"
 #include "platform/world.h"
 
 using namespace engine;
@@ -121,4 +126,49 @@ TEST_F(WindowFrameTest, TheFrameThePlayerTurnsAwayLetsNoTimePass) {
     Frame(OneGameFrame);
     EXPECT_FALSE(world.audio().paused());
     EXPECT_TRUE(ShowsTheGame());
+}
+
+// On a software renderer the target is an image in memory that the frame is drawn into in place (with our
+// blitter for the balls): the same picture, pixel for pixel, as SDL alone draws off screen.
+TEST_F(WindowFrameTest, OnASoftwareRendererTheFrameIsDrawnInPlaceWithSdlsPixels) {
+    int access = -1;
+    ASSERT_EQ(SDL_QueryTexture(target.texture, nullptr, &access, nullptr, nullptr), 0);
+    EXPECT_EQ(access, SDL_TEXTUREACCESS_STREAMING);
+    const char* names[] = {"ball", "ball_skin_3", "brick_square"};
+    const Color tints[] = {Color::White(), {1, 1, 1, 0.6f}, {0.9f, 0.4f, 0.2f, 1}};
+    for (int i = 0; i < 60; ++i) {
+        GameObject* o = world.CreateObject("ball");
+        // Across the screen and off its edges, turned.
+        o->localPosition = {-3.4f + 0.115f * static_cast<float>(i), 5.2f * std::sin(0.7f * static_cast<float>(i)),
+                            0};
+        o->localRotation = 13.f * static_cast<float>(i);
+        auto* r = o->AddComponent<SpriteRenderer>();
+        auto sprite = std::make_shared<Sprite>();
+        sprite->name = names[i % 3];
+        sprite->size = {0.3f, 0.3f};
+        r->sprite = sprite;
+        r->color = tints[i % 3];
+    }
+    OffscreenRenderer sdl;
+    sdl.OwnBlits(false);
+    for (int i = 0; i < 3; ++i) {
+        Frame(OneGameFrame);
+        sdl.DrawFrame(world);
+        void* pixels = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(SDL_LockTexture(target.texture, nullptr, &pixels, &pitch), 0);
+        int differing = 0;
+        for (int y = 0; y < sdl.height(); ++y)
+            for (int x = 0; x < sdl.width(); ++x) {
+                const Uint32 p =
+                    reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + y * pitch)[x];
+                const Color c = sdl.PixelAt(x, sdl.height() - 1 - y);
+                const auto byte = [](float v) { return static_cast<Uint32>(std::lround(v * 255)); };
+                differing += p != (byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b));
+            }
+        SDL_UnlockTexture(target.texture);
+        EXPECT_EQ(differing, 0) << "frame " << i;
+        EXPECT_TRUE(ShowsTheGame());
+    }
+    EXPECT_EQ(sdl.stats().picturesBlitted, 0);
 }

@@ -274,3 +274,38 @@ TEST(FrameOrder, AFrameInsideACallbackLeavesTheOuterListsWhole) {
     w.Step(0.02f);
     EXPECT_EQ(trace, (Trace{"nester:Update", "b:Update", "a:Late", "b:Late"}));
 }
+
+namespace {
+// A tracer whose frame callbacks say they only change the looks.
+struct LookTracer : Tracer {
+    bool onlyLooks() const override { return true; }
+};
+} // namespace
+
+// A world never drawn leaves out the frame callbacks of the behaviours that only change the looks, and
+// nothing else: their start, routines and end of frame, and every callback of the others, come as before;
+// drawn again, the world calls them again.
+TEST(FrameOrder, ANeverDrawnWorldLeavesOutTheFrameCallbacksOfLooks) {
+    World w;
+    Trace trace;
+    for (const char* id : {"look", "rule"}) {
+        GameObject* o = w.CreateObject(id);
+        Tracer* t = id[0] == 'l' ? o->AddComponent<LookTracer>() : o->AddComponent<Tracer>();
+        t->trace = &trace;
+        t->id = id;
+    }
+    w.SetNeverDrawn(true);
+    w.Begin();
+    w.Step(0.02f);
+    EXPECT_EQ(trace, (Trace{"look:Start", "rule:Start", "rule:Fixed", "rule:Update", "rule:Late",
+                            "look:EndOfFrame", "rule:EndOfFrame"}));
+    trace.clear();
+    w.Step(0.02f);
+    EXPECT_EQ(trace, (Trace{"rule:Fixed", "rule:Update", "look:Routine", "rule:Routine", "rule:Late",
+                            "look:EndOfFrame", "rule:EndOfFrame"}));
+    trace.clear();
+    w.SetNeverDrawn(false);
+    w.Step(0.02f);
+    EXPECT_EQ(trace, (Trace{"look:Fixed", "rule:Fixed", "look:Update", "rule:Update", "look:Routine",
+                            "rule:Routine", "look:Late", "rule:Late", "look:EndOfFrame", "rule:EndOfFrame"}));
+}

@@ -516,6 +516,72 @@ INSTANTIATE_TEST_SUITE_P(BetweenTwoCasts, StaleBroadPhase, ::testing::ValuesIn(k
                              return n;
                          });
 
+// Changes an object of a random scene the way `pick` (0 to 14, 10 excepted) says: moves it a little or far,
+// turns or scales it, changes its collider's shape, offset, enabled or trigger flag, hides or shows it,
+// changes its layer, destroys it (sometimes), puts it under `other()` or at the root, sends it where no bounds
+// are finite, or moves its parent. `layers` are the four layers the scene uses.
+void ChangeAtRandom(World& w, Random& random, GameObject& o, int pick, const int (&layers)[4],
+                    const std::function<GameObject*()>& other) {
+    auto range = [&](float a, float b) { return random.Range(a, b); };
+    Collider2D* c = o.GetComponent<Collider2D>();
+    switch (pick) {
+    case 0:
+        o.localPosition += Vector3{range(-0.05f, 0.05f), range(-0.05f, 0.05f), 0};
+        break;
+    case 1:
+        o.localPosition = {range(-4, 4), range(-4, 4), 0};
+        break;
+    case 2:
+        o.localRotation += range(-30, 30);
+        break;
+    case 3:
+        o.localScale = {range(-2, 2), range(-2, 2), 1};
+        break;
+    case 4:
+        if (auto* b = dynamic_cast<BoxCollider2D*>(c))
+            b->size = {range(0, 2), range(0, 2)};
+        else if (auto* r = dynamic_cast<CircleCollider2D*>(c))
+            r->radius = range(0, 0.8f);
+        else if (auto* p = dynamic_cast<PolygonCollider2D*>(c))
+            p->points = {{range(-1, 0), -0.5f}, {range(0, 1), -0.5f}, {0, range(0, 1)}};
+        break;
+    case 5:
+        c->offset = {range(-0.5f, 0.5f), range(-0.5f, 0.5f)};
+        break;
+    case 6:
+        c->enabled = !c->enabled;
+        break;
+    case 7:
+        o.SetActive(!o.activeSelf());
+        break;
+    case 8:
+        o.SetLayer(layers[random.Range(0, 3)]);
+        break;
+    case 9:
+        if (random.Value() < 0.3f)
+            w.Destroy(&o);
+        break;
+    case 11: {
+        GameObject* to = other();
+        if (to != &o)
+            o.SetParent(random.Value() < 0.2f ? nullptr : to, random.Value() < 0.5f);
+        break;
+    }
+    case 12:
+        // Far away, or where no bounds are finite.
+        o.localPosition = random.Value() < 0.5f ? Vector3{1e30f, -1e30f, 0}
+                                                : Vector3{std::numeric_limits<float>::infinity(), 0, 0};
+        break;
+    case 13:
+        c->isTrigger = !c->isTrigger;
+        break;
+    default:
+        if (GameObject* p = o.parent())
+            p->localPosition += Vector3{range(-0.3f, 0.3f), range(-0.3f, 0.3f), 0};
+        break;
+    }
+}
+
 // Random scenes changed in every way between queries: each query's answer with the broad phase is the answer
 // of a look at every collider of its mask, bit for bit.
 TEST_F(PhysicsTest, BroadPhaseAnswersAsALookAtEveryColliderWhileEverythingChanges) {
@@ -564,66 +630,11 @@ TEST_F(PhysicsTest, BroadPhaseAnswersAsALookAtEveryColliderWhileEverythingChange
             GameObject* o = liveObject();
             if (!o)
                 continue;
-            Collider2D* c = o->GetComponent<Collider2D>();
-            switch (random.Range(0, 15)) {
-            case 0:
-                o->localPosition += Vector3{range(-0.05f, 0.05f), range(-0.05f, 0.05f), 0};
-                break;
-            case 1:
-                o->localPosition = {range(-4, 4), range(-4, 4), 0};
-                break;
-            case 2:
-                o->localRotation += range(-30, 30);
-                break;
-            case 3:
-                o->localScale = {range(-2, 2), range(-2, 2), 1};
-                break;
-            case 4:
-                if (auto* b = dynamic_cast<BoxCollider2D*>(c))
-                    b->size = {range(0, 2), range(0, 2)};
-                else if (auto* r = dynamic_cast<CircleCollider2D*>(c))
-                    r->radius = range(0, 0.8f);
-                else if (auto* p = dynamic_cast<PolygonCollider2D*>(c))
-                    p->points = {{range(-1, 0), -0.5f}, {range(0, 1), -0.5f}, {0, range(0, 1)}};
-                break;
-            case 5:
-                c->offset = {range(-0.5f, 0.5f), range(-0.5f, 0.5f)};
-                break;
-            case 6:
-                c->enabled = !c->enabled;
-                break;
-            case 7:
-                o->SetActive(!o->activeSelf());
-                break;
-            case 8:
-                o->SetLayer(layers[random.Range(0, 3)]);
-                break;
-            case 9:
-                if (random.Value() < 0.3f)
-                    w.Destroy(o);
-                break;
-            case 10:
+            const int pick = random.Range(0, 15);
+            if (pick == 10)
                 make();
-                break;
-            case 11: {
-                GameObject* to = liveObject();
-                if (to != o)
-                    o->SetParent(random.Value() < 0.2f ? nullptr : to, random.Value() < 0.5f);
-                break;
-            }
-            case 12:
-                // Far away, or where no bounds are finite: kept beside the trees.
-                o->localPosition = random.Value() < 0.5f ? Vector3{1e30f, -1e30f, 0}
-                                                         : Vector3{std::numeric_limits<float>::infinity(), 0, 0};
-                break;
-            case 13:
-                c->isTrigger = !c->isTrigger;
-                break;
-            default:
-                if (GameObject* p = o->parent())
-                    p->localPosition += Vector3{range(-0.3f, 0.3f), range(-0.3f, 0.3f), 0};
-                break;
-            }
+            else
+                ChangeAtRandom(w, random, *o, pick, layers, liveObject);
         }
         if (round % 25 == 0)
             w.Step(0.02f); // frees what was destroyed, queued moves included
@@ -1134,6 +1145,125 @@ TEST_F(TriggerTest, ContactsMatchAllPairsWhileCollidersMoveJumpAndChange) {
         ASSERT_EQ(Take(), expected) << "step " << step;
         before = now;
     }
+}
+
+// Two worlds play the same random scene, one searching only what changed since the last step and one every
+// pair: most colliders stand still for many steps (as bricks do), some move every step (as balls do), and
+// everything else a scene can do happens between steps or inside the callbacks. Both must raise the same
+// contacts in the same order at every step.
+TEST(ContactSearch, ChangedOnlyRaisesWhatASearchOfEveryPairRaises) {
+    struct Scene {
+        World w;
+        Random random{4242};
+        std::vector<std::shared_ptr<LifeBlock>> made; // every object made, as its life block (null once freed)
+        std::vector<std::string> log;
+    };
+    const int layers[] = {0, 2, 5, 8};
+    auto play = [&layers](Scene& sc, bool changedOnly) {
+        World& w = sc.w;
+        Random& random = sc.random;
+        w.physics().useBroadPhase = changedOnly;
+        w.physics().IgnoreLayerCollision(8, 8);
+        auto range = [&](float a, float b) { return random.Range(a, b); };
+        auto liveObject = [&]() -> GameObject* {
+            GameObject* o =
+                sc.made[static_cast<std::size_t>(random.Range(0, static_cast<int>(sc.made.size()) - 1))]->object;
+            return o && !o->destroyed() ? o : nullptr;
+        };
+        auto make = [&] {
+            GameObject* parent = !sc.made.empty() && random.Value() < 0.3f ? liveObject() : nullptr;
+            GameObject* o = w.CreateObject("o" + std::to_string(sc.made.size()), parent);
+            o->localPosition = {range(-4, 4), range(-4, 4), 0};
+            o->localRotation = random.Value() < 0.7f ? 0.f : range(-180, 180);
+            o->SetLayer(layers[random.Range(0, 3)]);
+            Collider2D* c = nullptr;
+            switch (random.Range(0, 2)) {
+            case 0: {
+                auto* b = o->AddComponent<BoxCollider2D>();
+                // A few walls across the whole scene, the rest the size of bricks.
+                b->size = random.Value() < 0.1f ? Vector2{12, 0.2f} : Vector2{range(0.1f, 1), range(0.1f, 1)};
+                c = b;
+                break;
+            }
+            case 1: {
+                auto* b = o->AddComponent<CircleCollider2D>();
+                b->radius = range(0.02f, 0.5f);
+                c = b;
+                break;
+            }
+            default: {
+                auto* b = o->AddComponent<PolygonCollider2D>();
+                b->points = {{-0.5f, -0.3f}, {0.6f, -0.4f}, {range(-0.2f, 0.2f), range(0.3f, 0.9f)}};
+                c = b;
+                break;
+            }
+            }
+            c->isTrigger = random.Value() < 0.6f;
+            auto* l = o->AddComponent<Listener>();
+            l->log = &sc.log;
+            if (random.Value() < 0.05f) // a callback that changes the scene, as the game's do
+                l->onEnter = [o, &random](Collider2D& other) {
+                    const float roll = random.Value();
+                    if (roll < 0.3f)
+                        other.gameObject().SetActive(false);
+                    else if (roll < 0.6f)
+                        o->localPosition += Vector3{0.3f, 0, 0};
+                    else
+                        other.gameObject().world().physics().EndContacts(&other);
+                };
+            sc.made.push_back(o->life());
+        };
+        for (int i = 0; i < 60; ++i)
+            make();
+        // Walls across the whole scene, which the movers cross.
+        for (int i = 0; i < 3; ++i) {
+            GameObject* o = w.CreateObject("wall" + std::to_string(i));
+            o->localPosition = {0, -2.f + 2.f * static_cast<float>(i), 0};
+            o->AddComponent<BoxCollider2D>()->size = Vector2{12, 0.2f};
+            o->AddComponent<Listener>()->log = &sc.log;
+        }
+        // The movers: a few objects that move every step, like balls in flight.
+        std::vector<std::shared_ptr<LifeBlock>> movers(sc.made.begin(), sc.made.begin() + 12);
+        w.time().fixedDeltaTime = 0.02f;
+        w.Begin();
+
+        std::vector<std::vector<std::string>> steps;
+        for (int step = 0; step < 500; ++step) {
+            for (const auto& life : movers)
+                if (GameObject* o = life->object)
+                    o->localPosition = {o->localPosition->x + range(-0.15f, 0.15f),
+                                        o->localPosition->y + range(-0.15f, 0.15f), 0};
+            for (int k = random.Value() < 0.5f ? 0 : random.Range(1, 3); k > 0; --k) {
+                GameObject* o = liveObject();
+                if (!o)
+                    continue;
+                const int pick = random.Range(0, 17);
+                if (pick == 10)
+                    make();
+                else if (pick == 15)
+                    w.physics().EndContacts(o->GetComponent<Collider2D>());
+                else if (pick == 16) {
+                    const int a = layers[random.Range(0, 3)], b = layers[random.Range(0, 3)];
+                    w.physics().IgnoreLayerCollision(a, b, !w.physics().GetIgnoreLayerCollision(a, b));
+                } else
+                    ChangeAtRandom(w, random, *o, pick, layers, liveObject);
+            }
+            w.Step(0.02f);
+            steps.push_back(std::move(sc.log));
+            sc.log.clear();
+        }
+        return steps;
+    };
+    Scene changed, every;
+    const auto a = play(changed, true);
+    const auto b = play(every, false);
+    ASSERT_EQ(a.size(), b.size());
+    std::size_t raised = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i], b[i]) << "step " << i;
+        raised += a[i].size();
+    }
+    EXPECT_GT(raised, 200u); // the scene meets often enough to show a difference
 }
 
 // --- a ball at play speed ----------------------------------------------------------------------------

@@ -40,6 +40,13 @@ constexpr std::int64_t kPreparedPixelBudget = 4 * 1024 * 1024;
 // A prepared texture not drawn from for this many frames is freed (a second at 60 frames a second): a
 // picture that changed size has been prepared again by then.
 constexpr std::uint64_t kPreparedIdleFrames = 60;
+// Pictures of at most this many pixels a side are copied by our blitter (see FramePlayer::OwnCopy): a ball's
+// picture, baked turned, is at most 192 pixels a side. A larger picture is one of a few in a frame, where
+// SDL's work per call is small beside its pixels, and its pixels would be held a second time.
+constexpr int kBlitMostSide = 192;
+// The pixels read from textures for our blitter are at most this many (8 MiB); beyond that they are all
+// dropped and read again as they are drawn.
+constexpr std::int64_t kBlitPixelBudget = 2 * 1024 * 1024;
 
 // A rectangle by its edges (x0, y0 inclusive; x1, y1 exclusive).
 struct Box {
@@ -397,7 +404,107 @@ SDL_Texture* FramePlayer::PreparedFor(const FloorOp& op, const SDL_Rect& at, con
     return made;
 }
 
+void FramePlayer::TargetPixels(SDL_Surface* surface) {
+    if (surface == targetSurface_)
+        return;
+    targetSurface_ = surface;
+    abilities_ = surface && !gpu_ && !SDL_MUSTLOCK(surface) ? LearnBlits(surface->format->format) : BlitAbilities{};
+}
+
+const BlitImage* FramePlayer::ImageOf(SDL_Texture* texture) {
+    if (auto it = images_.find(texture); it != images_.end())
+        return it->second.width > 0 ? &it->second : nullptr;
+    BlitImage& image = images_[texture]; // empty until read: not taken
+    Uint32 format = 0;
+    int access = 0, w = 0, h = 0;
+    if (SDL_QueryTexture(texture, &format, &access, &w, &h) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+        w < 1 || h < 1 || w > kBlitMostSide || h > kBlitMostSide)
+        return nullptr;
+    if (imagePixels_ + static_cast<std::int64_t>(w) * h > kBlitPixelBudget) {
+        images_.clear();
+        imagePixels_ = 0;
+        return ImageOf(texture);
+    }
+    if (!scratch_)
+        scratch_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kBlitMostSide,
+                                     kBlitMostSide);
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    if (!scratch_ || SDL_SetRenderTarget(renderer_, scratch_) != 0)
+        return nullptr;
+    clipDirty_ = true;
+    // Copied as it is (no blending, no mods: SDL's plain copy between surfaces of one format), then read.
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    const SDL_Rect at{0, 0, w, h};
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const bool read = SDL_RenderCopy(renderer_, texture, nullptr, &at) == 0 &&
+                      SDL_RenderReadPixels(renderer_, &at, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, target);
+    if (!read || !MakeBlitImage(pixels.data(), w, h, w * 4, image))
+        return nullptr;
+    imagePixels_ += static_cast<std::int64_t>(w) * h;
+    return &image;
+}
+
+// A copy pixel for pixel of a small picture onto the target surface, done as SDL_BlitSurface does it: the
+// picture's rectangle cut by the clip and the target, each pixel blended (or copied) with SDL's arithmetic.
+bool FramePlayer::OwnCopy(const FloorOp& op, const ClipState& clip, const SDL_Rect* within) {
+    if (!ownBlits_ || !targetSurface_ || !op.whole || Turned(op) || op.hasSrc || !op.texture ||
+        op.wholeDst.w > kBlitMostSide || op.wholeDst.h > kBlitMostSide ||
+        abilities_.blend == BlendArithmetic::None || SDL_GetRenderTarget(renderer_) != nullptr)
+        return false;
+    const BlitImage* image = ImageOf(op.texture);
+    if (!image || image->width != op.wholeDst.w || image->height != op.wholeDst.h)
+        return false;
+    // The clip as SDL takes it: an empty clip is none; cut by `within`, an empty cut draws nothing.
+    const Box surface{0, 0, targetSurface_->w, targetSurface_->h};
+    Box cut = surface;
+    if (within)
+        cut = Meet(surface, Meet(clip.on ? BoxOf(clip.rect) : surface, BoxOf(*within)));
+    else if (clip.on && clip.rect.w > 0 && clip.rect.h > 0)
+        cut = Meet(surface, BoxOf(clip.rect));
+    if (cut.empty()) {
+        ++counters_.blitted;
+        return true;
+    }
+    SDL_RenderFlush(renderer_); // what SDL has queued lands first
+    const BlitTarget target{static_cast<std::uint32_t*>(targetSurface_->pixels), targetSurface_->w,
+                            targetSurface_->h, targetSurface_->pitch,
+                            SDL_ISPIXELFORMAT_ALPHA(targetSurface_->format->format)};
+    if (!BlitInto(*image, target, op.wholeDst.x, op.wholeDst.y, RectOf(cut), op.blend, op.color, abilities_))
+        return false;
+    ++counters_.blitted;
+    return true;
+}
+
+// SDL copies a screen-sized texture with stores that pass the cache by, so each small picture drawn over it
+// then waits on the memory for every row it touches. Onto a target surface of the layer's own format the
+// layer is read into the target's pixels instead (SDL's plain copy of the rows: the same pixels), which
+// leaves them in the cache.
+void FramePlayer::CopyLayer(SDL_Texture* layer) {
+    int w = 0, h = 0;
+    if (ownBlits_ && targetSurface_ && abilities_.blend != BlendArithmetic::None &&
+        targetSurface_->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_GetRenderTarget(renderer_) == nullptr &&
+        SDL_QueryTexture(layer, nullptr, nullptr, &w, &h) == 0 && w == targetSurface_->w && h == targetSurface_->h &&
+        SDL_SetRenderTarget(renderer_, layer) == 0) {
+        const SDL_Rect whole{0, 0, w, h};
+        const bool read = SDL_RenderReadPixels(renderer_, &whole, SDL_PIXELFORMAT_ARGB8888, targetSurface_->pixels,
+                                               targetSurface_->pitch) == 0;
+        SDL_SetRenderTarget(renderer_, nullptr);
+        if (read)
+            return;
+    }
+    CopyAsItIs(renderer_, layer, nullptr);
+}
+
 void FramePlayer::Release() {
+    images_.clear();
+    imagePixels_ = 0;
+    if (scratch_)
+        SDL_DestroyTexture(scratch_);
+    scratch_ = nullptr;
     DropPrepared(true);
     if (layer_)
         SDL_DestroyTexture(layer_);
@@ -464,6 +571,13 @@ void FramePlayer::PlayRange(const FloorRecording& f, std::size_t from, std::size
             PlayFill(renderer_, op);
             break;
         case FloorOp::Kind::Copy:
+            if (const bool own = OwnCopy(op, clip, within); own || clipDirty_) {
+                if (clipDirty_)
+                    ApplyClip(clip, within, skip); // reading a texture's pixels moved the renderer's clip
+                clipDirty_ = false;
+                if (own)
+                    break;
+            }
             SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
             SDL_SetTextureAlphaMod(op.texture, op.color.a);
             SDL_SetTextureBlendMode(op.texture, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -682,6 +796,11 @@ void FramePlayer::Play(const FloorRecording& f, int width, int height, int textu
         DropPrepared(true); // a texture made since may sit at a freed one's address
         preparedFreed_ = texturesFreed;
     }
+    if (imagesFreed_ != texturesFreed) {
+        images_.clear();
+        imagePixels_ = 0;
+        imagesFreed_ = texturesFreed;
+    }
     const std::size_t n = f.ops.size();
     ClipState clip;
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
@@ -747,7 +866,7 @@ void FramePlayer::Play(const FloorRecording& f, int width, int height, int textu
         closing = Closing(f, from, width, height, texturesFreed);
         counters_.closed += closing > 0 ? 1 : 0;
         SDL_RenderSetClipRect(renderer_, nullptr);
-        CopyAsItIs(renderer_, closing > 0 ? closing_ : layer_, nullptr);
+        CopyLayer(closing > 0 ? closing_ : layer_);
         clip = layerClip_;
     }
     PlayRange(f, from, n - closing, nullptr, clip, width, height);

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/backends/floor_frame.h"
+#include "platform/backends/pixel_blit.h"
 
 namespace engine {
 
@@ -27,6 +29,7 @@ struct LayerCounters {
     int prepared = 0; ///< large stretched pictures prepared at the size they cover (see PrepareStretched)
     int closed = 0;   ///< frames that copied the layer with their closing calls drawn over it
     int crossed = 0;  ///< rectangles of those frames redrawn where a call before the closing ones drew
+    int blitted = 0;  ///< pictures copied straight into the target's pixels (see TargetPixels)
 };
 
 /// Plays frames on one renderer. With a layer, the longest run of opening calls that a frame shares with the
@@ -70,6 +73,14 @@ public:
     }
     /// What the layer did so far.
     const LayerCounters& counters() const { return counters_; }
+    /// The surface a software renderer draws on while it has no target texture (one made on that surface;
+    /// null when not known, as for a window). Small pictures copied onto it pixel for pixel, unturned, are
+    /// then copied straight into its pixels by a blitter of ours, with SDL's own arithmetic (learnt from SDL
+    /// for the surface's format, see LearnBlits), the drawing SDL has queued done first: the same pixels.
+    void TargetPixels(SDL_Surface* surface);
+    /// Whether small pictures are copied by our blitter where they can be (yes unless told otherwise); the
+    /// picture is the same either way.
+    void OwnBlits(bool own) { ownBlits_ = own; }
 
 private:
     // The clip in force after a run of calls.
@@ -106,6 +117,13 @@ private:
     // After the layer was redrawn within `damage_`, redraws the closing layer there too; false when that
     // cannot be done exactly (it is then dropped).
     bool RepairClosing(int width, int height);
+    // Copies `op` (a copy call) straight into the target surface's pixels under the clip `clip` within
+    // `within`; false when it is left to SDL.
+    bool OwnCopy(const FloorOp& op, const ClipState& clip, const SDL_Rect* within);
+    // Copies a layer onto the whole target, as it is (with the clip off).
+    void CopyLayer(SDL_Texture* layer);
+    // The pixels of a small texture of the caches, read once; null when it is not one our blitter takes.
+    const BlitImage* ImageOf(SDL_Texture* texture);
     // Frees the prepared textures: all of them, or those unused for a while.
     void DropPrepared(bool all);
     // Notes the first `count` calls of `f` as the layer's.
@@ -143,6 +161,14 @@ private:
     int preparedFreed_ = -1;          // textures freed when the prepared ones were last trusted
     std::uint64_t frame_ = 0;         // frames played
     LayerCounters counters_;
+    bool ownBlits_ = true;
+    SDL_Surface* targetSurface_ = nullptr; // the renderer's own target, when known
+    BlitAbilities abilities_;              // what our blitter does on it
+    bool clipDirty_ = false;               // reading a texture's pixels changed the renderer's clip
+    std::unordered_map<SDL_Texture*, BlitImage> images_; // small textures' pixels (empty: not taken)
+    std::int64_t imagePixels_ = 0;                         // pixels held in them
+    int imagesFreed_ = -1;                 // textures freed when they were last trusted
+    SDL_Texture* scratch_ = nullptr;       // a target a texture is copied into to read its pixels
 };
 
 } // namespace engine

@@ -281,6 +281,7 @@ void Add(RenderStats& into, const RenderStats& more) {
     into.closingsCopied += more.closingsCopied;
     into.closingsCrossed += more.closingsCrossed;
     into.stretchesPrepared += more.stretchesPrepared;
+    into.picturesBlitted += more.picturesBlitted;
 }
 
 } // namespace
@@ -293,6 +294,7 @@ struct OffscreenRenderer::Impl {
     bool drawn = false;
     bool keepLayer = true;
     bool prepareStretched = true;
+    bool ownBlits = true;
     std::unique_ptr<FloorFrame> floor;
 
     ~Impl() {
@@ -331,6 +333,8 @@ void OffscreenRenderer::DrawFrame(World& world) {
         m.frame = std::make_unique<SdlFrameRenderer>(m.canvas.renderer, m.assets);
         m.frame->KeepLayer(m.keepLayer);
         m.frame->PrepareStretched(m.prepareStretched);
+        m.frame->TargetSurface(m.canvas.surface);
+        m.frame->OwnBlits(m.ownBlits);
     }
     m.frame->DrawFrame(world);
     SDL_RenderFlush(m.canvas.renderer);
@@ -341,6 +345,12 @@ void OffscreenRenderer::KeepLayer(bool keep) {
     impl_->keepLayer = keep;
     if (impl_->frame)
         impl_->frame->KeepLayer(keep);
+}
+
+void OffscreenRenderer::OwnBlits(bool own) {
+    impl_->ownBlits = own;
+    if (impl_->frame)
+        impl_->frame->OwnBlits(own);
 }
 
 void OffscreenRenderer::PrepareStretched(bool prepare) {

@@ -38,6 +38,7 @@ struct RenderStats {
     int closingsCopied = 0;    ///< frames that copied the layer with their closing calls drawn over it
     int closingsCrossed = 0;   ///< rectangles of those redrawn in order, where calls before the closing drew
     int stretchesPrepared = 0; ///< large stretched pictures prepared once at the size they cover
+    int picturesBlitted = 0;   ///< small pictures copied straight into the target's pixels by our blitter
 };
 
 /// True when a window can be opened; otherwise `why` says what is missing.
@@ -87,6 +88,9 @@ public:
     /// Whether large pictures drawn stretched are copied from textures prepared at the size they cover (yes
     /// unless told otherwise); the picture is the same either way.
     void PrepareStretched(bool prepare);
+    /// Whether small pictures are copied straight into the image's pixels by our blitter (yes unless told
+    /// otherwise), with SDL's own arithmetic; the picture is the same either way.
+    void OwnBlits(bool own);
 
     /// Draws the world as DrawFrame does and keeps that frame's floor: every picture of it prepared once as
     /// a texture of exactly the pixels it covers, at its angle, for DrawFloor. Pictures it made.

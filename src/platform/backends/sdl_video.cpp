@@ -687,6 +687,14 @@ void SdlFrameRenderer::PrepareStretched(bool prepare) {
     impl_->player->PrepareStretched(prepare);
 }
 
+void SdlFrameRenderer::TargetSurface(SDL_Surface* surface) {
+    impl_->player->TargetPixels(surface);
+}
+
+void SdlFrameRenderer::OwnBlits(bool own) {
+    impl_->player->OwnBlits(own);
+}
+
 RenderStats SdlFrameRenderer::stats() const {
     RenderStats s;
     s.spritesRasterised = impl_->counters.rasterised;
@@ -699,6 +707,7 @@ RenderStats SdlFrameRenderer::stats() const {
     s.closingsCopied = impl_->player->counters().closed;
     s.closingsCrossed = impl_->player->counters().crossed;
     s.stretchesPrepared = impl_->player->counters().prepared;
+    s.picturesBlitted = impl_->player->counters().blitted;
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/world.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace engine {
 struct FloorRecording;
@@ -38,6 +39,13 @@ public:
     /// Whether large pictures drawn stretched are copied from textures prepared at the size they cover (on a
     /// software renderer, from the start). The picture is the same either way.
     void PrepareStretched(bool prepare);
+    /// The surface the renderer draws on while it has no target texture (a software renderer made on that
+    /// surface), or null (the default) when it is not known: small pictures drawn there are copied straight
+    /// into its pixels by our blitter, with SDL's own arithmetic. The surface must outlive this renderer.
+    void TargetSurface(SDL_Surface* surface);
+    /// Whether our blitter copies small pictures where it can (yes unless told otherwise); the picture is the
+    /// same either way.
+    void OwnBlits(bool own);
 
 private:
     struct Impl;

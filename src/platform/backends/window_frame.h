@@ -18,23 +18,51 @@ namespace engine {
 
 /// Draws the world into the window's target texture, the size of the game's screen, and remembers whether the
 /// target holds a picture: the window shows the last one drawn again in a frame that steps no game frame.
+/// On SDL's software renderer the target is a streaming texture (see MakeTarget), which is an image in
+/// memory: the world is drawn straight into its pixels by a software renderer of its own made on them, so
+/// that our blitter can copy the small pictures into them (see SdlFrameRenderer::TargetSurface).
 class WindowFrame final : public IFrameRenderer {
 public:
     /// Draws with `r` into whatever texture `target` holds at the time of each frame.
     WindowFrame(SDL_Renderer* r, SDL_Texture*& target) : r_(r), target_(target) { Reset(); }
+    ~WindowFrame() override { Release(); }
+    WindowFrame(const WindowFrame&) = delete;
+    WindowFrame& operator=(const WindowFrame&) = delete;
     /// Starts the texture caches afresh (after the renderer lost its textures); the target holds no picture.
     void Reset() {
-        frame_ = std::make_unique<SdlFrameRenderer>(r_);
-        picture_ = false;
+        Release();
+        SDL_RendererInfo info{};
+        direct_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        if (!direct_)
+            frame_ = std::make_unique<SdlFrameRenderer>(r_);
+        frameOn_ = direct_ ? nullptr : r_;
     }
     /// Frees the texture caches (before the renderer goes).
     void Release() {
         frame_.reset();
+        frameOn_ = nullptr;
+        if (canvasRenderer_)
+            SDL_DestroyRenderer(canvasRenderer_);
+        canvasRenderer_ = nullptr;
+        if (canvas_)
+            SDL_FreeSurface(canvas_);
+        canvas_ = nullptr;
         picture_ = false;
     }
     void DrawFrame(World& world) override {
-        if (!target_ || !frame_)
+        if (!target_)
             return;
+        int access = SDL_TEXTUREACCESS_TARGET;
+        if (direct_ && SDL_QueryTexture(target_, nullptr, &access, nullptr, nullptr) == 0 &&
+            access == SDL_TEXTUREACCESS_STREAMING) {
+            DrawInPlace(world);
+            return;
+        }
+        if (!frame_ || frameOn_ != r_) {
+            Release();
+            frame_ = std::make_unique<SdlFrameRenderer>(r_);
+            frameOn_ = r_;
+        }
         SDL_SetRenderTarget(r_, target_);
         frame_->DrawFrame(world);
         SDL_SetRenderTarget(r_, nullptr);
@@ -44,18 +72,56 @@ public:
     void LosePicture() { picture_ = false; }
     /// True when the target holds the last frame drawn.
     bool hasPicture() const { return picture_ && target_; }
+    /// The work of the renderer drawing the frames since it was made (nothing before the first frame).
+    RenderStats stats() const { return frame_ ? frame_->stats() : RenderStats{}; }
 
 private:
+    // Draws into the streaming target's pixels, remaking the renderer drawn with (and its caches) when they
+    // moved (a target made anew).
+    void DrawInPlace(World& world) {
+        void* pixels = nullptr;
+        int pitch = 0, w = 0, h = 0;
+        Uint32 format = 0;
+        if (SDL_QueryTexture(target_, &format, nullptr, &w, &h) != 0 ||
+            SDL_LockTexture(target_, nullptr, &pixels, &pitch) != 0)
+            return;
+        if (!canvas_ || canvas_->pixels != pixels || canvas_->pitch != pitch || canvas_->w != w ||
+            canvas_->h != h || canvas_->format->format != format) {
+            Release();
+            canvas_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, format);
+            canvasRenderer_ = canvas_ ? SDL_CreateSoftwareRenderer(canvas_) : nullptr;
+            if (canvasRenderer_) {
+                frame_ = std::make_unique<SdlFrameRenderer>(canvasRenderer_);
+                frame_->TargetSurface(canvas_);
+                frameOn_ = canvasRenderer_;
+            }
+        }
+        if (frame_ && frameOn_ == canvasRenderer_) {
+            frame_->DrawFrame(world);
+            SDL_RenderFlush(canvasRenderer_);
+            picture_ = true;
+        }
+        SDL_UnlockTexture(target_);
+    }
+
     SDL_Renderer* r_;
     SDL_Texture*& target_;
     std::unique_ptr<SdlFrameRenderer> frame_;
+    SDL_Renderer* frameOn_ = nullptr; // the renderer frame_ draws with
     bool picture_ = false;
+    bool direct_ = false;                     // the renderer is SDL's software one
+    SDL_Surface* canvas_ = nullptr;           // the streaming target's pixels, as a surface
+    SDL_Renderer* canvasRenderer_ = nullptr;  // a software renderer drawing on them
 };
 
-/// A target texture of the screen's size, scaled smoothly when shown; null when it could not be made.
+/// A target texture of the screen's size, scaled smoothly when shown; null when it could not be made. On SDL's
+/// software renderer it is a streaming texture, which WindowFrame draws into in place.
 inline SDL_Texture* MakeTarget(SDL_Renderer* r, Screen s) {
-    SDL_Texture* t =
-        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, s.width, s.height);
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888,
+                                       software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET,
+                                       s.width, s.height);
     if (t) {
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
