@@ -3,11 +3,12 @@
 # phone on the same network) and PORT (8080).
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
-BUILD_CLANG ?= build-clang
-BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_CXX   ?= clang++-14
-FUZZ_CC    ?= clang-14
+# The sanitizer build's compilers (clang and its libFuzzer, installed by deps: that build is also the clang
+# warnings check and the fuzz build) and its optimisation and debug information.
+SAN_CXX    ?= clang++-14
+SAN_CC     ?= clang-14
+SAN_FLAGS  ?= -O1 -gline-tables-only
 # A build folder outside the source tree (one for each checkout), for the out-of-tree check.
 OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/tovrin-out-of-tree-$(shell printf %s "$(CURDIR)" | md5sum | cut -c1-12)
 WEB        ?= build-web
@@ -22,7 +23,7 @@ LAUNCHER   := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all deps build build-sanitize build-clang fuzz test-out-of-tree play test test-fast bench format clean \
+.PHONY: all deps build build-sanitize fuzz test-out-of-tree play test test-fast bench format clean \
         web serve-web web-test-deps
 
 all: build
@@ -34,30 +35,31 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DTOVRIN_WERROR=ON $(LAUNCHER) $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The sanitizer build, compiled by clang with warnings as errors. It is also the clang check (building is the
+# check: clang's warnings come from its front end, which neither the sanitizers nor the optimiser change), so it
+# builds the benchmarks too, and the fuzz build: its libraries carry libFuzzer's coverage, which the fuzz
+# programs link libFuzzer over and the test programs leave unread. Clang's undefined-behaviour checks hold
+# GCC's and more (floats cast out of range); the check of calls through a wrongly typed function pointer is
+# left out, as clang 14 cannot assemble it beside the coverage counters. It is optimised a little, as
+# AddressSanitizer is meant to be used: a game there plays about ten times faster than without the optimiser,
+# for two thirds more to compile; its debug information is line tables only, all the sanitizers' reports need.
+# A folder configured for another compiler (GCC built it before) is started afresh: CMake cannot switch one.
+SAN_CONFIGURE = { [ ! -f $(BUILD_SAN)/CMakeCache.txt ] || \
+    grep -qx 'CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?$(SAN_CXX)' $(BUILD_SAN)/CMakeCache.txt || \
+    { echo "$(BUILD_SAN)/ was configured for another compiler: building it afresh with $(SAN_CXX)"; \
+      rm -rf $(BUILD_SAN); }; } && \
+    cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_CXX_COMPILER=$(SAN_CXX) -DCMAKE_C_COMPILER=$(SAN_CC) \
+    -DTOVRIN_WERROR=ON -DTOVRIN_SANITIZE=ON -DTOVRIN_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug -DTOVRIN_PCH=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG="$(SAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(SAN_FLAGS)" $(CMAKE_FLAGS) > /dev/null
 build-sanitize: deps
-	@cmake -S . -B $(BUILD_SAN) -G Ninja -DTOVRIN_WERROR=ON -DTOVRIN_SANITIZE=ON -DTOVRIN_BENCH=OFF \
-	    -DCMAKE_BUILD_TYPE=Debug -DTOVRIN_PCH=ON $(CMAKE_FLAGS) > /dev/null
+	@$(SAN_CONFIGURE)
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 
-# The same code built by clang, warnings as errors: building is the check. Clang's warnings come from its front
-# end, the same at every optimisation level, so the check compiles without the optimiser and without debug
-# information (half the time); NDEBUG stays, so the code compiled is the release build's, asserts left out.
-build-clang: deps
-	@cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRIN_WERROR=ON \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG" -DTOVRIN_PCH=ON \
-	    $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD_CLANG) -j $(JOBS)
-
-# The libFuzzer programs of fuzz/, built with clang (installed by deps) and run FUZZ_SECONDS each, together.
-# Their debug information is line tables only, all the sanitizers' reports need: the same code as with full
-# debug information, for a fifth to a half less to compile per file.
+# The libFuzzer programs of fuzz/ (in the sanitizer build), run FUZZ_SECONDS each, together.
 fuzz: deps
-	@cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_C_COMPILER=$(FUZZ_CC) \
-	    -DTOVRIN_FUZZ=ON -DTOVRIN_BENCH=OFF \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-	    $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
-	@bash scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+	@$(SAN_CONFIGURE)
+	@cmake --build $(BUILD_SAN) -j $(JOBS) --target fuzzers
+	@bash scripts/fuzz.sh $(BUILD_SAN) $(FUZZ_SECONDS)
 
 play: build
 	@./$(BUILD)/tovrin
@@ -78,15 +80,15 @@ web-test-deps:
 	@bash scripts/install-web-test-deps.sh
 
 # Every test, in the normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer, after a
-# bounded fuzz run; the clang build must compile without a warning; the browser build's tests run with the
-# normal build's.
+# bounded fuzz run; the normal build (GCC) and the sanitizer build (clang) must compile without a warning; the
+# browser build's tests run with the normal build's.
 test:
 	@MAKE="$(MAKE)" bash scripts/make-test.sh
 
 # The phases of make test, in their order (scripts/make-test.sh runs them and prints the time of each). The
 # browser build's libraries (web-libs&) are built in the background, on one job, beside the builds up to the
 # fuzz run; "wait" waits for them.
-TEST_PHASES := deps web-libs& build build-sanitize build-clang fuzz wait web web-test-deps test-normal \
+TEST_PHASES := deps web-libs& build build-sanitize fuzz wait web web-test-deps test-normal \
                test-sanitized test-out-of-tree
 .PHONY: test-phases test-normal test-sanitized web-libs
 test-phases:
@@ -117,7 +119,7 @@ format:
 	@clang-format -i $$(git ls-files '*.h' '*.cpp')
 
 clean:
-	@rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_FUZZ) $(OUT_OF_TREE)
+	@rm -rf $(BUILD) $(BUILD_SAN) $(OUT_OF_TREE)
 
 # The screenshots of docs/screenshots/ (the README's picture among them), remade from the scripts of docs/screens/.
 SCREENS := title play pause gameover shop-balls shop-skins shop-heroes shop-coins popup rewarded interstitial celebration \

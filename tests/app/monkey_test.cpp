@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "address_sanitized.h"
 #include "app/autoplay.h"
 #include "app/session.h"
 #include "app/watch.h"
@@ -33,7 +34,7 @@ namespace {
 
 // Seeds and steps of each: fewer under the sanitizers, where a frame costs some forty times more.
 constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TOVRIN_ADDRESS_SANITIZED)
     true;
 #else
     false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitized.h"
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/session.h"
@@ -18,7 +19,7 @@
 namespace Kelvaro::Tovrin::app {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TOVRIN_ADDRESS_SANITIZED)
 // Under the sanitizers a turn costs some forty times more.
 constexpr int kTurns = 3;
 #else

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "address_sanitized.h"
 #include "app/autoplay.h"
 #include "app/dump.h"
 #include "app/session.h"
@@ -22,7 +23,7 @@
 namespace Kelvaro::Tovrin::app {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TOVRIN_ADDRESS_SANITIZED)
 // Under the sanitizers a game costs some forty times more: 200 games take over a minute there, so the
 // sanitized run plays fewer. TOVRIN_SOAK_GAMES sets the random bot's number of games in any build.
 constexpr int kRandomGames = 40;

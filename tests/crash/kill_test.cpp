@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "address_sanitized.h"
 #include "platform/store.h"
 
 namespace {
@@ -30,7 +31,7 @@ using engine::KeyValueFile;
 // Kills in all, shared by the lanes; each lane plays in a data folder of its own. A start of the sanitized
 // game takes about half a second (ten times the normal one), so that build kills half as often and the test
 // stays near a minute on two cores.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TOVRIN_ADDRESS_SANITIZED)
 constexpr int kKills = 100;
 #else
 constexpr int kKills = 200;
