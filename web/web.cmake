@@ -8,9 +8,6 @@ if(NOT EXISTS ${TOVRIN_WEB_FONT})
 endif()
 
 target_link_options(tovrin PRIVATE
-  # The link's own optimisation (wasm-opt) for size: the compiled code stays the release build's, and the
-  # first visit downloads less.
-  -Oz
   # Memory grows with the game instead of being sized for the worst case up front.
   -sALLOW_MEMORY_GROWTH=1
   # The same program runs the page (its main loop outlives main) and, under node, the headless game.
@@ -56,6 +53,10 @@ add_custom_target(tovrin_web_package ALL
 # Emscripten's clang 14 and libc++ have coroutines only in <experimental/coroutine> (platform/coro.h), which
 # that clang calls deprecated on every routine.
 target_compile_options(tovrin_warnings INTERFACE -Wno-deprecated-experimental-coroutine)
+# Code no frame of play runs (the command line, the headless scripts and dumps, a replay's text read and
+# written at a game's end) is compiled for size: the first visit downloads less, and no frame is slower.
+set_source_files_properties(src/app/command_line.cpp src/app/script.cpp src/app/dump.cpp src/app/replay.cpp
+  PROPERTIES COMPILE_OPTIONS -Os)
 # EM_ASM's JavaScript names its arguments $0, $1...
 set_source_files_properties(${TOVRIN_WEB_SOURCES} PROPERTIES COMPILE_OPTIONS -Wno-dollar-in-identifier-extension)
 
